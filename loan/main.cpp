@@ -1,0 +1,29 @@
+#include "platform/qt/program.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+#ifdef QUILLO_HAS_DOCUMENT
+#include "document/documentcli.h"
+#endif
+#ifdef QUILLO_HAS_CALCULATORS
+#include "calculators/calculatorcli.h"
+#endif
+
+int main(int argc, char** argv) {
+    const platform::ProgramInfo info{QStringLiteral("Quillo"), QStringLiteral("quillo"),
+                                     QStringLiteral("A loan and mortgage calculator.")};
+    std::vector<platform::Subcommand> subcommands;
+#ifdef QUILLO_HAS_DOCUMENT
+    for (auto& c : quillo::documentSubcommands())
+        subcommands.push_back(c);
+#endif
+#ifdef QUILLO_HAS_CALCULATORS
+    for (auto& c : quillo::calculatorSubcommands())
+        subcommands.push_back(c);
+#endif
+    return platform::runProgram(argc, argv, info, subcommands, [&](QApplication&, const QStringList&) {
+        platform::makeBasicMainWindow(info)->show();
+        return true;
+    });
+}

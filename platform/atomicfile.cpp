@@ -1,0 +1,57 @@
+#include "atomicfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace platform {
+
+WriteResult writeFileAtomically(const QString& path, const QByteArray& data) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return {false, QStringLiteral("Could not write \"%1\": %2").arg(path, file.errorString())};
+    }
+    if (file.write(data) != data.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return {false, QStringLiteral("Could not write \"%1\": %2").arg(path, reason)};
+    }
+    if (!file.commit()) {
+        return {false, QStringLiteral("Could not write \"%1\": %2").arg(path, file.errorString())};
+    }
+    return {};
+}
+
+ReadResult readFile(const QString& path, qint64 maxBytes) {
+    ReadResult r;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        r.error = QStringLiteral("Could not read \"%1\": %2").arg(path, file.errorString());
+        return r;
+    }
+    const qint64 size = file.size();
+    if (size > maxBytes) {
+        r.error = QStringLiteral("Could not read \"%1\": the file is larger than %2 MB")
+                      .arg(path)
+                      .arg(maxBytes / (1024 * 1024));
+        return r;
+    }
+    // Read with a bound rather than trusting size() (pipes and special files report 0).
+    r.data = file.read(maxBytes + 1);
+    if (r.data.size() > maxBytes) {
+        r.data.clear();
+        r.error = QStringLiteral("Could not read \"%1\": the file is larger than %2 MB")
+                      .arg(path)
+                      .arg(maxBytes / (1024 * 1024));
+        return r;
+    }
+    if (file.error() != QFile::NoError) {
+        r.data.clear();
+        r.error = QStringLiteral("Could not read \"%1\": %2").arg(path, file.errorString());
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+} // namespace platform

@@ -1,0 +1,141 @@
+#include "qtservices.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platform {
+
+int QtAlerts::runAlert(const Alert& alert) {
+    QMessageBox box(alert.parent);
+    box.setWindowTitle(alert.title);
+    box.setText(alert.title);
+    box.setInformativeText(alert.message);
+    switch (alert.style) {
+    case Alert::Style::Informational:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Alert::Style::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Alert::Style::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    }
+    QList<QAbstractButton*> buttons;
+    const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+    for (int i = 0; i < titles.size(); ++i) {
+        auto role = i == 0 ? QMessageBox::AcceptRole
+                           : (i == titles.size() - 1 ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
+        buttons << box.addButton(titles[i], role);
+    }
+    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    if (alert.sheet && alert.parent)
+        box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    const int index = static_cast<int>(buttons.indexOf(box.clickedButton()));
+    return index < 0 ? static_cast<int>(titles.size()) - 1 : index;
+}
+
+void QtAlerts::beep() { QApplication::beep(); }
+
+namespace {
+
+QString filterFor(const QStringList& types) {
+    if (types.isEmpty())
+        return {};
+    QStringList patterns;
+    for (const QString& t : types)
+        patterns << QStringLiteral("*.") + t;
+    return QStringLiteral("%1 (%2)").arg(types.join(QStringLiteral(", ")).toUpper(), patterns.join(' '));
+}
+
+void prepare(QFileDialog& dialog, const FilePanel& panel) {
+    dialog.setWindowTitle(panel.title);
+    if (!panel.message.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, dialog.labelText(QFileDialog::Accept));
+    if (!panel.directory.isEmpty())
+        dialog.setDirectory(panel.directory);
+    const QString filter = filterFor(panel.fileTypes);
+    if (!filter.isEmpty())
+        dialog.setNameFilter(filter);
+    if (panel.sheet && panel.parent)
+        dialog.setWindowModality(Qt::WindowModal);
+}
+
+} // namespace
+
+std::optional<QString> QtFilePanels::savePath(const FilePanel& panel) {
+    QFileDialog dialog(panel.parent);
+    prepare(dialog, panel);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!panel.fileTypes.isEmpty())
+        dialog.setDefaultSuffix(panel.fileTypes.first());
+    if (!panel.suggestedName.isEmpty())
+        dialog.selectFile(panel.suggestedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+std::optional<QString> QtFilePanels::openPath(const FilePanel& panel) {
+    QFileDialog dialog(panel.parent);
+    prepare(dialog, panel);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+QStringList QtFilePanels::openPaths(const FilePanel& panel) {
+    QFileDialog dialog(panel.parent);
+    prepare(dialog, panel);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+std::optional<QString> QtFilePanels::folderPath(const FilePanel& panel) {
+    QFileDialog dialog(panel.parent);
+    prepare(dialog, panel);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+bool QtWorkspace::openFile(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+bool QtWorkspace::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+void DBusNotifier::notify(const QString& title, const QString& body) {
+    QDBusInterface service(QStringLiteral("org.freedesktop.Notifications"),
+                           QStringLiteral("/org/freedesktop/Notifications"),
+                           QStringLiteral("org.freedesktop.Notifications"), QDBusConnection::sessionBus());
+    if (!service.isValid())
+        return;
+    service.call(QDBus::NoBlock, QStringLiteral("Notify"), appName_, 0u, QString(), title, body, QStringList(),
+                 QVariantMap(), -1);
+}
+
+void installQtServices(const QString& appName) {
+    static QtAlerts alerts;
+    static QtFilePanels panels;
+    static QtWorkspace workspace;
+    static DBusNotifier notifier(appName);
+    Services::setAlerts(&alerts);
+    Services::setPanels(&panels);
+    Services::setWorkspace(&workspace);
+    Services::setNotifier(&notifier);
+}
+
+} // namespace platform

@@ -1,0 +1,65 @@
+#include "services.h"
+
+namespace platform {
+
+namespace {
+
+// Defaults for runs without a desktop: every alert and panel is answered with a cancel, so a
+// command-line run never waits on a window that is not there.
+class HeadlessAlerts : public Alerts {
+public:
+    int runAlert(const Alert& alert) override { return static_cast<int>(alert.buttons.size()) - 1; }
+    void beep() override {}
+};
+
+class HeadlessPanels : public FilePanels {
+public:
+    std::optional<QString> savePath(const FilePanel&) override { return std::nullopt; }
+    std::optional<QString> openPath(const FilePanel&) override { return std::nullopt; }
+    QStringList openPaths(const FilePanel&) override { return {}; }
+    std::optional<QString> folderPath(const FilePanel&) override { return std::nullopt; }
+};
+
+class HeadlessWorkspace : public Workspace {
+public:
+    bool openFile(const QString&) override { return false; }
+    bool openUrl(const QUrl&) override { return false; }
+};
+
+class HeadlessNotifier : public Notifier {
+public:
+    void notify(const QString&, const QString&) override {}
+};
+
+class SystemClock : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+HeadlessAlerts headlessAlerts;
+HeadlessPanels headlessPanels;
+HeadlessWorkspace headlessWorkspace;
+HeadlessNotifier headlessNotifier;
+SystemClock systemClock;
+
+Alerts* currentAlerts = &headlessAlerts;
+FilePanels* currentPanels = &headlessPanels;
+Workspace* currentWorkspace = &headlessWorkspace;
+Notifier* currentNotifier = &headlessNotifier;
+Clock* currentClock = &systemClock;
+
+} // namespace
+
+Alerts& Services::alerts() { return *currentAlerts; }
+FilePanels& Services::panels() { return *currentPanels; }
+Workspace& Services::workspace() { return *currentWorkspace; }
+Notifier& Services::notifier() { return *currentNotifier; }
+Clock& Services::clock() { return *currentClock; }
+
+void Services::setAlerts(Alerts* a) { currentAlerts = a ? a : &headlessAlerts; }
+void Services::setPanels(FilePanels* p) { currentPanels = p ? p : &headlessPanels; }
+void Services::setWorkspace(Workspace* w) { currentWorkspace = w ? w : &headlessWorkspace; }
+void Services::setNotifier(Notifier* n) { currentNotifier = n ? n : &headlessNotifier; }
+void Services::setClock(Clock* c) { currentClock = c ? c : &systemClock; }
+
+} // namespace platform

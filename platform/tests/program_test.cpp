@@ -1,0 +1,41 @@
+#include "platform/qt/program.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+int run(std::vector<std::string> args, const std::vector<platform::Subcommand>& subs, bool* windowsStarted) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const platform::ProgramInfo info{"Test", "test", "A test program."};
+    return platform::runProgram(static_cast<int>(args.size()), argv.data(), info, subs,
+                                [&](QApplication&, const QStringList&) {
+                                    *windowsStarted = true;
+                                    return false; // do not enter the event loop
+                                });
+}
+
+} // namespace
+
+TEST(Program, DispatchesSubcommandsWithoutADisplay) {
+    QStringList seen;
+    std::vector<platform::Subcommand> subs{
+        {"echo", "TEXT", "prints TEXT", [&](const QStringList& a) {
+             seen = a;
+             return a.isEmpty() ? 2 : 0;
+         }}};
+    bool started = false;
+    EXPECT_EQ(run({"test", "echo", "a", "b c"}, subs, &started), 0);
+    EXPECT_EQ(seen, (QStringList{"a", "b c"}));
+    EXPECT_EQ(run({"test", "echo"}, subs, &started), 2);
+    EXPECT_EQ(run({"test", "--help"}, subs, &started), 0);
+    EXPECT_EQ(run({"test", "--version"}, subs, &started), 0);
+    EXPECT_EQ(run({"test", "--bogus"}, subs, &started), 2);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(run({"test", "document.file"}, subs, &started), 1);
+    EXPECT_TRUE(started);
+}
