@@ -1,5 +1,7 @@
 #include "services.h"
 
+#include <QLoggingCategory>
+
 namespace platform {
 
 namespace {
@@ -36,7 +38,15 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
+Q_LOGGING_CATEGORY(zvLog, "zelvox")
+
+class SystemLog : public Log {
+public:
+    void write(const QString& line) override { qCInfo(zvLog).noquote() << line; }
+};
+
 HeadlessAlerts headlessAlerts;
+SystemLog systemLog;
 HeadlessPanels headlessPanels;
 HeadlessWorkspace headlessWorkspace;
 HeadlessNotifier headlessNotifier;
@@ -47,6 +57,7 @@ FilePanels* currentPanels = &headlessPanels;
 Workspace* currentWorkspace = &headlessWorkspace;
 Notifier* currentNotifier = &headlessNotifier;
 Clock* currentClock = &systemClock;
+Log* currentLog = &systemLog;
 
 } // namespace
 
@@ -55,11 +66,13 @@ FilePanels& Services::panels() { return *currentPanels; }
 Workspace& Services::workspace() { return *currentWorkspace; }
 Notifier& Services::notifier() { return *currentNotifier; }
 Clock& Services::clock() { return *currentClock; }
+Log& Services::log() { return *currentLog; }
 
 void Services::setAlerts(Alerts* a) { currentAlerts = a ? a : &headlessAlerts; }
 void Services::setPanels(FilePanels* p) { currentPanels = p ? p : &headlessPanels; }
 void Services::setWorkspace(Workspace* w) { currentWorkspace = w ? w : &headlessWorkspace; }
 void Services::setNotifier(Notifier* n) { currentNotifier = n ? n : &headlessNotifier; }
 void Services::setClock(Clock* c) { currentClock = c ? c : &systemClock; }
+void Services::setLog(Log* l) { currentLog = l ? l : &systemLog; }
 
 } // namespace platform

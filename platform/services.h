@@ -66,6 +66,13 @@ public:
     virtual void notify(const QString& title, const QString& body) = 0;
 };
 
+// The system log: diagnostic lines for the user's journal (stderr when run from a terminal).
+class Log {
+public:
+    virtual ~Log() = default;
+    virtual void write(const QString& line) = 0;
+};
+
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -82,11 +89,13 @@ struct Services {
     static Workspace& workspace();
     static Notifier& notifier();
     static Clock& clock();
+    static Log& log();
     static void setAlerts(Alerts* a);
     static void setPanels(FilePanels* p);
     static void setWorkspace(Workspace* w);
     static void setNotifier(Notifier* n);
     static void setClock(Clock* c);
+    static void setLog(Log* l);
 };
 
 } // namespace platform

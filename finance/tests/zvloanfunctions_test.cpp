@@ -110,7 +110,7 @@ TEST(LoanFormulas, CalendarYearsAndDailyInterest) {
     std::string logged;
     zv::setLogHandler([&](const std::string& line) { logged = line; });
     EXPECT_NEAR(f.interestFromDate(localDate(2023, 12, 30), localDate(2024, 1, 1), 1000, 5), expected, 1e-10);
-    zv::setLogHandler(nullptr);
+    zv::setLogHandler([](const std::string&) {});
     EXPECT_EQ(logged.rfind("daysBetween=2 ti=", 0), 0u) << logged;
     EXPECT_NE(logged.find(" ear=5.000000"), std::string::npos) << logged;
 

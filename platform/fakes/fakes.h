@@ -74,6 +74,12 @@ public:
     QDateTime now() const override { return time; }
 };
 
+class FakeLog : public Log {
+public:
+    QStringList lines;
+    void write(const QString& line) override { lines << line; }
+};
+
 // Installs a full set of fakes for the life of the object.
 struct ScopedFakes {
     FakeAlerts alerts;
@@ -81,7 +87,9 @@ struct ScopedFakes {
     FakeWorkspace workspace;
     FakeNotifier notifier;
     FakeClock clock;
+    FakeLog log;
     ScopedFakes() {
+        Services::setLog(&log);
         Services::setAlerts(&alerts);
         Services::setPanels(&panels);
         Services::setWorkspace(&workspace);
@@ -89,6 +97,7 @@ struct ScopedFakes {
         Services::setClock(&clock);
     }
     ~ScopedFakes() {
+        Services::setLog(nullptr);
         Services::setAlerts(nullptr);
         Services::setPanels(nullptr);
         Services::setWorkspace(nullptr);

@@ -1,0 +1,12 @@
+// The library's diagnostic lines go to the system log unless a program routes them elsewhere.
+#include "platform/services.h"
+#include "zvloanfunctions.h"
+
+namespace {
+
+const bool routed = [] {
+    zv::setLogHandler([](const std::string& line) { platform::Services::log().write(QString::fromStdString(line)); });
+    return true;
+}();
+
+} // namespace
