@@ -19,15 +19,18 @@ constexpr qint64 kMinMs = -62135596800000LL + kDayMs;
 constexpr qint64 kMaxMs = 253402300799999LL - kDayMs;
 constexpr qint64 kUnixJulianDay = 2440588; // 1970-01-01
 
-const std::array<const char*, 12> kMonthNames = {"January", "February", "March",     "April",   "May",      "June",
-                                                 "July",    "August",   "September", "October", "November", "December"};
+const std::array<const char*, 12> kMonthNames = {"January",   "February", "March",    "April",
+                                                 "May",       "June",     "July",     "August",
+                                                 "September", "October",  "November", "December"};
 const std::array<const char*, 12> kMonthAbbr = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const std::array<const char*, 7> kDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                               "Thursday", "Friday", "Saturday"};
 const std::array<const char*, 7> kDayAbbr = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-qint64 clampMs(qint64 ms) { return std::clamp(ms, kMinMs, kMaxMs); }
+qint64 clampMs(qint64 ms) {
+    return std::clamp(ms, kMinMs, kMaxMs);
+}
 
 qint64 floorDiv(qint64 a, qint64 b) {
     qint64 q = a / b;
@@ -36,7 +39,9 @@ qint64 floorDiv(qint64 a, qint64 b) {
     return q;
 }
 
-qint64 floorMod(qint64 a, qint64 b) { return a - floorDiv(a, b) * b; }
+qint64 floorMod(qint64 a, qint64 b) {
+    return a - floorDiv(a, b) * b;
+}
 
 // The local wall-clock view of an instant.
 struct Local {
@@ -55,10 +60,14 @@ Local localOf(qint64 ms) {
     return l;
 }
 
-int offsetAt(qint64 utcMs) { return QDateTime::fromMSecsSinceEpoch(clampMs(utcMs), Qt::LocalTime).offsetFromUtc(); }
+int offsetAt(qint64 utcMs) {
+    return QDateTime::fromMSecsSinceEpoch(clampMs(utcMs), Qt::LocalTime).offsetFromUtc();
+}
 
 // The wall-clock time read as if it were UTC.
-qint64 naiveMs(const QDate& date, qint64 msOfDay) { return (date.toJulianDay() - kUnixJulianDay) * kDayMs + msOfDay; }
+qint64 naiveMs(const QDate& date, qint64 msOfDay) {
+    return (date.toJulianDay() - kUnixJulianDay) * kDayMs + msOfDay;
+}
 
 // The instant a local wall-clock time stands for. A time that occurs twice (the hour repeated
 // when summer time ends) takes the occurrence with the preferred offset, else the earlier one;
@@ -84,7 +93,9 @@ qint64 resolveLocal(const QDate& date, qint64 msOfDay, std::optional<int> prefer
     return clampMs(t1);
 }
 
-QString pad(qint64 v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); }
+QString pad(qint64 v, int width) {
+    return QString::number(v).rightJustified(width, QLatin1Char('0'));
+}
 
 void formatInto(QString& out, const QString& format, const Local& l) {
     const QDate& d = l.date;
@@ -184,7 +195,9 @@ struct Fields {
     std::optional<int> offset; // seconds east of UTC, when the text names one
 };
 
-int twoDigitYear(int y) { return y < 69 ? 2000 + y : 1900 + y; }
+int twoDigitYear(int y) {
+    return y < 69 ? 2000 + y : 1900 + y;
+}
 
 bool startsWithCI(const QString& text, int pos, const QString& word) {
     return QStringView(text).mid(pos, word.size()).compare(word, Qt::CaseInsensitive) == 0;
@@ -213,7 +226,8 @@ std::optional<int> matchName(const QString& text, int& pos, const std::array<con
 std::optional<int> readNumber(const QString& text, int& pos, int maxDigits) {
     int v = 0;
     int digits = 0;
-    while (digits < maxDigits && pos < text.size() && text.at(pos).isDigit() && text.at(pos).unicode() < 128) {
+    while (digits < maxDigits && pos < text.size() && text.at(pos).isDigit() &&
+           text.at(pos).unicode() < 128) {
         v = v * 10 + (text.at(pos).unicode() - '0');
         ++pos;
         ++digits;
@@ -433,13 +447,15 @@ std::optional<CalendarDate> build(Fields f, const CalendarDate& reference, const
     if (hour > 23 || minute > 59 || second > 59 || msec > 999)
         return std::nullopt;
     const qint64 msOfDay = ((qint64(hour) * 60 + minute) * 60 + second) * 1000 + msec;
-    const qint64 ms = f.offset ? naiveMs(date, msOfDay) - qint64(*f.offset) * 1000 : resolveLocal(date, msOfDay);
+    const qint64 ms =
+        f.offset ? naiveMs(date, msOfDay) - qint64(*f.offset) * 1000 : resolveLocal(date, msOfDay);
     if (ms < kMinMs || ms > kMaxMs)
         return std::nullopt;
     return CalendarDate::fromMSecsSinceEpoch(ms, format);
 }
 
-std::optional<CalendarDate> parseStrict(const QString& text, const QString& format, const CalendarDate& reference) {
+std::optional<CalendarDate> parseStrict(const QString& text, const QString& format,
+                                        const CalendarDate& reference) {
     if (format.isEmpty())
         return std::nullopt;
     const QString t = text.trimmed();
@@ -491,7 +507,6 @@ std::optional<DateOnly> monthNameDate(const QString& text) {
     QStringList words = text.split(sep, Qt::SkipEmptyParts);
     if (!words.isEmpty() && weekdayFromWord(words.front()))
         words.removeFirst();
-    int monthIndex = -1;
     std::optional<int> month;
     std::vector<std::pair<int, int>> numbers; // (word index, value)
     for (int i = 0; i < words.size(); ++i) {
@@ -502,7 +517,6 @@ std::optional<DateOnly> monthNameDate(const QString& text) {
             if (month)
                 return std::nullopt;
             month = m;
-            monthIndex = i;
             continue;
         }
         const auto match = ordinal.match(w);
@@ -518,8 +532,7 @@ std::optional<DateOnly> monthNameDate(const QString& text) {
     DateOnly d;
     d.month = month;
     auto yearOf = [&](const std::pair<int, int>& n) {
-        const QString& w = words.at(n.first);
-        return w.size() <= 2 && w.at(0).isDigit() && w.size() == 2 ? twoDigitYear(n.second) : n.second;
+        return words.at(n.first).size() == 2 ? twoDigitYear(n.second) : n.second;
     };
     if (numbers.size() == 1) {
         const auto& n = numbers.front();
@@ -530,19 +543,13 @@ std::optional<DateOnly> monthNameDate(const QString& text) {
     } else if (numbers.size() == 2) {
         const auto& a = numbers[0];
         const auto& b = numbers[1];
-        if (a.first < monthIndex || b.first > monthIndex) {
-            // "15 March 2024" or "March 15 2024": the first number is the day.
+        // "15 March 2024" and "March 15 2024" give the day first, "2024 March 15" the year.
+        if (words.at(a.first).size() > 2 && words.at(a.first).at(words.at(a.first).size() - 1).isDigit()) {
+            d.year = a.second;
+            d.day = b.second;
+        } else {
             d.day = a.second;
             d.year = yearOf(b);
-            if (words.at(a.first).size() > 2 && !words.at(a.first).endsWith(QLatin1String("st")) &&
-                !words.at(a.first).endsWith(QLatin1String("nd")) && !words.at(a.first).endsWith(QLatin1String("rd")) &&
-                !words.at(a.first).endsWith(QLatin1String("th"))) {
-                // "2024 March 15": a year first.
-                d.year = a.second;
-                d.day = b.second;
-            }
-        } else {
-            return std::nullopt;
         }
     }
     return d;
@@ -586,12 +593,13 @@ struct TimeOfDay {
 // Splits a trailing time of day off the text ("... 14:30", "... at 5pm", "...T14:30:05Z",
 // "... noon"); text keeps the part before it.
 std::optional<TimeOfDay> takeTime(QString& text, bool& bad) {
-    static const QRegularExpression clock(
-        QStringLiteral("(?:^|\\s+at\\s+|\\s*@\\s*|(?<=\\d)t|[\\s,]+)(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,3}))?)?"
-                       "\\s*(am|pm|a\\.m\\.|p\\.m\\.)?\\s*(z|utc|gmt|[+-]\\d{2}:?\\d{2})?$"));
+    static const QRegularExpression clock(QStringLiteral(
+        "(?:^|\\s+at\\s+|\\s*@\\s*|(?<=\\d)t|[\\s,]+)(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,3}))?)?"
+        "\\s*(am|pm|a\\.m\\.|p\\.m\\.)?\\s*(z|utc|gmt|[+-]\\d{2}:?\\d{2})?$"));
     static const QRegularExpression hourOnly(
         QStringLiteral("(?:^|\\s+at\\s+|\\s*@\\s*|[\\s,]+)(\\d{1,2})\\s*(am|pm|a\\.m\\.|p\\.m\\.)$"));
-    static const QRegularExpression word(QStringLiteral("(?:^|\\s+at\\s+|\\s*@\\s*|[\\s,]+)(noon|midnight)$"));
+    static const QRegularExpression word(
+        QStringLiteral("(?:^|\\s+at\\s+|\\s*@\\s*|[\\s,]+)(noon|midnight)$"));
     TimeOfDay t;
     std::optional<QString> ampm;
     auto m = clock.match(text);
@@ -633,7 +641,8 @@ std::optional<TimeOfDay> takeTime(QString& text, bool& bad) {
     return t;
 }
 
-std::optional<CalendarDate> parseNatural(const QString& input, const CalendarDate& reference, const QString& format) {
+std::optional<CalendarDate> parseNatural(const QString& input, const CalendarDate& reference,
+                                         const QString& format) {
     QString text = input.simplified().toLower();
     if (text.isEmpty() || text.size() > 200)
         return std::nullopt;
@@ -665,8 +674,9 @@ std::optional<CalendarDate> parseNatural(const QString& input, const CalendarDat
         QString which;
         if (words.size() == 1) {
             weekday = weekdayFromWord(words[0]);
-        } else if (words.size() == 2 && (words[0] == QLatin1String("next") || words[0] == QLatin1String("last") ||
-                                         words[0] == QLatin1String("this"))) {
+        } else if (words.size() == 2 &&
+                   (words[0] == QLatin1String("next") || words[0] == QLatin1String("last") ||
+                    words[0] == QLatin1String("this"))) {
             weekday = weekdayFromWord(words[1]);
             which = words[0];
         }
@@ -760,19 +770,41 @@ CalendarDate CalendarDate::fromLocal(int year, int month, int day, int hour, int
     return fromMSecsSinceEpoch(resolveLocal(date, msOfDay), std::move(format));
 }
 
-double CalendarDate::secondsSince2001() const { return double(ms_ - kReferenceMs) / 1000.0; }
+double CalendarDate::secondsSince2001() const {
+    return double(ms_ - kReferenceMs) / 1000.0;
+}
 
-QDateTime CalendarDate::toDateTime() const { return QDateTime::fromMSecsSinceEpoch(ms_, Qt::LocalTime); }
+QDateTime CalendarDate::toDateTime() const {
+    return QDateTime::fromMSecsSinceEpoch(ms_, Qt::LocalTime);
+}
 
-int CalendarDate::year() const { return localOf(ms_).date.year(); }
-int CalendarDate::month() const { return localOf(ms_).date.month(); }
-int CalendarDate::day() const { return localOf(ms_).date.day(); }
-int CalendarDate::hour() const { return int(localOf(ms_).msOfDay / 3600000); }
-int CalendarDate::minute() const { return int(localOf(ms_).msOfDay / 60000 % 60); }
-int CalendarDate::second() const { return int(localOf(ms_).msOfDay / 1000 % 60); }
-int CalendarDate::millisecond() const { return int(localOf(ms_).msOfDay % 1000); }
-int CalendarDate::dayOfWeek() const { return localOf(ms_).date.dayOfWeek() % 7; }
-int CalendarDate::dayOfYear() const { return localOf(ms_).date.dayOfYear(); }
+int CalendarDate::year() const {
+    return localOf(ms_).date.year();
+}
+int CalendarDate::month() const {
+    return localOf(ms_).date.month();
+}
+int CalendarDate::day() const {
+    return localOf(ms_).date.day();
+}
+int CalendarDate::hour() const {
+    return int(localOf(ms_).msOfDay / 3600000);
+}
+int CalendarDate::minute() const {
+    return int(localOf(ms_).msOfDay / 60000 % 60);
+}
+int CalendarDate::second() const {
+    return int(localOf(ms_).msOfDay / 1000 % 60);
+}
+int CalendarDate::millisecond() const {
+    return int(localOf(ms_).msOfDay % 1000);
+}
+int CalendarDate::dayOfWeek() const {
+    return localOf(ms_).date.dayOfWeek() % 7;
+}
+int CalendarDate::dayOfYear() const {
+    return localOf(ms_).date.dayOfYear();
+}
 
 QString CalendarDate::description() const {
     return toString(format_.isEmpty() ? QString::fromLatin1(defaultFormat) : format_);
@@ -794,11 +826,13 @@ std::optional<CalendarDate> CalendarDate::parse(const QString& text, const QStri
     return parseNatural(text, reference, format);
 }
 
-CalendarDate CalendarDate::dateByAdding(int years, int months, int days, int hours, int minutes, int seconds) const {
+CalendarDate CalendarDate::dateByAdding(int years, int months, int days, int hours, int minutes,
+                                        int seconds) const {
     qint64 ms = ms_;
     if (years != 0 || months != 0 || days != 0) {
         const Local l = localOf(ms_);
-        const qint64 totalMonths = qint64(l.date.year()) * 12 + (l.date.month() - 1) + qint64(years) * 12 + months;
+        const qint64 totalMonths =
+            qint64(l.date.year()) * 12 + (l.date.month() - 1) + qint64(years) * 12 + months;
         const qint64 y = std::clamp<qint64>(floorDiv(totalMonths, 12), 1, 9999);
         const int m = int(floorMod(totalMonths, 12)) + 1;
         const QDate first(int(y), m, 1);

@@ -37,14 +37,14 @@ public:
 
     // Components in the local time zone.
     int year() const;
-    int month() const;      // 1-12
-    int day() const;        // 1-31
-    int hour() const;       // 0-23
+    int month() const; // 1-12
+    int day() const;   // 1-31
+    int hour() const;  // 0-23
     int minute() const;
     int second() const;
     int millisecond() const;
-    int dayOfWeek() const;  // 0 Sunday ... 6 Saturday
-    int dayOfYear() const;  // 1-366
+    int dayOfWeek() const; // 0 Sunday ... 6 Saturday
+    int dayOfYear() const; // 1-366
 
     QString description() const; // formatted with calendarFormat() (the default when empty)
     QString toString(const QString& format) const;
