@@ -1,0 +1,160 @@
+// The desktop's address books through libebook. The GLib headers come first: they use names
+// ("signals") that Qt defines as macros.
+#include <libebook/libebook.h>
+
+#include "sources.h"
+#include "vcardreader.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace carddrop {
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("carddrop::Sources", text);
+}
+
+// Cancels the pending calls when the service takes longer than the caller allows, so a bus
+// that accepts the connection but never answers cannot hang the program.
+class Watchdog {
+public:
+    Watchdog(GCancellable* cancellable, int timeoutMs)
+        : m_thread([this, cancellable, timeoutMs] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return m_finished; })) {
+                  m_fired = true;
+                  g_cancellable_cancel(cancellable);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+    bool fired() {
+        std::lock_guard lock(m_mutex);
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    bool m_fired = false;
+    std::thread m_thread;
+};
+
+struct GErrorHolder {
+    GError* error = nullptr;
+    ~GErrorHolder() { g_clear_error(&error); }
+    QString message() const { return error ? QString::fromUtf8(error->message) : QString(); }
+};
+
+QString failure(const GErrorHolder& e, bool timedOut, int timeoutMs) {
+    if (timedOut)
+        return tr("The address book service did not answer within %1 seconds.").arg((timeoutMs + 999) / 1000);
+    return e.message();
+}
+
+} // namespace
+
+LoadResult loadDesktopAddressBooks(int timeoutMs) {
+    LoadResult result;
+    GCancellable* cancellable = g_cancellable_new();
+    struct Unref {
+        GCancellable* c;
+        ~Unref() { g_object_unref(c); }
+    } unrefCancellable{cancellable};
+    Watchdog watchdog(cancellable, timeoutMs);
+
+    GErrorHolder registryError;
+    ESourceRegistry* registry = e_source_registry_new_sync(cancellable, &registryError.error);
+    if (!registry) {
+        result.error = tr("The desktop’s address books cannot be read: %1")
+                           .arg(failure(registryError, watchdog.fired(), timeoutMs));
+        return result;
+    }
+
+    GList* sources = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_ADDRESS_BOOK);
+    // A stable order, so two exports of the same books give the same file.
+    std::vector<ESource*> books;
+    for (GList* l = sources; l; l = l->next)
+        books.push_back(E_SOURCE(l->data));
+    std::stable_sort(books.begin(), books.end(), [](ESource* a, ESource* b) {
+        const gchar* na = e_source_get_display_name(a);
+        const gchar* nb = e_source_get_display_name(b);
+        return g_strcmp0(na, nb) < 0;
+    });
+
+    gchar* everything = nullptr;
+    {
+        EBookQuery* query = e_book_query_any_field_contains("");
+        everything = e_book_query_to_string(query);
+        e_book_query_unref(query);
+    }
+
+    bool stopped = false;
+    for (ESource* source : books) {
+        const QString name = QString::fromUtf8(e_source_get_display_name(source));
+        GErrorHolder connectError;
+        EClient* client = e_book_client_connect_sync(source, 5, cancellable, &connectError.error);
+        if (!client) {
+            if (watchdog.fired()) {
+                stopped = true;
+                break;
+            }
+            result.warnings.append(
+                tr("The address book “%1” was left out: %2").arg(name, connectError.message()));
+            continue;
+        }
+        GSList* contacts = nullptr;
+        GErrorHolder readError;
+        if (!e_book_client_get_contacts_sync(E_BOOK_CLIENT(client), everything, &contacts, cancellable,
+                                             &readError.error)) {
+            g_object_unref(client);
+            if (watchdog.fired()) {
+                stopped = true;
+                break;
+            }
+            result.warnings.append(
+                tr("The address book “%1” was left out: %2").arg(name, readError.message()));
+            continue;
+        }
+        // Each contact goes through the same reader as vCard files, so both sources map cards
+        // to people in one way.
+        for (GSList* c = contacts; c; c = c->next) {
+            gchar* text = e_vcard_to_string(E_VCARD(c->data), EVC_FORMAT_VCARD_30);
+            for (const VCard& card : readVCards(QByteArray(text))) {
+                if (isPersonCard(card))
+                    result.people.push_back(personFromVCard(card));
+            }
+            g_free(text);
+        }
+        g_slist_free_full(contacts, g_object_unref);
+        g_object_unref(client);
+    }
+    g_free(everything);
+    g_list_free_full(sources, g_object_unref);
+    g_object_unref(registry);
+
+    if (stopped) {
+        result.people.clear();
+        result.error = tr("The desktop’s address books cannot be read: %1").arg(failure({}, true, timeoutMs));
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace carddrop

@@ -1,0 +1,32 @@
+// Carddrop: the desktop program without arguments (or with vCard files or folders to read), and
+// "carddrop export ..." on the command line.
+#include "core/commandline.h"
+#include "core/exportfile.h"
+#include "ui/controller.h"
+
+#include "platform/preferences.h"
+#include "platform/qt/program.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv) {
+    const platform::ProgramInfo info{
+        QStringLiteral("Carddrop"), QStringLiteral("carddrop"),
+        QStringLiteral("Writes the address book's e-mail addresses to a CSV file.")};
+    std::vector<platform::Subcommand> subcommands;
+    subcommands.push_back(
+        {QStringLiteral("export"), carddrop::kExportUsage,
+         QStringLiteral("write the contacts file of vCard files or folders, or of the desktop's "
+                        "address books, to FILE or stdout"),
+         [](const QStringList& args) { return carddrop::runExportCommand(args, stdout, stderr); }});
+    std::unique_ptr<platform::PreferencesStore> prefs;
+    return platform::runProgram(argc, argv, info, subcommands, [&](QApplication&, const QStringList& paths) {
+        prefs = std::make_unique<platform::PreferencesStore>(carddrop::prefs::kProgram);
+        auto* window = new carddrop::Controller(*prefs, paths);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        return true;
+    });
+}
