@@ -1,0 +1,303 @@
+#include "zvnode.h"
+
+#include "platform/services.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <deque>
+#include <unordered_set>
+
+namespace {
+
+const platform::RegisterArchivable<ZVNode> registered(ZVNode::className);
+
+} // namespace
+
+std::string ZVNodeIDMaker::next(const QDateTime& now) {
+    const QDateTime local = now.toLocalTime();
+    QDateTime wall(local.date(), local.time(), Qt::UTC);
+    if (last_.isValid() && wall <= last_)
+        wall = last_.addMSecs(1);
+    last_ = wall;
+    return wall.toString(QStringLiteral("yyyyMMddHHmmsszzz")).toStdString();
+}
+
+ZVNodeIDMaker& ZVNodeIDMaker::shared() {
+    static ZVNodeIDMaker maker;
+    return maker;
+}
+
+ZVNode::ZVNode() : id_(makeNodeID()) {}
+
+ZVNode::~ZVNode() = default;
+
+ZVNode::Ptr ZVNode::create() {
+    return std::make_shared<ZVNode>();
+}
+
+ZVNode::Ptr ZVNode::create(Data data, std::optional<bool> leaf, Children children) {
+    auto node = std::make_shared<ZVNode>();
+    node->data_ = std::move(data);
+    node->leaf_ = leaf;
+    node->children_ = std::move(children);
+    return node;
+}
+
+ZVNode::Ptr ZVNode::nodeWithData(Data data, std::optional<bool> leaf) {
+    return create(std::move(data), leaf, {});
+}
+
+ZVNode::Ptr ZVNode::copy() const {
+    Data data;
+    for (const auto& [key, value] : data_)
+        data.emplace(key, deepCopy(value));
+    return create(std::move(data), leaf_, children_);
+}
+
+void ZVNode::replaceIDWithNewID() {
+    id_ = makeNodeID();
+}
+
+std::string ZVNode::makeNodeID() {
+    return ZVNodeIDMaker::shared().next(platform::Services::clock().now());
+}
+
+ZVNode::Value ZVNode::objectForKey(const std::string& key) const {
+    auto it = data_.find(key);
+    return it == data_.end() ? Value() : it->second;
+}
+
+void ZVNode::setObject(Value value, const std::string& key) {
+    data_[key] = std::move(value);
+}
+
+std::optional<std::size_t> ZVNode::indexOfChild(const ZVNode* child) const {
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        if (children_[i].get() == child)
+            return i;
+    return std::nullopt;
+}
+
+void ZVNode::insertChild(const Ptr& child, std::size_t index) {
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), child);
+    child->parent_ = weak_from_this();
+}
+
+void ZVNode::insertChildren(const Children& nodes, std::size_t index) {
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), nodes.begin(), nodes.end());
+    for (const auto& child : children_)
+        child->parent_ = weak_from_this();
+}
+
+void ZVNode::removeChild(const Ptr& child) {
+    if (indexOfChild(child))
+        _removeChildrenIdenticalTo({child});
+}
+
+void ZVNode::_removeChildrenIdenticalTo(const Children& nodes) {
+    for (const auto& node : nodes)
+        if (node)
+            node->parent_.reset();
+    for (const auto& node : nodes)
+        std::erase(children_, node);
+}
+
+void ZVNode::removeChildren() {
+    children_.clear();
+}
+
+void ZVNode::removeFromParent() {
+    if (auto parent = nodeParent())
+        parent->removeChild(shared_from_this());
+}
+
+bool ZVNode::isDescendantOfNode(const ZVNode* node) const {
+    if (!node)
+        return false;
+    // A tree read from outside is checked by adoptTree, but never trust a parent chain to end.
+    std::unordered_set<const ZVNode*> seen;
+    const ZVNode* current = this;
+    Ptr keep; // holds the node being looked at while its child's link is followed
+    while (current) {
+        if (current == node)
+            return true;
+        if (!seen.insert(current).second)
+            return false;
+        keep = current->parent_.lock();
+        current = keep.get();
+    }
+    return false;
+}
+
+bool ZVNode::isDescendantOfNodeInArray(const Children& nodes) const {
+    return std::any_of(nodes.begin(), nodes.end(),
+                       [this](const Ptr& n) { return isDescendantOfNode(n.get()); });
+}
+
+ZVNode::Children ZVNode::minimumNodeCoverFromNodesInArray(const Children& nodes) {
+    Children result;
+    std::deque<Ptr> queue(nodes.begin(), nodes.end());
+    auto inQueue = [&queue](const ZVNode* n) {
+        return std::any_of(queue.begin(), queue.end(), [n](const Ptr& q) { return q.get() == n; });
+    };
+    auto removeFromQueue = [&queue](const ZVNode* n) {
+        auto it = std::find_if(queue.begin(), queue.end(), [n](const Ptr& q) { return q.get() == n; });
+        if (it != queue.end())
+            queue.erase(it);
+    };
+    while (!queue.empty()) {
+        Ptr node = queue.front();
+        queue.pop_front();
+        if (!node)
+            continue;
+        for (Ptr parent = node->nodeParent(); parent && inQueue(parent.get()); parent = node->nodeParent()) {
+            removeFromQueue(node.get());
+            node = parent;
+        }
+        if (!node->isDescendantOfNodeInArray(result))
+            result.push_back(node);
+        removeFromQueue(node.get());
+    }
+    return result;
+}
+
+int ZVNode::compare(const ZVNode& other) const {
+    const Value mine = objectForKey("itemName");
+    const Value theirs = other.objectForKey("itemName");
+    const int c = mine.toString().compare(theirs.toString());
+    return c > 0 ? 1 : (c < 0 ? -1 : 0);
+}
+
+void ZVNode::recursiveSortChildren() {
+    std::stable_sort(children_.begin(), children_.end(),
+                     [](const Ptr& a, const Ptr& b) { return a->compare(*b) < 0; });
+    for (const auto& child : children_)
+        child->recursiveSortChildren();
+}
+
+bool ZVNode::adoptTree(const Ptr& root, std::string* why, std::size_t maxDepth) {
+    if (!root) {
+        if (why)
+            *why = "the tree has no root";
+        return false;
+    }
+    const char* problem = nullptr;
+    std::unordered_set<ZVNode*> seen{root.get()};
+    // Depth-first with an explicit stack: a deep file must not exhaust the call stack here.
+    std::vector<std::pair<ZVNode*, std::size_t>> stack{{root.get(), 0}};
+    while (!stack.empty() && !problem) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (depth > maxDepth) {
+            problem = "the tree is nested too deeply";
+            break;
+        }
+        for (const auto& child : node->children_) {
+            if (!child) {
+                problem = "a node has an empty child";
+                break;
+            }
+            if (!seen.insert(child.get()).second) {
+                problem = "a node appears more than once in the tree";
+                break;
+            }
+            stack.emplace_back(child.get(), depth + 1);
+        }
+    }
+    if (problem) {
+        // The tree is refused. Cut every child list so that a cycle of owning references in
+        // it can not keep the nodes alive after the caller lets go of the root.
+        std::vector<ZVNode*> all{root.get()};
+        std::unordered_set<ZVNode*> reached{root.get()};
+        std::vector<Ptr> keep;
+        while (!all.empty()) {
+            ZVNode* node = all.back();
+            all.pop_back();
+            for (const auto& child : node->children_)
+                if (child && reached.insert(child.get()).second) {
+                    keep.push_back(child);
+                    all.push_back(child.get());
+                }
+            node->children_.clear();
+        }
+        if (why)
+            *why = problem;
+        return false;
+    }
+    // The structure is sound; make the back references agree with it.
+    for (ZVNode* node : seen)
+        for (const auto& child : node->children_)
+            child->parent_ = node->weak_from_this();
+    root->parent_.reset();
+    return true;
+}
+
+void ZVNode::encodeWithCoder(platform::KeyedArchiver& coder) const {
+    if (auto parent = nodeParent())
+        coder.encodeObject(Value(std::static_pointer_cast<platform::Archivable>(parent)));
+    else
+        coder.encodeObject(Value());
+
+    Value::Array kids;
+    kids.reserve(children_.size());
+    for (const auto& child : children_)
+        kids.emplace_back(std::static_pointer_cast<platform::Archivable>(child));
+    coder.encodeObject(Value(std::move(kids)).setClassName("NSMutableArray"));
+
+    Value::Dictionary dict(data_.begin(), data_.end());
+    coder.encodeObject(Value(std::move(dict)).setClassName("NSMutableDictionary"));
+
+    coder.encodeObject(leaf_ ? Value(*leaf_) : Value());
+    coder.encodeObject(Value(id_));
+}
+
+void ZVNode::initWithCoder(platform::KeyedUnarchiver& coder) {
+    const Value parent = coder.decodeObject();
+    const Value kids = coder.decodeObject();
+    const Value dict = coder.decodeObject();
+    const Value leaf = coder.decodeObject();
+    const Value id = coder.decodeObject();
+
+    setNodeParent(parent.toObjectOf<ZVNode>());
+
+    Children children;
+    for (const auto& v : kids.toArray())
+        if (auto child = v.toObjectOf<ZVNode>())
+            children.push_back(std::move(child));
+    setChildren(std::move(children));
+
+    Data data;
+    for (const auto& [key, value] : dict.toDictionary())
+        data[key] = value;
+    setNodeData(std::move(data));
+
+    setNodeLeaf(leaf.isNumber() ? std::optional<bool>(leaf.toBool()) : std::nullopt);
+    setNodeID(id.toString());
+}
+
+ZVNode::Value ZVNode::deepCopy(const Value& value) {
+    switch (value.type()) {
+    case Value::Type::Array: {
+        Value::Array out;
+        for (const auto& v : value.toArray())
+            out.push_back(deepCopy(v));
+        return Value(std::move(out)).setClassName(value.className());
+    }
+    case Value::Type::Dictionary: {
+        Value::Dictionary out;
+        for (const auto& [k, v] : value.toDictionary())
+            out.emplace_back(k, deepCopy(v));
+        return Value(std::move(out)).setClassName(value.className());
+    }
+    case Value::Type::Object: {
+        platform::KeyedArchiver archiver;
+        archiver.encodeObject("root", value);
+        std::string error;
+        auto reader = platform::KeyedUnarchiver::open(archiver.finishBinary(), &error);
+        return reader ? reader->decodeObject("root") : Value();
+    }
+    default:
+        // Strings, numbers, dates and data can not be changed in place: sharing them is safe.
+        return value;
+    }
+}

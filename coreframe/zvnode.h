@@ -1,0 +1,155 @@
+// ZVNode: the general tree node. A document is one tree of them: an invisible root, inner nodes
+// (groups) and leaves. The node knows nothing about what it carries; it holds a dictionary of
+// named values, a leaf flag, an identifier, a link to its parent and an ordered list of
+// children, and offers the structural operations an outline needs.
+//
+// Ownership: a parent owns its children (shared pointers); the parent link is a non-owning
+// back reference (a weak pointer), so a tree frees itself when its root goes. Nodes must live
+// in a std::shared_ptr (make them with create(), nodeWithData() or copy()): the parent links
+// and the archive references are taken from that shared pointer.
+//
+// Archiving: a node writes five values without keys, in this order: parent, children, data,
+// leaf flag, identifier. The parent is a reference into the same object graph, so the keyed
+// archiver stores every node once and a tree read back has its parent links restored.
+#pragma once
+
+#include "platform/keyedarchive.h"
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDateTime>
+
+// Hands out node identifiers: the local wall-clock time as "%Y%m%d%H%M%S%F" (17 digits), each
+// greater than the one before. Two nodes made in the same millisecond would otherwise share an
+// identifier; when the clock has not moved on (or went back, or the hour repeats as daylight
+// saving ends) the next millisecond after the last identifier is used instead.
+class ZVNodeIDMaker {
+public:
+    std::string next(const QDateTime& now);
+    // The maker used by every node of the program, reading the services' clock.
+    static ZVNodeIDMaker& shared();
+
+private:
+    QDateTime last_; // wall-clock time of the last identifier, held without a time zone
+};
+
+class ZVNode : public platform::Archivable, public std::enable_shared_from_this<ZVNode> {
+public:
+    using Ptr = std::shared_ptr<ZVNode>;
+    using Value = platform::ArchiveValue;
+    // The payload: text, numbers, booleans, dates, data (image bytes), lists of records ...
+    // anything the keyed archive can hold.
+    using Data = std::map<std::string, platform::ArchiveValue>;
+    using Children = std::vector<Ptr>;
+
+    // The name the keyed archive records for a node.
+    static constexpr const char* className = "ZVNode";
+
+    // An empty group: no children, no data, no leaf flag, no parent, a new identifier.
+    // Public for the archive's class registry; everyone else uses create().
+    ZVNode();
+    ~ZVNode() override;
+    ZVNode(const ZVNode&) = delete;
+    ZVNode& operator=(const ZVNode&) = delete;
+
+    static Ptr create();
+    // initWithData:nodeType:children: the children keep their parent links as they are.
+    static Ptr create(Data data, std::optional<bool> leaf, Children children);
+    static Ptr nodeWithData(Data data, std::optional<bool> leaf);
+
+    // A new node with this node's data, leaf flag and children (whose parent links stay as
+    // they are), no parent and a new identifier. The data are copied deeply: records held in
+    // the data (lists of fields, pictures) are the copy's own.
+    Ptr copy() const;
+    void replaceIDWithNewID();
+
+    // A new identifier from the services' clock through the shared maker.
+    static std::string makeNodeID();
+
+    // Accessors.
+    Ptr nodeParent() const { return parent_.lock(); }
+    void setNodeParent(const Ptr& parent) { parent_ = parent; }
+    const Children& children() const { return children_; }
+    void setChildren(Children children) { children_ = std::move(children); }
+    const Data& nodeData() const { return data_; }
+    void setNodeData(Data data) { data_ = std::move(data); }
+    std::optional<bool> nodeLeaf() const { return leaf_; }
+    void setNodeLeaf(std::optional<bool> leaf) { leaf_ = leaf; }
+    const std::string& nodeID() const { return id_; }
+    void setNodeID(std::string id) { id_ = std::move(id); }
+
+    // Data access; a missing key answers a null value.
+    Value objectForKey(const std::string& key) const;
+    Value keyValue(const std::string& key) const { return objectForKey(key); }
+    void setObject(Value value, const std::string& key);
+    void setValue(Value value, const std::string& key) { setObject(std::move(value), key); }
+
+    // Children. childAtIndex and firstChild need an index inside the list; lastChild answers
+    // null for a node without children.
+    std::size_t numberOfChildren() const { return children_.size(); }
+    Ptr childAtIndex(std::size_t index) const { return children_.at(index); }
+    Ptr firstChild() const { return children_.at(0); }
+    Ptr lastChild() const { return children_.empty() ? nullptr : children_.back(); }
+    // Position by identity; nullopt when the node is not a child.
+    std::optional<std::size_t> indexOfChild(const ZVNode* child) const;
+    std::optional<std::size_t> indexOfChild(const Ptr& child) const { return indexOfChild(child.get()); }
+    std::optional<std::size_t> indexOfChildIdenticalTo(const Ptr& child) const { return indexOfChild(child); }
+
+    // index from 0 to numberOfChildren(); sets the child's parent to this node.
+    void insertChild(const Ptr& child, std::size_t index);
+    // Inserts the nodes in their order from index on, then makes this node the parent of every
+    // child (old and new).
+    void insertChildren(const Children& nodes, std::size_t index);
+    // Nothing happens when the node is not a child.
+    void removeChild(const Ptr& child);
+    // Clears the parent link of every given node, then removes those that are children.
+    void _removeChildrenIdenticalTo(const Children& nodes);
+    // Empties the children list; the removed nodes keep their parent links.
+    void removeChildren();
+    void removeFromParent();
+
+    // Walks up from this node (itself included); a node is a descendant of itself.
+    bool isDescendantOfNode(const ZVNode* node) const;
+    bool isDescendantOfNode(const Ptr& node) const { return isDescendantOfNode(node.get()); }
+    bool isDescendantOfNodeInArray(const Children& nodes) const;
+    // The nodes whose subtrees cover the given ones (in outline row order) without one of them
+    // lying inside another's subtree.
+    static Children minimumNodeCoverFromNodesInArray(const Children& nodes);
+
+    bool isLeaf() const { return leaf_.value_or(false); }
+    bool isGroup() const { return !isLeaf(); }
+    bool isExpandable() const { return !children_.empty(); }
+
+    // Compares the "itemName" values as text, case-sensitively: 1, -1 or 0. A node without a
+    // name sorts as an empty name.
+    int compare(const ZVNode& other) const;
+    // Sorts the children by compare() (equal names keep their order), then each child's.
+    void recursiveSortChildren();
+
+    // Checks a tree read from outside before it is used: every node reached once (no node in
+    // two places, no cycle) and no deeper than maxDepth levels. Parent links are then set from
+    // the structure itself, so a bad parent reference in a file can not survive. Answers false
+    // (and a reason) for a tree that must be refused.
+    static bool adoptTree(const Ptr& root, std::string* why = nullptr, std::size_t maxDepth = 1000);
+
+    // platform::Archivable
+    std::string archiveClassName() const override { return className; }
+    void encodeWithCoder(platform::KeyedArchiver& coder) const override;
+    void initWithCoder(platform::KeyedUnarchiver& coder) override;
+
+    // A deep copy of a data value: lists and dictionaries are rebuilt, records are copied
+    // through the archive, so nothing mutable is shared with the original.
+    static Value deepCopy(const Value& value);
+
+private:
+    std::weak_ptr<ZVNode> parent_;
+    Children children_;
+    Data data_;
+    std::optional<bool> leaf_;
+    std::string id_;
+};
