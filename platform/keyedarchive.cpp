@@ -410,7 +410,8 @@ struct KeyedArchiver::Impl {
                 return stringUid(v.toString());
             const std::uint64_t uid = reserve();
             plist_t d = plist_new_dict();
-            plist_dict_set_item(d, "NS.string", plist_new_string(plist::internal::validUtf8(v.toString()).c_str()));
+            plist_dict_set_item(d, "NS.string",
+                                plist_new_string(plist::internal::validUtf8(v.toString()).c_str()));
             plist_dict_set_item(d, "$class", plist_new_uid(classUid(cls)));
             objects[uid] = d;
             return uid;
@@ -524,7 +525,9 @@ struct KeyedArchiver::Impl {
     }
 };
 
-KeyedArchiver::KeyedArchiver() : d(std::make_unique<Impl>()) { d->self = this; }
+KeyedArchiver::KeyedArchiver() : d(std::make_unique<Impl>()) {
+    d->self = this;
+}
 KeyedArchiver::~KeyedArchiver() = default;
 
 void KeyedArchiver::encodeObject(const std::string& key, const ArchiveValue& value) {
@@ -954,7 +957,9 @@ struct KeyedUnarchiver::Impl {
     std::string nextGeneratedKey() { return "$" + std::to_string(frames.back().generated++); }
 };
 
-KeyedUnarchiver::KeyedUnarchiver() : d(std::make_unique<Impl>()) { d->self = this; }
+KeyedUnarchiver::KeyedUnarchiver() : d(std::make_unique<Impl>()) {
+    d->self = this;
+}
 KeyedUnarchiver::~KeyedUnarchiver() = default;
 
 std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::open(const Bytes& data, std::string* error) {
@@ -1006,33 +1011,53 @@ std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::open(const Bytes& data, std::s
     return coder;
 }
 
-bool KeyedUnarchiver::containsValue(const std::string& key) const { return d->lookup(escapeKey(key)) != nullptr; }
+bool KeyedUnarchiver::containsValue(const std::string& key) const {
+    return d->lookup(escapeKey(key)) != nullptr;
+}
 
-ArchiveValue KeyedUnarchiver::decodeObject(const std::string& key) { return d->valueFor(escapeKey(key)); }
+ArchiveValue KeyedUnarchiver::decodeObject(const std::string& key) {
+    return d->valueFor(escapeKey(key));
+}
 
 std::int64_t KeyedUnarchiver::decodeInt(const std::string& key) {
     return d->valueFor(escapeKey(key)).toInteger();
 }
 
-double KeyedUnarchiver::decodeDouble(const std::string& key) { return d->valueFor(escapeKey(key)).toReal(); }
+double KeyedUnarchiver::decodeDouble(const std::string& key) {
+    return d->valueFor(escapeKey(key)).toReal();
+}
 
 float KeyedUnarchiver::decodeFloat(const std::string& key) {
     return realToFloat(d->valueFor(escapeKey(key)).toReal());
 }
 
-bool KeyedUnarchiver::decodeBool(const std::string& key) { return d->valueFor(escapeKey(key)).toBool(); }
+bool KeyedUnarchiver::decodeBool(const std::string& key) {
+    return d->valueFor(escapeKey(key)).toBool();
+}
 
-Bytes KeyedUnarchiver::decodeBytes(const std::string& key) { return d->valueFor(escapeKey(key)).toData(); }
+Bytes KeyedUnarchiver::decodeBytes(const std::string& key) {
+    return d->valueFor(escapeKey(key)).toData();
+}
 
-ArchiveValue KeyedUnarchiver::decodeObject() { return d->valueFor(d->nextGeneratedKey()); }
+ArchiveValue KeyedUnarchiver::decodeObject() {
+    return d->valueFor(d->nextGeneratedKey());
+}
 
-std::int64_t KeyedUnarchiver::decodeInt() { return d->valueFor(d->nextGeneratedKey()).toInteger(); }
+std::int64_t KeyedUnarchiver::decodeInt() {
+    return d->valueFor(d->nextGeneratedKey()).toInteger();
+}
 
-double KeyedUnarchiver::decodeDouble() { return d->valueFor(d->nextGeneratedKey()).toReal(); }
+double KeyedUnarchiver::decodeDouble() {
+    return d->valueFor(d->nextGeneratedKey()).toReal();
+}
 
-float KeyedUnarchiver::decodeFloat() { return realToFloat(d->valueFor(d->nextGeneratedKey()).toReal()); }
+float KeyedUnarchiver::decodeFloat() {
+    return realToFloat(d->valueFor(d->nextGeneratedKey()).toReal());
+}
 
-bool KeyedUnarchiver::decodeBool() { return d->valueFor(d->nextGeneratedKey()).toBool(); }
+bool KeyedUnarchiver::decodeBool() {
+    return d->valueFor(d->nextGeneratedKey()).toBool();
+}
 
 std::vector<std::string> KeyedUnarchiver::allKeys() const {
     std::vector<std::string> keys;
@@ -1055,10 +1080,16 @@ std::vector<std::string> KeyedUnarchiver::allKeys() const {
     return keys;
 }
 
-bool KeyedUnarchiver::failed() const { return !d->error.empty(); }
+bool KeyedUnarchiver::failed() const {
+    return !d->error.empty();
+}
 
-const std::string& KeyedUnarchiver::error() const { return d->error; }
+const std::string& KeyedUnarchiver::error() const {
+    return d->error;
+}
 
-const std::vector<std::string>& KeyedUnarchiver::unknownClasses() const { return d->unknown; }
+const std::vector<std::string>& KeyedUnarchiver::unknownClasses() const {
+    return d->unknown;
+}
 
 } // namespace platform

@@ -1,0 +1,619 @@
+#include "propertylist.h"
+
+#include <plist/plist.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+// The parsing here is shared with the keyed archive reader (keyedarchive.cpp declares the same
+// functions): every byte string from outside is checked before libplist sees it, because libplist
+// recurses without a depth limit, expands a binary plist's shared references into copies and trusts
+// the offsets of a binary plist's tables.
+namespace platform::plist::internal {
+
+// Outside files larger than this are refused before anything is parsed.
+constexpr std::size_t kMaxInputSize = 256u << 20;
+// Nesting of arrays and dictionaries in the property list itself. Archives nest by reference,
+// so their property list is only a few levels deep; plain lists are shallow too.
+constexpr int kMaxNesting = 512;
+// Nodes libplist would build (a binary plist's shared references counted once per use).
+constexpr std::uint64_t kMaxNodes = 4'000'000;
+
+namespace {
+
+struct PlistDeleter {
+    void operator()(plist_t p) const {
+        if (p)
+            plist_free(p);
+    }
+};
+
+std::uint64_t readBigEndian(const std::uint8_t* p, unsigned size) {
+    std::uint64_t v = 0;
+    for (unsigned i = 0; i < size; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Checks the structure of a binary property list: the trailer, the offset table, each reachable
+// object's extent, the references, cycles, nesting and the number of nodes it expands to.
+bool checkBinary(const Bytes& data, std::string* why) {
+    const std::size_t n = data.size();
+    const std::uint8_t* b = data.data();
+    auto fail = [&](const char* what) {
+        *why = std::string("The binary property list is damaged (") + what + ").";
+        return false;
+    };
+    if (n < 8 + 32)
+        return fail("too short");
+    const std::uint8_t* trailer = b + n - 32;
+    const unsigned offsetSize = trailer[6];
+    const unsigned refSize = trailer[7];
+    const std::uint64_t numObjects = readBigEndian(trailer + 8, 8);
+    const std::uint64_t topObject = readBigEndian(trailer + 16, 8);
+    const std::uint64_t tableOffset = readBigEndian(trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8)
+        return fail("bad integer sizes");
+    if (numObjects == 0 || numObjects > n || topObject >= numObjects)
+        return fail("bad object count");
+    if (tableOffset < 8 || tableOffset > n - 32 || numObjects > (n - 32 - tableOffset) / offsetSize)
+        return fail("bad offset table");
+    const std::uint64_t objectsEnd = tableOffset;
+
+    auto offsetOf = [&](std::uint64_t index) {
+        return readBigEndian(b + tableOffset + index * offsetSize, offsetSize);
+    };
+
+    struct Extent {
+        std::uint8_t kind = 0; // marker's high nibble
+        std::uint64_t count = 0;
+        std::uint64_t refsAt = 0; // containers: where the references start; strings: the text
+    };
+    // Reads the object's marker and checks that its payload lies before the offset table.
+    auto examine = [&](std::uint64_t index, Extent& e) -> bool {
+        const std::uint64_t off = offsetOf(index);
+        if (off < 8 || off >= objectsEnd)
+            return false;
+        const std::uint8_t marker = b[off];
+        const unsigned kind = marker >> 4;
+        const unsigned info = marker & 0x0f;
+        std::uint64_t pos = off + 1;
+        e.kind = static_cast<std::uint8_t>(kind);
+        auto lengthField = [&](std::uint64_t& length) -> bool {
+            if (info != 0x0f) {
+                length = info;
+                return true;
+            }
+            if (pos >= objectsEnd || (b[pos] >> 4) != 0x1)
+                return false;
+            const unsigned bytes = 1u << (b[pos] & 0x0f);
+            if (bytes > 8 || pos + 1 + bytes > objectsEnd)
+                return false;
+            length = readBigEndian(b + pos + 1, bytes);
+            pos += 1 + bytes;
+            return true;
+        };
+        auto fits = [&](std::uint64_t count, std::uint64_t unit) {
+            return count <= (objectsEnd - pos) / unit; // pos <= objectsEnd holds here
+        };
+        std::uint64_t length = 0;
+        switch (kind) {
+        case 0x0:
+            return info == 0x8 || info == 0x9;
+        case 0x1:
+            return info <= 4 && fits(std::uint64_t{1} << info, 1);
+        case 0x2:
+            return (info == 2 || info == 3) && fits(std::uint64_t{1} << info, 1);
+        case 0x3:
+            return info == 3 && fits(8, 1);
+        case 0x4:
+            return lengthField(length) && fits(length, 1);
+        case 0x5:
+        case 0x6:
+            if (!lengthField(length) || !fits(length, kind == 0x5 ? 1 : 2))
+                return false;
+            e.count = length;
+            e.refsAt = pos;
+            return true;
+        case 0x8:
+            return info <= 7 && fits(info + 1, 1);
+        case 0xA:
+            if (!lengthField(length) || !fits(length, refSize))
+                return false;
+            e.count = length;
+            e.refsAt = pos;
+            return true;
+        case 0xD:
+            if (!lengthField(length) || length > objectsEnd || !fits(length * 2, refSize))
+                return false;
+            e.count = length * 2;
+            e.refsAt = pos;
+            return true;
+        default:
+            return false;
+        }
+    };
+
+    // Depth-first walk without recursion. Each object is examined once; its expanded node count
+    // is remembered so that shared references are summed without walking them again.
+    std::vector<std::uint8_t> state(numObjects, 0); // 0 new, 1 on the path, 2 done
+    std::vector<std::uint64_t> nodes(numObjects, 0);
+    std::vector<std::uint8_t> keyChecked(numObjects, 0);
+    struct Step {
+        std::uint64_t index;
+        Extent e;
+        std::uint64_t next = 0;
+        std::uint64_t total = 1;
+    };
+    std::vector<Step> path;
+    auto enter = [&](std::uint64_t index) -> bool {
+        Step s{index, {}, 0, 1};
+        if (!examine(index, s.e))
+            return false;
+        state[index] = 1;
+        path.push_back(s);
+        return true;
+    };
+    if (!enter(topObject))
+        return fail("bad object");
+    while (!path.empty()) {
+        Step& s = path.back();
+        const bool container = s.e.kind == 0xA || s.e.kind == 0xD;
+        if (container && s.next < s.e.count) {
+            const std::uint64_t ref = readBigEndian(b + s.e.refsAt + s.next * refSize, refSize);
+            const bool isKey = s.e.kind == 0xD && s.next < s.e.count / 2;
+            ++s.next;
+            if (ref >= numObjects)
+                return fail("reference out of range");
+            if (isKey && !keyChecked[ref]) {
+                keyChecked[ref] = 1;
+                Extent k;
+                if (!examine(ref, k) || (k.kind != 0x5 && k.kind != 0x6))
+                    return fail("dictionary key is not a string");
+                // libplist aborts on a key holding a NUL character.
+                const std::uint64_t unit = k.kind == 0x5 ? 1 : 2;
+                for (std::uint64_t c = 0; c < k.count; ++c) {
+                    const std::uint8_t* at = b + k.refsAt + c * unit;
+                    if (at[0] == 0 && (unit == 1 || at[1] == 0))
+                        return fail("dictionary key holds a NUL character");
+                }
+            }
+            if (state[ref] == 1)
+                return fail("an object contains itself");
+            if (state[ref] == 2) {
+                s.total = std::min(kMaxNodes + 1, s.total + nodes[ref]);
+                if (s.total > kMaxNodes)
+                    return fail("too many objects");
+                continue;
+            }
+            if (path.size() >= static_cast<std::size_t>(kMaxNesting))
+                return fail("nested too deeply");
+            if (!enter(ref))
+                return fail("bad object");
+            continue;
+        }
+        const std::uint64_t done = s.total;
+        state[s.index] = 2;
+        nodes[s.index] = done;
+        path.pop_back();
+        if (!path.empty()) {
+            path.back().total = std::min(kMaxNodes + 1, path.back().total + done);
+            if (path.back().total > kMaxNodes)
+                return fail("too many objects");
+        }
+    }
+    return true;
+}
+
+// Bounds the element nesting and count of an XML property list. It counts every element, so it
+// never underestimates what libplist will build.
+bool checkXml(const Bytes& data, std::string* why) {
+    const char* s = reinterpret_cast<const char*>(data.data());
+    const std::size_t n = data.size();
+    auto skipTo = [&](std::size_t from, const char* end) -> std::size_t {
+        const std::size_t len = std::strlen(end);
+        for (std::size_t i = from; i + len <= n; ++i)
+            if (std::memcmp(s + i, end, len) == 0)
+                return i + len;
+        return n;
+    };
+    auto startsWith = [&](std::size_t i, const char* what) {
+        const std::size_t len = std::strlen(what);
+        return i + len <= n && std::memcmp(s + i, what, len) == 0;
+    };
+    long depth = 0;
+    std::uint64_t elements = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        const void* lt = std::memchr(s + i, '<', n - i);
+        if (!lt)
+            break;
+        i = static_cast<std::size_t>(static_cast<const char*>(lt) - s);
+        if (startsWith(i, "<!--")) {
+            i = skipTo(i + 4, "-->");
+        } else if (startsWith(i, "<![CDATA[")) {
+            i = skipTo(i + 9, "]]>");
+        } else if (startsWith(i, "<?")) {
+            i = skipTo(i + 2, "?>");
+        } else if (startsWith(i, "<!")) {
+            i = skipTo(i + 2, ">");
+        } else if (startsWith(i, "</")) {
+            depth = depth > 0 ? depth - 1 : 0;
+            i = skipTo(i + 2, ">");
+        } else {
+            const std::size_t end = skipTo(i + 1, ">");
+            const bool selfClosing = end >= 2 && end <= n && s[end - 1] == '>' && s[end - 2] == '/';
+            if (!selfClosing)
+                ++depth;
+            if (depth > kMaxNesting) {
+                *why = "The XML property list is nested too deeply.";
+                return false;
+            }
+            if (++elements > kMaxNodes) {
+                *why = "The XML property list holds too many elements.";
+                return false;
+            }
+            i = end;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// libplist converts strings to UTF-16 for binary lists and assumes well-formed UTF-8; strings
+// are made well-formed first (each bad byte becomes U+FFFD).
+std::string validUtf8(const std::string& in) {
+    std::string out;
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    std::size_t i = 0;
+    bool clean = true;
+    while (i < n) {
+        const unsigned char c = s[i];
+        std::size_t len = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) {
+            len = 1;
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        }
+        bool ok = len > 0 && i + len <= n;
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if (ok) {
+            static const std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+            ok = cp >= minimum[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        }
+        if (ok) {
+            if (!clean)
+                out.append(in, i, len);
+            i += len;
+            continue;
+        }
+        if (clean) {
+            out.assign(in, 0, i);
+            clean = false;
+        }
+        out += "\xEF\xBF\xBD";
+        ++i;
+    }
+    return clean ? in : out;
+}
+
+// Parses a binary or XML property list after bounding it. Returns nullptr and sets *error when the
+// bytes are not a property list. The caller frees the result with plist_free.
+plist_t parse(const Bytes& data, std::string* error) {
+    std::string why;
+    auto refuse = [&](std::string message) -> plist_t {
+        if (error)
+            *error = std::move(message);
+        return nullptr;
+    };
+    if (data.empty())
+        return refuse("The file is empty.");
+    if (data.size() > kMaxInputSize)
+        return refuse("The file is too large to be a property list.");
+    plist_t root = nullptr;
+    static const char magic[] = "bplist00";
+    if (data.size() >= 8 && std::memcmp(data.data(), magic, 8) == 0) {
+        if (!checkBinary(data, &why))
+            return refuse(why);
+        plist_from_bin(reinterpret_cast<const char*>(data.data()), static_cast<std::uint32_t>(data.size()),
+                       &root);
+    } else {
+        if (!checkXml(data, &why))
+            return refuse(why);
+        plist_from_xml(reinterpret_cast<const char*>(data.data()), static_cast<std::uint32_t>(data.size()),
+                       &root);
+    }
+    if (!root)
+        return refuse("The data is not a property list.");
+    return root;
+}
+
+namespace {
+
+void collectReals(plist_t node, std::vector<double>& out) {
+    switch (plist_get_node_type(node)) {
+    case PLIST_REAL: {
+        double v = 0;
+        plist_get_real_val(node, &v);
+        out.push_back(v);
+        break;
+    }
+    case PLIST_ARRAY: {
+        const std::uint32_t count = plist_array_get_size(node);
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
+            if (item)
+                collectReals(item, out);
+        }
+        free(it);
+        break;
+    }
+    case PLIST_DICT: {
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            free(key);
+            if (!item)
+                break;
+            collectReals(item, out);
+        }
+        free(it);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+// Serialises a property list as XML. libplist writes reals with 17 significant digits
+// (644.29999999999995); the values are rewritten here in their shortest form that reads back
+// to the same double (644.3), as the desktop writes them.
+std::string toXml(plist_t root) {
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    if (!xml)
+        return {};
+    std::string text(xml, length);
+    plist_to_xml_free(xml);
+
+    std::vector<double> reals;
+    collectReals(root, reals);
+    if (reals.empty())
+        return text;
+    // The writer emits <real> in the order of the tree; text content is escaped, so the tag
+    // can not appear inside a string.
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    std::size_t index = 0;
+    static const std::string open = "<real>";
+    static const std::string close = "</real>";
+    for (;;) {
+        const std::size_t at = text.find(open, pos);
+        if (at == std::string::npos || index >= reals.size())
+            break;
+        const std::size_t valueAt = at + open.size();
+        const std::size_t end = text.find(close, valueAt);
+        if (end == std::string::npos)
+            break;
+        out.append(text, pos, valueAt - pos);
+        const double v = reals[index++];
+        if (std::isfinite(v)) {
+            char buffer[64];
+            const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+            out.append(buffer, r.ptr);
+        } else {
+            out.append(text, valueAt, end - valueAt);
+        }
+        pos = end;
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+} // namespace platform::plist::internal
+
+namespace platform::plist {
+
+namespace {
+
+using internal::PlistDeleter;
+using Owned = std::unique_ptr<void, PlistDeleter>;
+
+ArchiveValue fromNode(plist_t node) {
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        std::uint8_t v = 0;
+        plist_get_bool_val(node, &v);
+        return ArchiveValue(v != 0);
+    }
+    case PLIST_UINT: {
+        std::uint64_t v = 0;
+        plist_get_uint_val(node, &v);
+        return ArchiveValue(static_cast<std::int64_t>(v));
+    }
+    case PLIST_UID: {
+        std::uint64_t v = 0;
+        plist_get_uid_val(node, &v);
+        return ArchiveValue(static_cast<std::int64_t>(v));
+    }
+    case PLIST_REAL: {
+        double v = 0;
+        plist_get_real_val(node, &v);
+        return ArchiveValue(v);
+    }
+    case PLIST_STRING: {
+        std::uint64_t length = 0;
+        const char* p = plist_get_string_ptr(node, &length);
+        return ArchiveValue(p ? std::string(p, length) : std::string());
+    }
+    case PLIST_DATA: {
+        std::uint64_t length = 0;
+        const char* p = plist_get_data_ptr(node, &length);
+        const auto* u = reinterpret_cast<const std::uint8_t*>(p);
+        return ArchiveValue::fromData(p ? Bytes(u, u + length) : Bytes());
+    }
+    case PLIST_DATE: {
+        std::int32_t sec = 0;
+        std::int32_t usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return ArchiveValue(ArchiveDate{static_cast<double>(sec) + static_cast<double>(usec) / 1e6});
+    }
+    case PLIST_ARRAY: {
+        ArchiveValue::Array items;
+        const std::uint32_t count = plist_array_get_size(node);
+        items.reserve(count);
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
+            if (item)
+                items.push_back(fromNode(item));
+        }
+        free(it);
+        return ArchiveValue(std::move(items));
+    }
+    case PLIST_DICT: {
+        ArchiveValue::Dictionary entries;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            if (!item) {
+                free(key);
+                break;
+            }
+            entries.emplace_back(key ? std::string(key) : std::string(), fromNode(item));
+            free(key);
+        }
+        free(it);
+        return ArchiveValue(std::move(entries));
+    }
+    default:
+        return {};
+    }
+}
+
+// libplist keeps dates as whole seconds (32 bits) and microseconds since 2001.
+plist_t newDate(double secondsSince2001) {
+    constexpr double lo = std::numeric_limits<std::int32_t>::min();
+    constexpr double hi = std::numeric_limits<std::int32_t>::max();
+    if (!std::isfinite(secondsSince2001))
+        secondsSince2001 = 0;
+    const double whole = std::floor(std::clamp(secondsSince2001, lo, hi));
+    auto usec = static_cast<std::int32_t>(std::llround((secondsSince2001 - whole) * 1e6));
+    auto sec = static_cast<std::int32_t>(whole);
+    if (usec >= 1'000'000) {
+        usec = 0;
+        if (sec < std::numeric_limits<std::int32_t>::max())
+            ++sec;
+    }
+    if (usec < 0)
+        usec = 0;
+    return plist_new_date(sec, usec);
+}
+
+// Builds libplist nodes; nulls and objects have no property-list form and are left out.
+plist_t toNode(const ArchiveValue& v) {
+    switch (v.type()) {
+    case ArchiveValue::Type::Null:
+    case ArchiveValue::Type::Object:
+        return nullptr;
+    case ArchiveValue::Type::Bool:
+        return plist_new_bool(v.toBool() ? 1 : 0);
+    case ArchiveValue::Type::Integer:
+        return plist_new_uint(static_cast<std::uint64_t>(v.toInteger()));
+    case ArchiveValue::Type::Real:
+        return plist_new_real(v.toReal());
+    case ArchiveValue::Type::String:
+        return plist_new_string(internal::validUtf8(v.toString()).c_str());
+    case ArchiveValue::Type::Data: {
+        const Bytes& d = v.toData();
+        return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size());
+    }
+    case ArchiveValue::Type::Date:
+        return newDate(v.toDate().secondsSince2001);
+    case ArchiveValue::Type::Array: {
+        plist_t a = plist_new_array();
+        for (const ArchiveValue& item : v.toArray())
+            if (plist_t n = toNode(item))
+                plist_array_append_item(a, n);
+        return a;
+    }
+    case ArchiveValue::Type::Dictionary: {
+        plist_t d = plist_new_dict();
+        for (const auto& [key, item] : v.toDictionary())
+            if (plist_t n = toNode(item))
+                plist_dict_set_item(d, internal::validUtf8(key).c_str(), n);
+        return d;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<ArchiveValue> read(const Bytes& data, std::string* error) {
+    Owned root(internal::parse(data, error));
+    if (!root)
+        return std::nullopt;
+    return fromNode(root.get());
+}
+
+std::string writeXml(const ArchiveValue& root) {
+    Owned node(toNode(root));
+    if (!node)
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+               "<plist version=\"1.0\"/>\n";
+    return internal::toXml(node.get());
+}
+
+Bytes writeBinary(const ArchiveValue& root) {
+    Owned node(toNode(root));
+    if (!node)
+        return {};
+    char* bin = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(node.get(), &bin, &length);
+    if (!bin)
+        return {};
+    const auto* u = reinterpret_cast<const std::uint8_t*>(bin);
+    Bytes out(u, u + length);
+    plist_to_bin_free(bin);
+    return out;
+}
+
+} // namespace platform::plist
