@@ -1,0 +1,146 @@
+// The knowledge base as the program works with it: the posts, the templates, the browse
+// filter and every change the user confirms, each saved at once. The windows only move values
+// between their fields and this class; beeps, questions and alerts are theirs.
+#pragma once
+
+#include "locations.h"
+#include "lorpostcollection.h"
+#include "mall.h"
+#include "rules.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace platform {
+class PreferencesStore;
+}
+
+namespace lorestash {
+
+// What became of a change the user asked for.
+struct Result {
+    enum class Status {
+        Done,    // carried out and saved
+        Refused, // input refused, nothing changed (the window beeps)
+        Failed,  // not carried out completely: reason says why; post is set when the post
+                 // exists in memory (then only writing the file failed)
+    };
+    Status status = Status::Done;
+    QString reason;          // why it was refused or failed, for the user
+    QString warning;         // a side step that did not succeed (an attachment not stored)
+    Lorpost* post = nullptr; // the post published or updated
+    bool done() const { return status == Status::Done; }
+    static Result refused(QString why) { return {Status::Refused, std::move(why), {}, nullptr}; }
+};
+
+class KnowledgeBase : public QObject {
+    Q_OBJECT
+public:
+    inline static const QString kAll = QStringLiteral("All");
+
+    // Registers the preference's factory value; nothing is read until reload().
+    explicit KnowledgeBase(platform::PreferencesStore& prefs, QObject* parent = nullptr);
+
+    // The folder holding the data folder: the preference, or the one given for this run.
+    QString loadAndSavePath() const;
+    void setLoadAndSavePathOverride(const QString& path);
+    Locations locations() const { return Locations(loadAndSavePath()); }
+
+    LorpostCollection& postCollection() { return posts_; }
+    const LorpostCollection& postCollection() const { return posts_; }
+    LorpostDataSource& browseSource() { return browse_; }
+    MallCollection& templateStore() { return templates_; }
+    const MallCollection& templateStore() const { return templates_; }
+
+    // Reads posts and templates again from the data folder; the search text is emptied, the
+    // category filter kept, and the table filtered again.
+    void reload();
+    // Writes the posts or the templates; an empty text when written, else the reason.
+    QString savePosts();
+    QString saveTemplates();
+
+    // --- browsing ---
+    const QString& selectedCategory() const { return selectedCategory_; }
+    const QString& searchText() const { return searchText_; }
+    // The category popup: a new category empties the search text.
+    void chooseCategory(const QString& category);
+    // The category table: the search text stays.
+    void selectCategoryRow(const QString& category);
+    // The search field: ignored while there are no posts.
+    void setSearchFieldText(const QString& text);
+    // Fills the browse table with the posts that pass the category filter and the search.
+    void updateTable();
+    qsizetype matchCount() const { return matchCount_; }
+    // With more rows than the table shows at once, it scrolls to the last one.
+    bool scrollsToLastRow() const { return matchCount_ > 18; }
+    QString infoText() const;
+    QStringList categoryList() const; // distinct categories, sorted
+    QStringList categoryRows() const; // "All" and categoryList(); empty without posts
+    QStringList topicList(const QString& category) const;
+    QStringList templateNames() const; // sorted
+
+    // --- posts ---
+    // A new post dated now (or the next second that no post or stored file uses) with the
+    // fields; attachmentSource, when given, is copied to the attachments folder under the
+    // post's identifier.
+    Result publish(const PostFields& fields, const QString& attachmentSource = {});
+    // The shown post replaced by one with the fields, the same identifier and the same place.
+    Result update(const Lorpost* shown, const PostFields& fields);
+    // Removes the post and then its stored attachment.
+    Result remove(const Lorpost* post);
+    // A post for the page of the web window; the window prints the page to the post's
+    // attachment path when its file name is not empty (the folder exists on return).
+    Result publishBookmark(const PostFields& fields);
+    // A post for a finished download, whose file is copied from downloadedFile.
+    Result publishDownload(const PostFields& fields, const QString& downloadedFile);
+
+    Lorpost* findPost(const QString& identifier) const;
+    QString attachmentPath(const Lorpost& post) const {
+        return locations().attachmentPath(post.identifier());
+    }
+
+    // --- templates ---
+    Result addTemplate(const QString& name, const QString& contents);
+    Result updateTemplate(qsizetype row, const QString& name, const QString& contents);
+    Result removeTemplate(qsizetype row);
+
+    // --- preferences ---
+    // Stores the preferences window's text (refused when blank or naming nothing that exists)
+    // and reloads everything with the category "All".
+    Result savePreferences(const QString& fieldText);
+
+Q_SIGNALS:
+    void tableUpdated();
+    void templatesChanged();
+
+private:
+    struct Figures {
+        quint64 revision = ~quint64(0);
+        QStringList categories;
+        qsizetype files = 0;
+        qsizetype urls = 0;
+    };
+    const Figures& figures() const;
+    platform::CalendarDate nextFreeDate() const;
+    bool ensureAttachmentsFolder() const;
+    Result append(std::unique_ptr<Lorpost> post);
+
+    platform::PreferencesStore& prefs_;
+    QString pathOverride_;
+    LorpostCollection posts_;
+    LorpostDataSource browse_;
+    MallCollection templates_;
+    QString selectedCategory_ = kAll;
+    QString searchText_;
+    qsizetype matchCount_ = 0;
+    mutable Figures figures_;
+    // The last filtering, so that typing more of a search word only tests the posts shown.
+    struct LastFilter {
+        bool valid = false;
+        quint64 revision = 0;
+        QString category;
+        QString search;
+    } last_;
+};
+
+} // namespace lorestash

@@ -1,0 +1,16 @@
+#include "locations.h"
+
+#include "platform/paths.h"
+#include "platform/preferences.h"
+
+namespace lorestash {
+
+void registerDefaults(platform::PreferencesStore& prefs) {
+    prefs.registerDefaults({{kLoadAndSavePathKey, kDefaultLoadAndSavePath}});
+}
+
+QString Locations::expanded(const QString& rest) const {
+    return platform::expandTilde(base_ + rest);
+}
+
+} // namespace lorestash

@@ -1,0 +1,39 @@
+// Where Lorestash keeps its files: a data folder "Lorestash/" inside the folder named by the
+// preference loadAndSavePath, holding the knowledge base, the templates and the attachments.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+class PreferencesStore;
+}
+
+namespace lorestash {
+
+inline const QString kLoadAndSavePathKey = QStringLiteral("loadAndSavePath");
+inline const QString kDefaultLoadAndSavePath = QStringLiteral("~/Documents/");
+
+// Registers the factory value of loadAndSavePath, so the key always has a value.
+void registerDefaults(platform::PreferencesStore& prefs);
+
+// The paths below one value of loadAndSavePath. The value is joined to the file names as it
+// stands (a value typed without a trailing "/" is used unchanged) and a leading "~" is
+// expanded; the results are plain paths, read and written directly, so any folder name works.
+class Locations {
+public:
+    explicit Locations(QString loadAndSavePath) : base_(std::move(loadAndSavePath)) {}
+
+    const QString& loadAndSavePath() const { return base_; }
+    QString dataFolder() const { return expanded(QStringLiteral("Lorestash/")); }
+    QString knowledgeBaseFile() const { return expanded(QStringLiteral("Lorestash/Lorestash.xml")); }
+    QString templateFile() const { return expanded(QStringLiteral("Lorestash/Templates.xml")); }
+    QString attachmentsFolder() const { return expanded(QStringLiteral("Lorestash/files/")); }
+    // Where the attached file of the post with this identifier is stored.
+    QString attachmentPath(const QString& identifier) const { return attachmentsFolder() + identifier; }
+
+private:
+    QString expanded(const QString& rest) const;
+    QString base_;
+};
+
+} // namespace lorestash

@@ -1,0 +1,91 @@
+// All posts of the knowledge base in file order, and the model of the browse table: the posts
+// that the category filter and the search text let through.
+#pragma once
+
+#include "lorpost.h"
+
+#include <QAbstractTableModel>
+#include <memory>
+#include <vector>
+
+namespace lorestash {
+
+class ParsedXml;
+
+// The position answered for a record that is not in a list.
+inline constexpr qsizetype kNotFound = 2147483647;
+
+class LorpostCollection {
+public:
+    using List = std::vector<std::unique_ptr<Lorpost>>;
+
+    // Replaces the list by the posts of the file; a missing, unreadable or unparsable file gives
+    // an empty list.
+    void loadDataFromFile(const QString& path);
+    // Appends the posts of a parsed file (the "KQPost" elements of its root, in order).
+    void parseTree(const ParsedXml& xml);
+    // Writes the whole list; an empty text when it was written, otherwise the reason. The list
+    // in memory is the same either way.
+    QString saveDataToFile(const QString& path) const;
+    QString fileText() const;
+
+    Lorpost* addLorpost(std::unique_ptr<Lorpost> post);
+    Lorpost* addLorpost(Lorpost post) { return addLorpost(std::make_unique<Lorpost>(std::move(post))); }
+    // Removing and replacing hand the old record back, so whoever still shows it can let go of
+    // it first.
+    std::unique_ptr<Lorpost> removeLorpost(const Lorpost* post);
+    std::unique_ptr<Lorpost> replaceLorpostAtIndex(qsizetype index, std::unique_ptr<Lorpost> post);
+    // The post at index; an index outside the list appends a new empty post and answers it.
+    Lorpost* getLorpostAtIndex(qsizetype index);
+    qsizetype getIndex(const Lorpost* post) const; // kNotFound when absent
+    qsizetype getCollectionSize() const { return qsizetype(posts_.size()); }
+    void clean();
+
+    // Iteration in list order (the desktop's object enumerator).
+    List::const_iterator begin() const { return posts_.begin(); }
+    List::const_iterator end() const { return posts_.end(); }
+
+    // Grows with every change of the list, so derived figures know when to recount.
+    quint64 revision() const { return revision_; }
+
+private:
+    List posts_;
+    quint64 revision_ = 0;
+};
+
+// The browse table: columns "topic", "url", "file", "version". The "url" and "file" columns
+// show a picture, named here by its resource; the window turns the name into an icon.
+class LorpostDataSource : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role { ImageNameRole = Qt::UserRole + 1 };
+    static inline const QString urloffImage = QStringLiteral("urloff.tiff");
+    static inline const QString urlonImage = QStringLiteral("urlon.tiff");
+    static inline const QString fileoffImage = QStringLiteral("fileoff.tiff");
+    static inline const QString fileonImage = QStringLiteral("fileon.tiff");
+    static const QStringList& columnIdentifiers(); // topic, url, file, version
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void clean();
+    qsizetype getCollectionSize() const { return qsizetype(posts_.size()); }
+    void addLorpost(Lorpost* post);
+    Lorpost* getLorpostAtIndex(qsizetype row) const; // row must be inside the list
+    // Replaces the list in one step (one model reset).
+    void setPosts(std::vector<Lorpost*> posts);
+    const std::vector<Lorpost*>& posts() const { return posts_; }
+
+    // The cell value by column identifier: the text, or the picture's name for "url" and
+    // "file"; "Unknown Identifier!" for any other column.
+    QVariant objectValue(const QString& column, qsizetype row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<Lorpost*> posts_;
+};
+
+} // namespace lorestash
