@@ -747,8 +747,8 @@ CalendarDate CalendarDate::fromSecondsSince2001(double seconds, QString format) 
     if (!std::isfinite(seconds))
         return d; // NaN and infinities from a damaged archive give the reference date
     const double ms = std::round(seconds * 1000.0);
-    const double lo = double(kMinMs - kReferenceMs);
-    const double hi = double(kMaxMs - kReferenceMs);
+    const auto lo = double(kMinMs - kReferenceMs);
+    const auto hi = double(kMaxMs - kReferenceMs);
     d.ms_ = kReferenceMs + qint64(std::clamp(ms, lo, hi));
     return d;
 }

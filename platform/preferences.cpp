@@ -74,8 +74,8 @@ QString floatText(float f) {
 
 QVariant integer(qint64 v) {
     if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-        return QVariant(int(v));
-    return QVariant(v);
+        return {int(v)};
+    return {v};
 }
 
 std::optional<qint64> parseInteger(const QString& text) {
@@ -387,7 +387,7 @@ QVariant PreferencesStore::factoryValue(const QString& key) const {
 }
 
 QVariant PreferencesStore::value(const QString& key) const {
-    const QVariant factory = d->factory.value(key);
+    QVariant factory = d->factory.value(key);
     const QVariant raw = d->raw(key);
     if (!raw.isValid())
         return factory;
