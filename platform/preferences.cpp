@@ -308,6 +308,8 @@ struct PreferencesStore::Impl {
     QVariantMap factory;
 
     QVariant raw(const QString& key) const {
+        if (key.isEmpty())
+            return {};
         if (!settings)
             return memory.value(key);
         QVariant v = settings->value(key);
@@ -373,7 +375,12 @@ std::unique_ptr<PreferencesStore> PreferencesStore::inMemory() {
     return std::unique_ptr<PreferencesStore>(new PreferencesStore());
 }
 
-PreferencesStore::~PreferencesStore() = default;
+PreferencesStore::~PreferencesStore() {
+    // QSettings writes pending changes when it goes; writing them here first makes the folder
+    // with owner-only permissions, as QSettings alone would not.
+    if (d->settings)
+        sync();
+}
 
 void PreferencesStore::registerDefaults(const QVariantMap& factory) {
     for (auto it = factory.begin(); it != factory.end(); ++it) {

@@ -231,6 +231,11 @@ TEST_F(PreferencesFileTest, FileHoldsOnlyChangedKeysAsReadableText) {
     EXPECT_TRUE(text.contains("PrintTitle=Assets\n")) << text.toStdString();
     EXPECT_FALSE(text.contains("PrintPageNumbers")) << text.toStdString();
     EXPECT_EQ(QFile(dir.path() + "/Tallymere").permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+
+    // Changes not synced are written when the store goes, into a private folder as well.
+    { PreferencesStore("Salatrix").setInt("CurrentTab", 2); }
+    EXPECT_TRUE(fileText("Salatrix").contains("CurrentTab=2\n"));
+    EXPECT_EQ(QFile(dir.path() + "/Salatrix").permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 }
 
 TEST_F(PreferencesFileTest, HandEditedValuesOfTheWrongKindAnswerFactoryValues) {
