@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <limits>
 
 namespace lorestash {
@@ -77,7 +78,8 @@ std::optional<double> DownloadSession::progress() const {
         return 100.0;
     if (did_ <= std::numeric_limits<qint64>::max() / 100)
         return double(did_ * 100 / all_);
-    return double(did_ / (all_ / 100)); // beyond 92 petabytes; the bar does not need more
+    // Beyond 92 petabytes the quotient is taken in another order; the bar needs no more.
+    return double(std::min<qint64>(did_ / (all_ / 100), 99));
 }
 
 DownloadSession::AfterFinish DownloadSession::finished() {

@@ -2,8 +2,6 @@
 
 #include "xmlfile.h"
 
-#include "platform/atomicfile.h"
-
 #include <QFile>
 #include <algorithm>
 #include <pugixml.hpp>
@@ -12,10 +10,8 @@ namespace lorestash {
 
 void LorpostCollection::loadDataFromFile(const QString& path) {
     clean();
-    const platform::ReadResult r = platform::readFile(path, kMaxFileBytes);
-    if (!r.ok)
-        return;
-    parseTree(ParsedXml(r.data));
+    if (const auto bytes = readBoundedFile(path))
+        parseTree(ParsedXml(*bytes));
 }
 
 void LorpostCollection::parseTree(const ParsedXml& xml) {

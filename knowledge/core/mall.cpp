@@ -2,8 +2,6 @@
 
 #include "xmlfile.h"
 
-#include "platform/atomicfile.h"
-
 #include <algorithm>
 #include <cstring>
 #include <pugixml.hpp>
@@ -39,9 +37,8 @@ Mall parseMallFromXML(const pugi::xml_node& element) {
 
 void MallCollection::loadDataFromFile(const QString& path) {
     clean();
-    const platform::ReadResult r = platform::readFile(path, kMaxFileBytes);
-    if (r.ok)
-        parseTree(ParsedXml(r.data));
+    if (const auto bytes = readBoundedFile(path))
+        parseTree(ParsedXml(*bytes));
 }
 
 void MallCollection::parseTree(const ParsedXml& xml) {

@@ -3,12 +3,34 @@
 #include "platform/atomicfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 #include <cstring>
 #include <pugixml.hpp>
 
 namespace lorestash {
+
+std::optional<QByteArray> readBoundedFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+        return std::nullopt;
+    // Read in pieces rather than trusting size(): special files report 0, and a file may grow.
+    QByteArray data;
+    data.reserve(file.size());
+    char chunk[1 << 16];
+    for (;;) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        if (data.size() + n > kMaxFileBytes)
+            return std::nullopt;
+        data.append(chunk, n);
+    }
+    return data;
+}
 
 QString decodeFileText(const QByteArray& bytes) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());

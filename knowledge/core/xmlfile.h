@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace pugi {
 class xml_document;
@@ -18,6 +19,9 @@ namespace lorestash {
 // Files larger than this are not read: far beyond any hand-written knowledge base, and it
 // bounds the memory a damaged or hostile file can claim.
 inline constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+
+// The whole file, or nothing when it can not be read or is larger than kMaxFileBytes.
+std::optional<QByteArray> readBoundedFile(const QString& path);
 
 // The file's bytes as text, decoded by the byte-order mark (UTF-8 when there is none).
 QString decodeFileText(const QByteArray& bytes);
