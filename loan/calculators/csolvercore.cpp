@@ -1,0 +1,127 @@
+#include "csolvercore.h"
+
+namespace quillo {
+
+namespace {
+const char* const terms[] = {"Principal", "Period", "Ppy", "Payment", "Interest", "Tpyic"};
+
+FieldFormat formatOf(const QString& term) {
+    if (term == QLatin1String("Principal") || term == QLatin1String("Payment"))
+        return FieldFormat::Money;
+    if (term == QLatin1String("Interest"))
+        return FieldFormat::Rate;
+    if (term == QLatin1String("Period"))
+        return FieldFormat::Years;
+    return FieldFormat::Count;
+}
+} // namespace
+
+CSolverCore::CSolverCore() {
+    for (int n = 1; n <= loanCount; ++n)
+        for (const char* t : terms)
+            fields_.add(fieldName(n, t), formatOf(QLatin1String(t)));
+}
+
+QString CSolverCore::fieldName(int loan, const char* term) {
+    return QStringLiteral("l%1_%2").arg(loan).arg(QLatin1String(term));
+}
+
+NumberField& CSolverCore::field(int loan, const char* term) {
+    return fields_[fieldName(loan, term)];
+}
+
+QString CSolverCore::lpImage(int loan) const {
+    return loan == lowestPaymentLoan_ && loan != 0 ? QString::fromLatin1(lowestPaymentImage) : QString();
+}
+
+QString CSolverCore::liImage(int loan) const {
+    return loan == lowestInterestLoan_ && loan != 0 ? QString::fromLatin1(lowestInterestImage) : QString();
+}
+
+ActionResult CSolverCore::solveX(int n) {
+    ActionResult result;
+    setAllLPImagesToNil();
+    if (n < 1 || n > loanCount)
+        return result;
+    const double P = field(n, "Principal").doubleValue();
+    const double Y = field(n, "Period").doubleValue();
+    const double N = field(n, "Ppy").doubleValue();
+    const double A = field(n, "Payment").doubleValue();
+    const double R = field(n, "Interest").doubleValue();
+    const double T = field(n, "Tpyic").doubleValue();
+
+    if (P > 0 && Y > 0 && N > 0 && A > 0 && R > 0 && T > 0) {
+        result.beep = true;
+        result.alert = PanelAlert{alerts::oops, QStringLiteral("One field must be 0 or blank.")};
+        return result;
+    }
+    // The tests are exact: only a term of 0 is missing; a negative one is neither given nor
+    // missing and falls through to the last case.
+    if (P == 0 && Y > 0 && N > 0 && A > 0 && R > 0 && T > 0) {
+        updatePrincipalField(n, converter_.calculatePrincipal(R, A, Y, N, T));
+    } else if (Y == 0 && P > 0 && N > 0 && A > 0 && R > 0 && T > 0) {
+        const double years = converter_.calculateTerm(R, A, P, N, T);
+        // The term solver does not converge for a payment that does not cover the interest;
+        // such a term is refused rather than shown.
+        if (!converter_.isSolvedTerm(years, R, A, P, N, T)) {
+            result.alert = PanelAlert{alerts::unsolvableTitle, alerts::unsolvableMessage};
+            return result;
+        }
+        updatePeriodField(n, years);
+    } else if (A == 0 && P > 0 && Y > 0 && N > 0 && R > 0 && T > 0) {
+        updatePaymentField(n, converter_.calculatePayment(R, P, Y, N, T));
+    } else if (R == 0 && P > 0 && Y > 0 && N > 0 && A > 0 && T > 0) {
+        updateInterestField(n, converter_.calculateInterest(P, A, Y, N, T));
+    } else {
+        result.alert = PanelAlert{alerts::oops, alerts::unsolvableMessage};
+        return result;
+    }
+    markLoanWithLowestPayment();
+    markLoanWithLowestInterest();
+    return result;
+}
+
+void CSolverCore::dup(const char* term) {
+    const double v = field(1, term).doubleValue();
+    for (int n = 2; n <= loanCount; ++n)
+        update(n, term, v);
+}
+
+void CSolverCore::update(int loan, const char* term, double dv) {
+    if (loan < 1 || loan > loanCount)
+        return;
+    field(loan, term).setDoubleValue(dv);
+}
+
+int CSolverCore::lowestOf(const char* term) const {
+    int best = 0;
+    float bestValue = 0;
+    for (int n = 1; n <= loanCount; ++n) {
+        // Marks compare the values as the fields' single-precision reading gives them; a
+        // value of a cent or less counts as none.
+        const float v = fields_[fieldName(n, term)].floatValue();
+        if (!(v > 0.009))
+            continue;
+        if (best == 0 || v < bestValue) {
+            best = n;
+            bestValue = v;
+        }
+    }
+    return best;
+}
+
+BasicSolverFields CSolverCore::copyLoan(int loan) const {
+    if (loan < 1 || loan > loanCount)
+        return {};
+    auto value = [&](const char* term) { return fields_[fieldName(loan, term)].doubleValue(); };
+    return {value("Principal"), value("Period"),   value("Ppy"),
+            value("Payment"),   value("Interest"), value("Tpyic")};
+}
+
+void CSolverCore::clearAll() {
+    setAllLPImagesToNil();
+    for (const QString& name : fields_.names())
+        fields_[name].clear();
+}
+
+} // namespace quillo

@@ -1,0 +1,230 @@
+#include "debtconsolidatorcore.h"
+
+#include "platform/cformat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace quillo {
+
+namespace {
+const char* const barNames[] = {"debtsTimePI",    "consTimePI",      "debtsPaymentsPI",
+                                "consPaymentsPI", "debtsInterestPI", "consInterestPI"};
+const char* const textNames[] = {"debtsTimeField",    "consTimeField",      "debtsPaymentsField",
+                                 "consPaymentsField", "debtsInterestField", "consInterestField"};
+
+QString years(double value) {
+    return QString::fromStdString(platform::cformat("%.2f yrs", value));
+}
+} // namespace
+
+DebtConsolidatorCore::DebtConsolidatorCore(std::string currency) : currency_(std::move(currency)) {
+    for (int k = 1; k <= rowCount; ++k) {
+        fields_.add(rowField(k, "Payment"), FieldFormat::Money);
+        fields_.add(rowField(k, "Balance"), FieldFormat::Money);
+        fields_.add(rowField(k, "Interest"), FieldFormat::Rate);
+        fields_.add(rowField(k, "Period"), FieldFormat::Years);
+        fields_.add(rowField(k, "TI"), FieldFormat::Money);
+    }
+    fields_.add(QStringLiteral("dt_PaymentField"), FieldFormat::Money);
+    fields_.add(QStringLiteral("dt_BalanceField"), FieldFormat::Money);
+    fields_.add(QStringLiteral("dt_InterestField"), FieldFormat::Rate);
+    fields_.add(QStringLiteral("dt_TIField"), FieldFormat::Money);
+    fields_.add(QStringLiteral("principalField"), FieldFormat::Money);
+    fields_.add(QStringLiteral("paymentsField"), FieldFormat::Money);
+    fields_.add(QStringLiteral("periodField"), FieldFormat::Years);
+    fields_.add(QStringLiteral("interestField"), FieldFormat::Rate);
+    fields_.add(QStringLiteral("ppyField"), FieldFormat::Count);
+    fields_.add(QStringLiteral("tpyicField"), FieldFormat::Count);
+    for (const char* name : textNames)
+        fields_.add(QLatin1String(name), FieldFormat::Text);
+    for (const char* name : barNames)
+        bars_.add(QLatin1String(name), FieldFormat::Count);
+    clearFields();
+}
+
+QString DebtConsolidatorCore::rowField(int row, const char* column) {
+    return QStringLiteral("d%1_%2Field").arg(row).arg(QLatin1String(column));
+}
+
+QString DebtConsolidatorCore::money(double value) const {
+    return QString::fromStdString(currency_ + platform::cformat("%.2f", value));
+}
+
+void DebtConsolidatorCore::setBar(const char* name, double value) {
+    // A bar cannot show a value that is not a number (a pair whose larger member is 0).
+    bars_[QLatin1String(name)].setDoubleValue(std::isfinite(value) ? value : 0);
+}
+
+bool DebtConsolidatorCore::participates(int row) const {
+    const NumberField& balance = fields_[rowField(row, "Balance")];
+    return !balance.isEmpty() && balance.floatValue() > 0;
+}
+
+void DebtConsolidatorCore::calculateDebtLoans() {
+    for (int k = 1; k <= rowCount; ++k) {
+        if (!participates(k))
+            continue;
+        const double P = fields_[rowField(k, "Payment")].doubleValue();
+        const double B = fields_[rowField(k, "Balance")].doubleValue();
+        const double R = fields_[rowField(k, "Interest")].doubleValue();
+        const double years = converter_.calculateTerm(R, P, B, 12, 12);
+        NumberField& period = fields_[rowField(k, "Period")];
+        NumberField& interest = fields_[rowField(k, "TI")];
+        // A payment that does not cover the interest (or no payment at all) never pays the
+        // debt off; the row then shows no period and no interest instead of an absurd term.
+        if (!converter_.isSolvedTerm(years, R, P, B, 12, 12)) {
+            period.clear();
+            interest.clear();
+            continue;
+        }
+        period.setDoubleValue(years);
+        interest.setDoubleValue(12 * P * years - B);
+    }
+}
+
+void DebtConsolidatorCore::totalDebts() {
+    float payments = 0, balances = 0, interests = 0;
+    for (int k = 1; k <= rowCount; ++k) {
+        payments += fields_[rowField(k, "Payment")].floatValue();
+        balances += fields_[rowField(k, "Balance")].floatValue();
+        interests += fields_[rowField(k, "TI")].floatValue();
+    }
+    fields_[QStringLiteral("dt_PaymentField")].setFloatValue(payments);
+    fields_[QStringLiteral("dt_BalanceField")].setFloatValue(balances);
+    fields_[QStringLiteral("dt_TIField")].setFloatValue(interests);
+}
+
+std::vector<DebtRecord> DebtConsolidatorCore::getArrayOfBalanceInterestDicts() const {
+    std::vector<DebtRecord> debts;
+    for (int k = 1; k <= rowCount; ++k) {
+        if (!participates(k))
+            continue;
+        debts.push_back(
+            {fields_[rowField(k, "Balance")].floatValue(), fields_[rowField(k, "Interest")].floatValue(),
+             fields_[rowField(k, "Period")].floatValue(), fields_[rowField(k, "TI")].floatValue()});
+    }
+    return debts;
+}
+
+double DebtConsolidatorCore::calculateAggregateInterest() const {
+    const float total = fields_[QStringLiteral("dt_BalanceField")].floatValue();
+    double rate = 0;
+    for (const DebtRecord& d : getArrayOfBalanceInterestDicts())
+        rate += static_cast<double>(d.balance / total) * static_cast<double>(d.interest);
+    return rate;
+}
+
+ActionResult DebtConsolidatorCore::calculate() {
+    ActionResult result;
+    calculateDebtLoans();
+    totalDebts();
+    fields_[QStringLiteral("principalField")].setFloatValue(
+        fields_[QStringLiteral("dt_BalanceField")].floatValue());
+
+    const double R = fields_[QStringLiteral("interestField")].doubleValue();
+    const double L = fields_[QStringLiteral("principalField")].doubleValue();
+    double Y = fields_[QStringLiteral("periodField")].doubleValue();
+    const double M = fields_[QStringLiteral("tpyicField")].doubleValue();
+    const double N = fields_[QStringLiteral("ppyField")].doubleValue();
+    double A = fields_[QStringLiteral("paymentsField")].doubleValue();
+
+    if ((A <= 0 && Y <= 0) || (A > 0 && Y > 0)) {
+        result.alert = PanelAlert{
+            alerts::oops,
+            QStringLiteral(
+                "Either the payment or the period field must be blank while the other is filled in. For "
+                "example, to solve for period, fill in the payment field with a value which you can "
+                "afford. Or, if you know the period of the consolidation loan, fill in the period "
+                "field and the payment will be calculated.")};
+        return result;
+    }
+    // A term that does not solve (a payment below the interest) is left unknown: its field and
+    // texts stay empty and its bars at 0, rather than showing an endless or absurd period.
+    std::optional<double> consYears;
+    if (A > 0) {
+        Y = converter_.calculateTerm(R, A, L, N, M);
+        if (converter_.isSolvedTerm(Y, R, A, L, N, M)) {
+            consYears = Y;
+            fields_[QStringLiteral("periodField")].setDoubleValue(Y);
+        } else {
+            fields_[QStringLiteral("periodField")].clear();
+        }
+    } else {
+        A = converter_.calculatePayment(R, L, Y, N, M);
+        consYears = Y;
+        fields_[QStringLiteral("paymentsField")].setDoubleValue(A);
+    }
+
+    const double G = calculateAggregateInterest();
+    fields_[QStringLiteral("dt_InterestField")].setFloatValue(static_cast<float>(G));
+
+    const double H = fields_[QStringLiteral("dt_PaymentField")].doubleValue();
+    const double K = fields_[QStringLiteral("dt_BalanceField")].doubleValue();
+    const double I = fields_[QStringLiteral("dt_TIField")].doubleValue();
+    std::optional<double> debtsYears;
+    const double tdebts = converter_.calculateTerm(G, H, K, 12, 12);
+    if (converter_.isSolvedTerm(tdebts, G, H, K, 12, 12))
+        debtsYears = tdebts;
+    std::optional<double> consInterest;
+    if (consYears)
+        consInterest = A * N * *consYears - L;
+
+    // Each pair is scaled to its larger member; an unknown member has no bar.
+    auto pair = [&](const char* debtsBar, std::optional<double> debts, const char* consBar,
+                    std::optional<double> cons) {
+        const double top = std::max(debts.value_or(0), cons.value_or(0));
+        setBar(debtsBar, debts ? *debts / top * 100 : 0);
+        setBar(consBar, cons ? *cons / top * 100 : 0);
+    };
+    pair("debtsTimePI", debtsYears, "consTimePI", consYears);
+    pair("debtsPaymentsPI", H, "consPaymentsPI", A);
+    pair("debtsInterestPI", I, "consInterestPI", consInterest);
+
+    fields_[QStringLiteral("debtsTimeField")].setText(debtsYears ? years(*debtsYears) : QString());
+    fields_[QStringLiteral("consTimeField")].setText(consYears ? years(*consYears) : QString());
+    fields_[QStringLiteral("debtsPaymentsField")].setText(money(H));
+    fields_[QStringLiteral("consPaymentsField")].setText(money(A));
+    fields_[QStringLiteral("debtsInterestField")].setText(money(I));
+    fields_[QStringLiteral("consInterestField")].setText(consInterest ? money(*consInterest) : QString());
+    return result;
+}
+
+void DebtConsolidatorCore::clearFields() {
+    for (int k = 1; k <= rowCount; ++k)
+        for (const char* column : {"Payment", "Balance", "Interest", "Period", "TI"})
+            fields_[rowField(k, column)].clear();
+    for (const char* name : {"dt_PaymentField", "dt_BalanceField", "dt_InterestField", "dt_TIField",
+                             "principalField", "periodField", "paymentsField", "interestField"})
+        fields_[QLatin1String(name)].clear();
+    fields_[QStringLiteral("ppyField")].setDoubleValue(12);
+    fields_[QStringLiteral("tpyicField")].setDoubleValue(12);
+    for (const char* name : barNames)
+        setBar(name, 0);
+    fields_[QStringLiteral("debtsTimeField")].setText(years(0));
+    fields_[QStringLiteral("consTimeField")].setText(years(0));
+    for (const char* name :
+         {"debtsPaymentsField", "consPaymentsField", "debtsInterestField", "consInterestField"})
+        fields_[QLatin1String(name)].setText(money(0));
+}
+
+ActionResult DebtConsolidatorCore::showExample() {
+    struct Debt {
+        int row;
+        float payment, balance, rate;
+    };
+    for (const Debt& d : {Debt{1, 55, 1400, 6.3f}, Debt{2, 30, 2400, 9}, Debt{3, 5, 500, 2.8f},
+                          Debt{4, 100, 3000, 18.8f}, Debt{7, 220, 9000, 14.5f}}) {
+        fields_[rowField(d.row, "Payment")].setFloatValue(d.payment);
+        fields_[rowField(d.row, "Balance")].setFloatValue(d.balance);
+        fields_[rowField(d.row, "Interest")].setFloatValue(d.rate);
+    }
+    fields_[QStringLiteral("interestField")].setFloatValue(6);
+    fields_[QStringLiteral("periodField")].setFloatValue(15);
+    fields_[QStringLiteral("ppyField")].setFloatValue(12);
+    fields_[QStringLiteral("tpyicField")].setFloatValue(12);
+    return calculate();
+}
+
+} // namespace quillo

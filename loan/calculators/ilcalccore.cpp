@@ -1,0 +1,175 @@
+#include "ilcalccore.h"
+
+#include <cmath>
+
+namespace quillo {
+
+QStringList ILCalcPeriod::keys() {
+    return {QStringLiteral("period"), QStringLiteral("loanBalance"), QStringLiteral("investmentBalance"),
+            QStringLiteral("netBalance")};
+}
+
+double ILCalcPeriod::valueForKey(const QString& key) const {
+    if (key == QLatin1String("period"))
+        return period_;
+    if (key == QLatin1String("loanBalance"))
+        return loanBalance_;
+    if (key == QLatin1String("investmentBalance"))
+        return investmentBalance_;
+    if (key == QLatin1String("netBalance"))
+        return netBalance_;
+    return 0;
+}
+
+ILCalcCore::ILCalcCore() {
+    fields_.add(QStringLiteral("lAmountField"), FieldFormat::Money);
+    fields_.add(QStringLiteral("lPeriodField"), FieldFormat::Years);
+    fields_.add(QStringLiteral("lPPYField"), FieldFormat::Count);
+    fields_.add(QStringLiteral("lPaymentField"), FieldFormat::Money);
+    fields_.add(QStringLiteral("lInterestField"), FieldFormat::Rate);
+    fields_.add(QStringLiteral("lTPYICField"), FieldFormat::Count);
+    fields_.add(QStringLiteral("iAmountField"), FieldFormat::Money);
+    fields_.add(QStringLiteral("iReturnField"), FieldFormat::Rate);
+    fields_.add(QStringLiteral("iReinvestField"), FieldFormat::Rate);
+    fields_.add(QStringLiteral("iTPYICField"), FieldFormat::Count);
+}
+
+double ILCalcCore::objectValue(const QString& columnIdentifier, int row) const {
+    if (row < 0 || row >= numberOfRowsInTableView())
+        return 0;
+    return periods_[static_cast<std::size_t>(row)].valueForKey(columnIdentifier);
+}
+
+namespace {
+struct LoanTerms {
+    double P, Y, N, A, R, T;
+};
+} // namespace
+
+ActionResult ILCalcCore::calculate() {
+    ActionResult result;
+    auto value = [&](const char* name) { return fields_[QLatin1String(name)].doubleValue(); };
+    LoanTerms t{value("lAmountField"),  value("lPeriodField"),   value("lPPYField"),
+                value("lPaymentField"), value("lInterestField"), value("lTPYICField")};
+    const double V = value("iAmountField"), r = value("iReturnField"), s = value("iReinvestField"),
+                 m = value("iTPYICField");
+
+    // The one blank loan term is solved as the loan comparison solves it. The field shows the
+    // solved value in single precision; the periods below use it in full.
+    auto given = [](double x) { return x > 0; };
+    const bool P = given(t.P), Y = given(t.Y), N = given(t.N), A = given(t.A), R = given(t.R), T = given(t.T);
+    auto show = [&](const char* name, double v) {
+        fields_[QLatin1String(name)].setFloatValue(static_cast<float>(v));
+    };
+    if (P && Y && N && A && R && T) {
+        result.alert = PanelAlert{alerts::oops, QStringLiteral("One loan field must be 0 or blank.")};
+        return result;
+    }
+    if (t.P == 0 && Y && N && A && R && T) {
+        t.P = calculator_.calculatePrincipal(t.R, t.A, t.Y, t.N, t.T);
+        show("lAmountField", t.P);
+    } else if (t.Y == 0 && P && N && A && R && T) {
+        t.Y = calculator_.calculateTerm(t.R, t.A, t.P, t.N, t.T);
+        // A payment that does not cover the interest leaves the term solver without an answer.
+        if (!calculator_.isSolvedTerm(t.Y, t.R, t.A, t.P, t.N, t.T)) {
+            result.alert = PanelAlert{alerts::unsolvableTitle, alerts::unsolvableMessage};
+            return result;
+        }
+        show("lPeriodField", t.Y);
+    } else if (t.A == 0 && P && Y && N && R && T) {
+        t.A = calculator_.calculatePayment(t.R, t.P, t.Y, t.N, t.T);
+        show("lPaymentField", t.A);
+    } else if (t.R == 0 && P && Y && N && A && T) {
+        t.R = calculator_.calculateInterest(t.P, t.A, t.Y, t.N, t.T);
+        show("lInterestField", t.R);
+    } else {
+        result.alert = PanelAlert{alerts::oops, alerts::unsolvableMessage};
+        return result;
+    }
+
+    if (!(V > 0 && r > 0 && s > 0 && m > 0)) {
+        result.alert = PanelAlert{
+            alerts::oops, QStringLiteral("All investment fields must have a value greater than zero.")};
+        return result;
+    }
+
+    periods_.clear();
+    const double ear = calculator_.effectiveAnnualRate(t.T, t.R / 100);
+    const double i = calculator_.interestRatePerPayment(ear, t.N);
+    const double count = std::trunc(t.Y * t.N);
+    const long long n = !(count > 0)                              ? 0
+                        : count > static_cast<double>(maxPeriods) ? maxPeriods
+                                                                  : static_cast<long long>(count);
+    std::vector<double> loan, investment, net;
+    double balance = t.P;
+    for (long long k = 1; k <= n; ++k) {
+        balance = balance * (1 + i) - t.A;
+        if (balance < 0)
+            balance = 0;
+        const double value =
+            calculator_.calculateInvestmentFutureValue(m, r, V, s, static_cast<double>(k) / t.N);
+        periods_.emplace_back(static_cast<int>(k), balance, value, value - balance);
+        loan.push_back(balance);
+        investment.push_back(value);
+        net.push_back(value - balance);
+    }
+    lines_.clear();
+    lines_.push_back({QStringLiteral("Loan"), std::move(loan), 0.235, 0.337, 0.255, 0.6});
+    lines_.push_back({QStringLiteral("Investment"), std::move(investment), 0.192, 0.227, 0.239, 0.6});
+    lines_.push_back({QStringLiteral("Net"), std::move(net), 0.329, 0.267, 0.267, 0.6});
+    return result;
+}
+
+void ILCalcCore::clearFields() {
+    for (const QString& name : fields_.names())
+        fields_[name].clear();
+    periods_.clear();
+    lines_.clear();
+}
+
+ActionResult ILCalcCore::showExample() {
+    clearFields();
+    const std::pair<const char*, float> example[] = {
+        {"lAmountField", 100000}, {"lPeriodField", 10},    {"lPPYField", 12},
+        {"lInterestField", 9},    {"lTPYICField", 12},     {"iAmountField", 100000},
+        {"iReturnField", 12},     {"iReinvestField", 100}, {"iTPYICField", 12},
+    };
+    for (const auto& [name, value] : example)
+        fields_[QLatin1String(name)].setFloatValue(value);
+    return calculate();
+}
+
+ILCalcPeriodTableModel::ILCalcPeriodTableModel(const ILCalcCore& core, QObject* parent)
+    : QAbstractTableModel(parent), core_(core) {}
+
+int ILCalcPeriodTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : core_.numberOfRowsInTableView();
+}
+
+int ILCalcPeriodTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(ILCalcPeriod::keys().size());
+}
+
+QVariant ILCalcPeriodTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount() ||
+        index.column() >= columnCount())
+        return {};
+    const QString key = ILCalcPeriod::keys().at(index.column());
+    const double v = core_.objectValue(key, index.row());
+    if (index.column() == 0)
+        return static_cast<int>(v);
+    return v;
+}
+
+QVariant ILCalcPeriodTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
+        return {};
+    return ILCalcPeriod::keys().at(section);
+}
+
+void ILCalcPeriodTableModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+} // namespace quillo
