@@ -25,17 +25,18 @@ std::optional<Parsed> parseArgs(const QStringList& args, const QStringList& know
             QString name = a.mid(2);
             QString value;
             const qsizetype eq = name.indexOf(QLatin1Char('='));
-            if (eq >= 0) {
-                value = name.mid(eq + 1);
+            if (eq >= 0)
                 name.truncate(eq);
+            if (!known.contains(name) && name != QLatin1String("data-folder")) {
+                c.err << "Unknown option --" << name << ".\n";
+                return std::nullopt;
+            }
+            if (eq >= 0) {
+                value = a.mid(2 + eq + 1);
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
                 c.err << "The option --" << name << " needs a value.\n";
-                return std::nullopt;
-            }
-            if (!known.contains(name) && name != QLatin1String("data-folder")) {
-                c.err << "Unknown option --" << name << ".\n";
                 return std::nullopt;
             }
             p.options.insert(name, value);

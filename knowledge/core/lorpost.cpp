@@ -1,5 +1,7 @@
 #include "lorpost.h"
 
+#include "xmlfile.h"
+
 #include <QDate>
 #include <cstring>
 #include <pugixml.hpp>
@@ -133,18 +135,8 @@ bool Lorpost::matchesSearch(QStringView lowerSearchText) const {
 
 namespace {
 
-// The parser's UTF-8 back to text; C0 80 is the NUL character (see ParsedXml).
 void appendFromParser(QString& out, const char* s, size_t n) {
-    while (n > 0) {
-        const void* hit = memmem(s, n, "\xC0\x80", 2);
-        const size_t run = hit ? size_t(static_cast<const char*>(hit) - s) : n;
-        out += QString::fromUtf8(s, qsizetype(run));
-        if (!hit)
-            return;
-        out += QChar(u'\0');
-        s += run + 2;
-        n -= run + 2;
-    }
+    appendParserBytes(out, s, n);
 }
 
 // The text of a named or numeric entity reference.

@@ -51,14 +51,63 @@ QString decodeFileText(const QByteArray& bytes) {
     return QString::fromUtf8(bytes.constData() + start, n - start);
 }
 
+QByteArray toParserBytes(const QString& text) {
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c == 0 || (QChar::isHighSurrogate(c) && !(i + 1 < n && QChar::isLowSurrogate(u[i + 1]))) ||
+            (QChar::isLowSurrogate(c) && !(i > 0 && QChar::isHighSurrogate(u[i - 1]))))
+            break;
+    }
+    if (i == n)
+        return text.toUtf8();
+    QByteArray out = QStringView(u, i).toUtf8();
+    out.reserve(n * 3 / 2 + 16);
+    for (; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c == 0) {
+            out.append("\xC0\x80", 2);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+            out.append(QStringView(u + i, 2).toUtf8());
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            const char three[3] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)),
+                                   char(0x80 | (c & 0x3F))};
+            out.append(three, 3);
+        } else {
+            out.append(QStringView(u + i, 1).toUtf8());
+        }
+    }
+    return out;
+}
+
+void appendParserBytes(QString& out, const char* s, size_t n) {
+    const auto* b = reinterpret_cast<const unsigned char*>(s);
+    size_t start = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (b[i] == 0xC0 && b[i + 1] == 0x80) {
+            out += QString::fromUtf8(s + start, qsizetype(i - start));
+            out += QChar(u'\0');
+            start = i + 2;
+            ++i;
+        } else if (b[i] == 0xED && i + 2 < n && b[i + 1] >= 0xA0 && b[i + 1] <= 0xBF &&
+                   (b[i + 2] & 0xC0) == 0x80) {
+            out += QString::fromUtf8(s + start, qsizetype(i - start));
+            out += QChar(char16_t(0xD000 | ((b[i + 1] & 0x3F) << 6) | (b[i + 2] & 0x3F)));
+            start = i + 3;
+            i += 2;
+        }
+    }
+    out += QString::fromUtf8(s + start, qsizetype(n - start));
+}
+
 ParsedXml::ParsedXml(const QByteArray& fileBytes) : doc_(std::make_unique<pugi::xml_document>()) {
     if (fileBytes.isEmpty() || fileBytes.size() > kMaxFileBytes)
         return;
-    // The parser works on UTF-8. A NUL character would end its buffer early, so it travels as
-    // the two-byte form C0 80, which no valid UTF-8 text contains; getNodeText turns it back.
-    QByteArray utf8 = decodeFileText(fileBytes).toUtf8();
-    if (utf8.contains('\0'))
-        utf8.replace(QByteArrayView("\0", 1), QByteArrayView("\xC0\x80"));
+    // A NUL character would end the parser's buffer early (see toParserBytes).
+    const QByteArray utf8 = toParserBytes(decodeFileText(fileBytes));
     // No escape processing (getNodeText resolves entities), no line-end normalisation (a
     // carriage return in a body must read back as written), whitespace-only text kept;
     // declarations, document types, processing instructions and comments are skipped.

@@ -26,6 +26,12 @@ std::optional<QByteArray> readBoundedFile(const QString& path);
 // The file's bytes as text, decoded by the byte-order mark (UTF-8 when there is none).
 QString decodeFileText(const QByteArray& bytes);
 
+// The byte form the parser works on: UTF-8, except that a NUL character travels as C0 80 and
+// an unpaired surrogate as its three-byte form (ED A0 80 to ED BF BF). Valid UTF-8 holds
+// neither, and so every text the writer can write reads back to the character.
+QByteArray toParserBytes(const QString& text);
+void appendParserBytes(QString& out, const char* bytes, size_t size);
+
 // A parsed file. Entity references are left in the character data for getNodeText, and
 // whitespace-only character data stays in the tree as nodes of its own.
 class ParsedXml {

@@ -49,6 +49,7 @@ TEST(LorpostXml, ElementTextIsExact) {
 
 TEST(LorpostXml, WriterAndReaderAgree) {
     const QString nul(QChar(u'\0'));
+    const QString loneHigh(QChar(char16_t(0xD83D))), loneLow(QChar(char16_t(0xDE00)));
     const std::vector<PostFields> cases = {
         {"Tools", "a < b & c > d", "1.0", "http://x.org/?a=1&b=2", "f.txt", "body"},
         {"C", "&lt;", "&amp;", "&#38;", "&unknown;", "x"},
@@ -56,6 +57,8 @@ TEST(LorpostXml, WriterAndReaderAgree) {
         {"   ", " ", "\t", "\n", "  \r\n ", "   "},
         {"Ünïcødé", QStringLiteral("emoji \U0001F600 and CJK 漢字"), "\"'", "]]>", "<![CDATA[x]]>",
          "<!-- c -->"},
+        {"surrogates", loneHigh + QStringLiteral("x"), QStringLiteral("y") + loneLow, loneLow + loneHigh,
+         loneHigh, QStringLiteral("\U0001F600") + loneHigh + QStringLiteral("\U0001F600")},
         {"ctl", QStringLiteral("bell \a, nul ") + nul + QStringLiteral(" end"), "cr\ronly", "", "",
          "a\r\nb\n\nc\n"},
     };

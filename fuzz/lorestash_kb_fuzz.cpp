@@ -1,0 +1,34 @@
+// Feeds any bytes to the knowledge base reader, then checks that what it read survives the
+// writer and the reader unchanged, to the character.
+#include "core/lorpostcollection.h"
+#include "core/rules.h"
+#include "core/xmlfile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace lorestash;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    LorpostCollection posts;
+    posts.parseTree(ParsedXml(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size))));
+    if (posts.getCollectionSize() == 0)
+        return 0;
+
+    LorpostCollection again;
+    again.parseTree(ParsedXml(encodeUtf16BigEndian(posts.fileText())));
+    if (again.getCollectionSize() != posts.getCollectionSize())
+        std::abort();
+    for (qsizetype i = 0; i < posts.getCollectionSize(); ++i) {
+        const Lorpost* a = posts.getLorpostAtIndex(i);
+        const Lorpost* b = again.getLorpostAtIndex(i);
+        if (a->fields() != b->fields() || a->identifier() != b->identifier())
+            std::abort();
+    }
+    // The first post as the windows show it: date, print text, search.
+    const Lorpost* first = posts.getLorpostAtIndex(0);
+    (void)printText(*first);
+    (void)first->matchesSearch(u"a");
+    return 0;
+}
