@@ -26,7 +26,7 @@ QString CSolverCore::fieldName(int loan, const char* term) {
     return QStringLiteral("l%1_%2").arg(loan).arg(QLatin1String(term));
 }
 
-NumberField& CSolverCore::field(int loan, const char* term) {
+PanelField& CSolverCore::field(int loan, const char* term) {
     return fields_[fieldName(loan, term)];
 }
 

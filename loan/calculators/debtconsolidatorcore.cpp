@@ -58,7 +58,7 @@ void DebtConsolidatorCore::setBar(const char* name, double value) {
 }
 
 bool DebtConsolidatorCore::participates(int row) const {
-    const NumberField& balance = fields_[rowField(row, "Balance")];
+    const PanelField& balance = fields_[rowField(row, "Balance")];
     return !balance.isEmpty() && balance.floatValue() > 0;
 }
 
@@ -70,8 +70,8 @@ void DebtConsolidatorCore::calculateDebtLoans() {
         const double B = fields_[rowField(k, "Balance")].doubleValue();
         const double R = fields_[rowField(k, "Interest")].doubleValue();
         const double years = converter_.calculateTerm(R, P, B, 12, 12);
-        NumberField& period = fields_[rowField(k, "Period")];
-        NumberField& interest = fields_[rowField(k, "TI")];
+        PanelField& period = fields_[rowField(k, "Period")];
+        PanelField& interest = fields_[rowField(k, "TI")];
         // A payment that does not cover the interest (or no payment at all) never pays the
         // debt off; the row then shows no period and no interest instead of an absurd term.
         if (!converter_.isSolvedTerm(years, R, P, B, 12, 12)) {

@@ -39,7 +39,7 @@ void IntRateCore::convert() {
     const float m = fields_[QStringLiteral("tpyicField")].floatValue();
     if (rate == 0)
         return;
-    NumberField& answer = fields_[QStringLiteral("answerField")];
+    PanelField& answer = fields_[QStringLiteral("answerField")];
     if (fromPM == toPM) {
         answer.setFloatValue(rate);
         return;

@@ -76,12 +76,12 @@ QString formatFieldValue(double value, FieldFormat format) {
     return QString::fromStdString(platform::cformat("%g", value));
 }
 
-void NumberField::setText(const QString& text) {
+void PanelField::setText(const QString& text) {
     text_ = text;
     value_ = parseFieldNumber(text);
 }
 
-void NumberField::setDoubleValue(double value) {
+void PanelField::setDoubleValue(double value) {
     value_ = value;
     text_ = formatFieldValue(value, format_);
 }
@@ -95,14 +95,14 @@ int PanelFields::indexOf(const QString& name) const {
     return static_cast<int>(names_.indexOf(name));
 }
 
-NumberField& PanelFields::operator[](const QString& name) {
+PanelField& PanelFields::operator[](const QString& name) {
     const int i = indexOf(name);
     if (i < 0)
         throw std::out_of_range("no field named " + name.toStdString());
     return fields_[static_cast<std::size_t>(i)];
 }
 
-const NumberField& PanelFields::operator[](const QString& name) const {
+const PanelField& PanelFields::operator[](const QString& name) const {
     return const_cast<PanelFields&>(*this)[name];
 }
 

@@ -29,9 +29,9 @@ double parseFieldNumber(const QString& text);
 // value in the given display format.
 QString formatFieldValue(double value, FieldFormat format);
 
-class NumberField {
+class PanelField {
 public:
-    explicit NumberField(FieldFormat format = FieldFormat::Money) : format_(format) {}
+    explicit PanelField(FieldFormat format = FieldFormat::Money) : format_(format) {}
 
     const QString& text() const { return text_; }
     bool isEmpty() const { return text_.isEmpty(); }
@@ -58,14 +58,14 @@ public:
     void add(const QString& name, FieldFormat format);
     bool contains(const QString& name) const { return indexOf(name) >= 0; }
     // The field of that outlet name; the name must be one the panel declared.
-    NumberField& operator[](const QString& name);
-    const NumberField& operator[](const QString& name) const;
+    PanelField& operator[](const QString& name);
+    const PanelField& operator[](const QString& name) const;
     const QStringList& names() const { return names_; }
 
 private:
     int indexOf(const QString& name) const;
     QStringList names_;
-    std::vector<NumberField> fields_;
+    std::vector<PanelField> fields_;
 };
 
 // What the window shows after an action: an alert panel (its one button reads "Close") and a beep.

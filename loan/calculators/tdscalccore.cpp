@@ -46,7 +46,7 @@ void TDSCalcCore::calculateButtonPressed() {
     gdsColour = gds > gdsMax_ ? WellColour::redColour : WellColour::blueColour;
     tdsColour = tds > tdsMax_ ? WellColour::redColour : WellColour::blueColour;
     auto show = [&](const char* name, float ratio, WellColour& well) {
-        NumberField& f = fields_[QLatin1String(name)];
+        PanelField& f = fields_[QLatin1String(name)];
         if (ratio > 0) {
             f.setText(QString::fromStdString(platform::cformat("%1.5f", static_cast<double>(ratio))));
         } else {
