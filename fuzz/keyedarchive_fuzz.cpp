@@ -123,8 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string xml = plist::writeXml(*value);
         const Bytes binary = plist::writeBinary(*value);
         const Bytes xmlBytes(xml.begin(), xml.end());
-        (void)plist::read(xmlBytes, &error);
-        (void)plist::read(binary, &error);
+        // What the writers make must read back.
+        if (!plist::read(binary, &error) || !plist::read(xmlBytes, &error))
+            __builtin_trap();
     }
     return 0;
 }

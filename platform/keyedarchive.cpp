@@ -15,6 +15,7 @@ namespace platform::plist::internal {
 plist_t parse(const Bytes& data, std::string* error);
 std::string toXml(plist_t root);
 std::string validUtf8(const std::string& in);
+Bytes toBinary(plist_t root);
 } // namespace platform::plist::internal
 
 namespace platform {
@@ -587,15 +588,7 @@ Bytes KeyedArchiver::finishBinary() {
     if (d->finished)
         return {};
     OwnedPlist root(d->close());
-    char* bin = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(root.get(), &bin, &length);
-    if (!bin)
-        return {};
-    const auto* u = reinterpret_cast<const std::uint8_t*>(bin);
-    Bytes out(u, u + length);
-    plist_to_bin_free(bin);
-    return out;
+    return plist::internal::toBinary(root.get());
 }
 
 std::string KeyedArchiver::finishXml() {

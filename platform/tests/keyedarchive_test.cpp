@@ -208,6 +208,22 @@ TEST(KeyedArchiveTest, EveryValueTypeRoundTripsInBinaryAndXml) {
     }
 }
 
+TEST(KeyedArchiveTest, LargeArchivesRoundTrip) {
+    // Over 65536 objects: references and offsets take three bytes.
+    ArchiveValue::Array rows;
+    for (int i = 0; i < 40000; ++i)
+        rows.emplace_back(ArchiveValue::Array{"row " + std::to_string(i), i * 0.5});
+    const ArchiveValue value(rows);
+    const Bytes data = KeyedArchiver::archivedData({{"rows", value}});
+    ASSERT_GT(data.size(), 32u);
+    EXPECT_EQ(data[data.size() - 26], 3); // offset size
+    EXPECT_EQ(data[data.size() - 25], 3); // reference size
+    auto reader = openOrFail(data);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->decodeObject("rows"), value);
+    EXPECT_FALSE(reader->failed()) << reader->error();
+}
+
 TEST(KeyedArchiveTest, ClassNamesOfContainersAndStringsRoundTrip) {
     const std::vector<ArchiveValue> values = {
         ArchiveValue(ArchiveValue::Array{1, 2}).setClassName("NSMutableArray"),
