@@ -1,0 +1,128 @@
+// Writing the schedule for other programs: delimited text and an XML property list.
+#include "loandocument.h"
+#include "platform/propertylist.h"
+#include "platform/services.h"
+#include "preferences.h"
+
+#include <QDir>
+
+namespace quillo {
+
+namespace {
+
+// The save panel asks for this extension; a name typed without it gets it.
+QString withExtension(QString path, const QString& ext) {
+    if (!path.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive))
+        path += QLatin1Char('.') + ext;
+    return path;
+}
+
+} // namespace
+
+QString LoanDocument::csvText(const QString& lineEnd, const QString& delimiter) const {
+    QString text;
+    text.reserve(static_cast<qsizetype>(items.size()) * 160);
+    const QString monthFormat = QStringLiteral("%b %Y");
+    bool first = true;
+    for (const AmortItem& row : items) {
+        if (!first)
+            text += lineEnd;
+        first = false;
+        text += plainNumber(row.payment);
+        text += delimiter;
+        if (row.monthYear)
+            text += row.monthYear->toString(monthFormat);
+        for (double v : {row.startBalance, row.balance, row.principal, row.interest, row.extra,
+                         row.appreciation, row.equity}) {
+            text += delimiter;
+            text += plainNumber(v);
+        }
+    }
+    return text;
+}
+
+platform::ArchiveValue LoanDocument::makeDictFromAmortItem(const AmortItem& row) const {
+    platform::ArchiveValue::Dictionary d;
+    d.reserve(11);
+    d.emplace_back("Payment", row.payment);
+    d.emplace_back("Date", dateToArchive(row.monthYear));
+    d.emplace_back("Starting Balance", row.startBalance);
+    d.emplace_back("Ending Balance", row.balance);
+    d.emplace_back("Principal", row.principal);
+    d.emplace_back("Interest", row.interest);
+    d.emplace_back("Extra", row.extra);
+    d.emplace_back("Equity", row.equity);
+    d.emplace_back("Total Principal", row.totalPrincipal);
+    d.emplace_back("Total Interest", row.totalInterest);
+    d.emplace_back("Appreciation", row.appreciation);
+    return platform::ArchiveValue(std::move(d));
+}
+
+platform::ArchiveValue LoanDocument::xmlExportRoot() const {
+    platform::ArchiveValue::Array rows;
+    rows.reserve(items.size());
+    for (const AmortItem& row : items)
+        rows.push_back(makeDictFromAmortItem(row));
+    platform::ArchiveValue::Dictionary root;
+    if (Preferences::boolForKey(QStringLiteral("XMLExportLD")) && !solvers.empty()) {
+        const SolverFields& s = solvers.front();
+        platform::ArchiveValue::Dictionary details;
+        details.emplace_back("Lender", s.ld_Lender.toStdString());
+        details.emplace_back("Asset", s.ld_Asset.toStdString());
+        details.emplace_back("Account", s.ld_Account.toStdString());
+        details.emplace_back("Notes", s.ld_Notes.toStdString());
+        root.emplace_back("Loan Details", platform::ArchiveValue(std::move(details)));
+    }
+    root.emplace_back("Amortization Data", platform::ArchiveValue(std::move(rows)));
+    return platform::ArchiveValue(std::move(root));
+}
+
+std::string LoanDocument::xmlExportText() const {
+    return platform::plist::writeXml(xmlExportRoot());
+}
+
+platform::WriteResult LoanDocument::exportCSVFile(const QString& lineEnd, const QString& delimiter) {
+    platform::FilePanel panel;
+    panel.title = QStringLiteral("Export to CSV");
+    panel.directory = QDir::homePath();
+    panel.fileTypes = QStringList{QStringLiteral("txt")};
+    const std::optional<QString> path = platform::Services::panels().savePath(panel);
+    if (!path)
+        return {};
+    return platform::writeFileAtomically(withExtension(*path, QStringLiteral("txt")),
+                                         csvText(lineEnd, delimiter).toUtf8());
+}
+
+platform::WriteResult LoanDocument::exportXML() {
+    if (items.empty())
+        return {};
+    const platform::ArchiveValue root = xmlExportRoot();
+    platform::FilePanel panel;
+    panel.title = QStringLiteral("Export to XML");
+    panel.directory = QDir::homePath();
+    panel.fileTypes = QStringList{QStringLiteral("xml")};
+    const std::optional<QString> path = platform::Services::panels().savePath(panel);
+    if (!path)
+        return {};
+    return platform::writeFileAtomically(withExtension(*path, QStringLiteral("xml")),
+                                         QByteArray::fromStdString(platform::plist::writeXml(root)));
+}
+
+platform::WriteResult LoanDocument::exportButtonPressed(int tag) {
+    switch (tag) {
+    case 1:
+        return exportCSV_CR();
+    case 2:
+        return exportCSV_CRLF();
+    case 3:
+        return exportTab_CR();
+    case 4:
+        return exportTab_CRLF();
+    case 5:
+        return exportXML();
+    default:
+        return {};
+    }
+}
+
+} // namespace quillo

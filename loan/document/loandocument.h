@@ -1,0 +1,192 @@
+// LoanDocument: one loan. It owns the record (SolverFields), the schedule rows (AmortItem),
+// the yearly totals, the working figures of the last calculation, the report values and the
+// changed state, and it holds the values of the loan window (LoanForm). Every action of the
+// loan window that can be stated without a widget is a member here; the window's controller
+// copies the form into its widgets and back, shows the alerts that actions return and calls
+// these members.
+#pragma once
+
+#include "amortitem.h"
+#include "finance/zvloanfunctions.h"
+#include "loanform.h"
+#include "loanreports.h"
+#include "platform/atomicfile.h"
+#include "solverfields.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace quillo {
+
+// An alert of the loan window: a title, a message and the single button "Close".
+struct LoanAlert {
+    QString title;
+    QString message;
+    bool operator==(const LoanAlert&) const = default;
+};
+
+// Shows an alert through the platform's alert service, with the button "Close".
+void showLoanAlert(const LoanAlert& alert);
+
+// The file name extension and MIME type of loan documents.
+inline constexpr const char* documentExtension = "quillo";
+inline constexpr const char* documentMimeType = "application/x-quillo-loan";
+
+class LoanDocument : public QObject {
+    Q_OBJECT
+public:
+    explicit LoanDocument(QObject* parent = nullptr);
+    ~LoanDocument() override;
+
+    // --- State -------------------------------------------------------------------------------
+    LoanForm form;
+    std::vector<SolverFields> solvers; // exactly one record
+    std::vector<AmortItem> items;
+    std::vector<TotalsItem> totalsArray;
+    LoanReports reports;
+
+    double g_p = 0, g_fv = 0, g_payment = 0, g_pmt = 0, g_epmt = 0, g_ir = 0, g_n = 0, g_ppy = 0, g_tpyic = 0,
+           g_ear = 0, g_irpp = 0, g_edr = 0, g_tip = 0, g_tipx = 0, g_otip = 0, g_botip = 0, g_bt = 0,
+           g_bp = 0;
+    int g_rowPI = 0;
+    bool amortOK = false;
+    bool amortDone = false;
+
+    SolverFields& solver();
+    const SolverFields& solver() const;
+
+    const zv::ZVLoanFunctions& converter() const { return converter_; }
+
+    // "Now": the services' clock unless a moment was set (the command line's --today).
+    QDateTime now() const;
+    void setNow(std::optional<QDateTime> moment) { now_ = std::move(moment); }
+
+    // --- Changed state -----------------------------------------------------------------------
+    bool isDocumentEdited() const { return edited_; }
+    void markChanged();
+    void markSaved();
+
+    // --- File (keyed archive with the root keys "Items" and "Solver") -------------------------
+    QByteArray dataRepresentation();
+    bool loadDataRepresentation(const QByteArray& data, QString* error);
+    platform::WriteResult saveToFile(const QString& path);
+    bool readFromFile(const QString& path, QString* error);
+    // What opening a document does once it has been read: fill the form, apply the
+    // preferences, recompute a stored schedule (keeping its extra and skipped payments), the
+    // labels and the reports.
+    void documentDidOpen();
+
+    // --- Record and form ---------------------------------------------------------------------
+    void getSolverFields();
+    void updateSolverFields();
+
+    // --- Solver ------------------------------------------------------------------------------
+    // The Calculate action. Answers the alert to show when the terms are refused.
+    std::optional<LoanAlert> calculate();
+    void doamortization();
+    void ppyPMChanged();
+    void tpyicPMChanged();
+    void updatePpyPM();
+    void updateTpyicPM();
+    enum class Sender { Other, TpyicField, PaymentsPerYearField };
+    void textFieldChanged(Sender sender);
+    void textDidChange() { markChanged(); }
+    void periodFieldChanged() { updateYearsAndMonthsField(); }
+    void updateYearsAndMonthsField();
+    void balloonPeriodFieldChanged();
+    void clearfields();
+    void clearHistory();
+    // Fills the basic terms of a new document, as the loan comparison does when it opens a
+    // compared loan.
+    void setBasicSolverFields(double principal, double period, double ppy, double payment, double interest,
+                              double tpyic);
+
+    // --- Preferences -------------------------------------------------------------------------
+    void setdefaults();
+    void setCustomPreferenceFields();
+
+    // --- Schedule ----------------------------------------------------------------------------
+    void populateItems();
+    void populateItemsAfterExtraPayment(int row = 0);
+    void recalculate_tipx();
+    float sumExtraPayments() const;
+    int sumExtraPaymentsMade() const;
+    int sumSkippedPayments() const;
+    int getTodaysAmortItemNumber() const;
+    double getPrincipalPmtForToday() const;
+    double getBalanceForToday() const;
+    double getMaxEquity() const;
+    // A cell of the schedule edited: the extra amount or the skip mark of a row.
+    void setExtraForRow(int row, double extra);
+    void setSkipPaymentForRow(int row, bool skip);
+    // A click on a column header. Sorts ascending when the column differs from the last one
+    // clicked; answers whether it sorted.
+    bool sortByColumn(const QString& identifier);
+    const QString& lastSortColumn() const { return lastSortColumn_; }
+    void totalsButtonPressed(); // fills totalsArray
+
+    // --- Reports -----------------------------------------------------------------------------
+    void updateInterestReportFields();
+    void updatePrincipalReportFields();
+    void updateExtraReportFields();
+    void updatePPYReportFields();
+    void updateAllReports();
+    void clearAndRebuildPieChartA();
+    void clearAndRebuildPieChartB();
+    void clearAndRebuildPieChartC();
+
+    // --- Export ------------------------------------------------------------------------------
+    QString csvText(const QString& lineEnd, const QString& delimiter) const;
+    platform::ArchiveValue makeDictFromAmortItem(const AmortItem& item) const;
+    platform::ArchiveValue xmlExportRoot() const;
+    std::string xmlExportText() const;
+    bool validateExportMenuItem() const { return amortDone; }
+    // The export commands: ask for a file through the platform's save panel and write it
+    // atomically. Cancelling writes nothing and answers ok; a failed write answers the reason.
+    platform::WriteResult exportCSVFile(const QString& lineEnd, const QString& delimiter);
+    platform::WriteResult exportCSV_CR() { return exportCSVFile(QStringLiteral("\r"), QStringLiteral(",")); }
+    platform::WriteResult exportCSV_CRLF() {
+        return exportCSVFile(QStringLiteral("\r\n"), QStringLiteral(","));
+    }
+    platform::WriteResult exportTab_CR() { return exportCSVFile(QStringLiteral("\r"), QStringLiteral("\t")); }
+    platform::WriteResult exportTab_CRLF() {
+        return exportCSVFile(QStringLiteral("\r\n"), QStringLiteral("\t"));
+    }
+    platform::WriteResult exportXML();
+    platform::WriteResult exportButtonPressed(int tag);
+
+    // --- Purchase, insurance and pre-qualification -------------------------------------------
+    void buyPriceFieldChanged();
+    void depositFieldChanged();
+    void depositPMChanged();
+    void mortgageInsuranceFieldChanged();
+    void insuranceCalculateButtonChanged();
+    float calculateInsuranceFromRange() const;
+    void loanCostsFieldChanged();
+    void propertyTaxFieldChanged();
+    void propertyInsuranceFieldChanged();
+    void preqFieldChanged();
+    std::optional<LoanAlert> preqTransfer();
+
+Q_SIGNALS:
+    void documentEditedChanged(bool edited);
+    void scheduleChanged();
+    void reportsChanged();
+
+private:
+    void recomputePrincipal();
+    void recomputePITI();
+    double propertyValue(double base, double rate, int mode, int row) const;
+    int appreciationMode(bool forceKnown);
+    platform::CalendarDate fieldToday() const;
+
+    zv::ZVLoanFunctions converter_;
+    std::optional<QDateTime> now_;
+    bool edited_ = false;
+    QString lastSortColumn_;
+};
+
+} // namespace quillo

@@ -1,0 +1,78 @@
+// Small numeric helpers shared by the loan document: the loan window keeps its fields in
+// single precision while the calculations run in double precision, and every figure that
+// reaches an integer text must survive values that are not finite (a damaged file, an
+// unsolvable term).
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace quillo {
+
+// A double narrowed to single precision the way the hardware does it (out of range becomes
+// an infinity), written out so that no conversion is left undefined.
+inline float toFloat(double v) {
+    if (std::isnan(v))
+        return std::numeric_limits<float>::quiet_NaN();
+    if (v > static_cast<double>(FLT_MAX))
+        return std::numeric_limits<float>::infinity();
+    if (v < -static_cast<double>(FLT_MAX))
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
+// Rounds to single precision and back, as a value written into a field and read again.
+inline double single(double v) {
+    return static_cast<double>(toFloat(v));
+}
+
+// Truncation toward zero into an int; not-a-number gives 0 and values beyond the range stick
+// at its ends.
+inline int truncToInt(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+inline std::int64_t truncToInt64(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v >= 9.2e18)
+        return std::numeric_limits<std::int64_t>::max();
+    if (v <= -9.2e18)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
+}
+
+// One number field of the loan window: empty, or holding a value. An empty field reads as 0.
+class NumberField {
+public:
+    NumberField() = default;
+    NumberField(double v) : v_(v) {}
+    NumberField(std::optional<double> v) : v_(v) {}
+
+    bool isEmpty() const { return !v_.has_value(); }
+    double doubleValue() const { return v_ ? *v_ : 0.0; }
+    float floatValue() const { return v_ ? toFloat(*v_) : 0.0f; }
+    std::optional<double> value() const { return v_; }
+
+    // The window writes computed values in single precision.
+    void setFloat(double v) { v_ = single(v); }
+    void setDouble(double v) { v_ = v; }
+    void setValue(std::optional<double> v) { v_ = v; }
+    void clear() { v_.reset(); }
+
+    bool operator==(const NumberField&) const = default;
+
+private:
+    std::optional<double> v_;
+};
+
+} // namespace quillo

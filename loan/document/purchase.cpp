@@ -1,0 +1,157 @@
+// The purchase, carrying-cost and pre-qualification figures around the loan terms.
+#include "loandocument.h"
+#include "preferences.h"
+
+namespace quillo {
+
+void LoanDocument::recomputePrincipal() {
+    const float principal = form.buyPriceField.floatValue() - form.depositField.floatValue() +
+                            form.mortgageInsuranceField.floatValue() + form.loanCostsField.floatValue();
+    form.principalField.setFloat(principal);
+}
+
+void LoanDocument::buyPriceFieldChanged() {
+    if (form.buyPriceField.floatValue() < 0.01f) {
+        form.buyPriceField.clear();
+        return;
+    }
+    recomputePrincipal();
+}
+
+void LoanDocument::depositFieldChanged() {
+    insuranceCalculateButtonChanged();
+    if (form.depositField.floatValue() < 0.01f)
+        form.depositField.clear();
+    recomputePrincipal();
+    form.depositPM = QStringLiteral("Down");
+}
+
+void LoanDocument::depositPMChanged() {
+    float share = 0;
+    if (form.depositPM != QLatin1String("Down") && form.depositPM.endsWith(QLatin1Char('%')))
+        share = form.depositPM.chopped(1).toFloat() / 100.0f;
+    form.depositField.setFloat(form.buyPriceField.floatValue() * share);
+    insuranceCalculateButtonChanged();
+    recomputePrincipal();
+}
+
+void LoanDocument::mortgageInsuranceFieldChanged() {
+    if (form.mortgageInsuranceField.floatValue() < 0.01f)
+        form.mortgageInsuranceField.clear();
+    recomputePrincipal();
+}
+
+void LoanDocument::insuranceCalculateButtonChanged() {
+    if (!form.insuranceCalculateButton)
+        return;
+    form.mortgageInsuranceField.setFloat(calculateInsuranceFromRange());
+    mortgageInsuranceFieldChanged();
+}
+
+float LoanDocument::calculateInsuranceFromRange() const {
+    const double buyPrice = form.buyPriceField.floatValue();
+    const double deposit = form.depositField.floatValue();
+    // Without a buy price there is no loan-to-value ratio and no band applies.
+    if (!(buyPrice > 0))
+        return 0;
+    const double ltv = 1.0 - deposit / buyPrice;
+    for (int n = 1; n <= 7; ++n) {
+        const double bound = Preferences::floatForKey(QStringLiteral("RangeTo%1").arg(n)) / 100.0;
+        if (ltv <= bound) {
+            const double rate = Preferences::floatForKey(QStringLiteral("RangeRate%1").arg(n));
+            return toFloat(rate / 100.0 * (buyPrice - deposit));
+        }
+    }
+    return 0;
+}
+
+void LoanDocument::loanCostsFieldChanged() {
+    if (form.loanCostsField.floatValue() < 0.01f)
+        form.loanCostsField.clear();
+    recomputePrincipal();
+}
+
+void LoanDocument::recomputePITI() {
+    const double ppy = form.paymentsPerYearField.floatValue();
+    if (ppy > 0) {
+        const double piti = (static_cast<double>(form.propertyTaxField.floatValue()) +
+                             form.propertyInsuranceField.floatValue()) /
+                                ppy +
+                            form.paymentField.floatValue();
+        form.estPITIField.setFloat(piti);
+    }
+    getSolverFields();
+}
+
+void LoanDocument::propertyTaxFieldChanged() {
+    if (form.propertyTaxField.floatValue() < 0.01f)
+        form.propertyTaxField.clear();
+    recomputePITI();
+}
+
+void LoanDocument::propertyInsuranceFieldChanged() {
+    if (form.propertyInsuranceField.floatValue() < 0.01f)
+        form.propertyInsuranceField.clear();
+    recomputePITI();
+}
+
+void LoanDocument::preqFieldChanged() {
+    LoanForm& f = form;
+    markChanged();
+
+    // 1. Ratio limits, fractions.
+    if (!(f.pq_maxGDSRatioField.floatValue() > 0))
+        f.pq_maxGDSRatioField.setFloat(Preferences::floatForKey(QStringLiteral("GDSMax")));
+    if (!(f.pq_maxTDSRatioField.floatValue() > 0))
+        f.pq_maxTDSRatioField.setFloat(Preferences::floatForKey(QStringLiteral("TDSMax")));
+    const double gdsLimit = f.pq_maxGDSRatioField.floatValue();
+    const double tdsLimit = f.pq_maxTDSRatioField.floatValue();
+
+    // 2. The tested loan.
+    if (!(f.pq_loanRateField.floatValue() > 0))
+        f.pq_loanRateField.setFloat(8);
+    if (!(f.pq_loanTermField.floatValue() > 0))
+        f.pq_loanTermField.setFloat(25);
+    if (!(f.pq_loanTPYICField.floatValue() > 0))
+        f.pq_loanTPYICField.setFloat(12);
+    if (!(f.paymentsPerYearField.floatValue() > 0) && f.pq_loanPPYField.floatValue() > 0)
+        f.paymentsPerYearField.setFloat(f.pq_loanPPYField.floatValue());
+    if (!(f.pq_loanPPYField.floatValue() > 0))
+        f.pq_loanPPYField.setFloat(12);
+
+    // 3.-7.
+    const double m = f.pq_combinedIncomeField.floatValue() / 12.0;
+    const double D = static_cast<double>(f.pq_loansField.floatValue()) + f.pq_creditCardsField.floatValue() +
+                     f.pq_linesOfCreditField.floatValue() + f.pq_leasesField.floatValue() +
+                     f.pq_otherDebtsField.floatValue();
+    f.pq_totalMonthlyDebtField.setFloat(D);
+    // Only half of the condominium fees count as housing costs.
+    const double H = static_cast<double>(f.pq_propertyTaxesField.floatValue()) +
+                     f.pq_heatingCostsField.floatValue() + 0.5 * f.pq_condoFeesField.floatValue() +
+                     f.pq_landLeaseField.floatValue();
+    f.pq_totalMonthlyCostsField.setFloat(H);
+    f.pq_gdsRatioField.setFloat(H / m);
+    f.pq_tdsRatioField.setFloat((H + D) / m);
+    const double maxG = m * gdsLimit - H;
+    const double maxT = m * tdsLimit - H - D;
+    f.pq_maxGDSRPaymentField.setFloat(maxG);
+    f.pq_maxTDSRPaymentField.setFloat(maxT);
+
+    // 8.
+    const double payment = std::min(static_cast<double>(toFloat(maxG)), static_cast<double>(toFloat(maxT)));
+    f.pq_maxMortgageField.setFloat(converter_.calculatePrincipal(
+        f.pq_loanRateField.floatValue(), payment, f.pq_loanTermField.floatValue(),
+        f.pq_loanPPYField.floatValue(), f.pq_loanTPYICField.floatValue()));
+}
+
+std::optional<LoanAlert> LoanDocument::preqTransfer() {
+    clearfields();
+    form.principalField = form.pq_maxMortgageField;
+    form.interestRateField = form.pq_loanRateField;
+    form.periodField = form.pq_loanTermField;
+    form.tpyicField = form.pq_loanTPYICField;
+    form.paymentsPerYearField = form.pq_loanPPYField;
+    return calculate();
+}
+
+} // namespace quillo

@@ -1,0 +1,321 @@
+// The Calculate action and the small synchronisations of the loan fields.
+#include "loandocument.h"
+#include "platform/cformat.h"
+#include "preferences.h"
+
+namespace quillo {
+
+namespace {
+
+const char* const kUnsolvable =
+    "You may be trying to solve for a value which cannot be solved. See the help documentation.";
+
+LoanAlert alert(const char* title, const char* message) {
+    return LoanAlert{QString::fromUtf8(title), QString::fromUtf8(message)};
+}
+
+QString menuTitleFor(const MenuItem* begin, const MenuItem* end, double value) {
+    for (const MenuItem* m = begin; m != end; ++m)
+        if (m->value != 0 && m->value == value)
+            return QString::fromLatin1(m->title);
+    return QStringLiteral("Custom");
+}
+
+} // namespace
+
+std::optional<LoanAlert> LoanDocument::calculate() {
+    // 1. The menus follow the fields, the record follows the window.
+    updatePpyPM();
+    updateTpyicPM();
+    getSolverFields();
+    markChanged();
+
+    // 2. The terms, each as the window's single-precision value.
+    double P = form.principalField.floatValue();
+    const double fvField = form.futureValueField.floatValue();
+    double n = form.periodField.floatValue();
+    const double ppy = form.paymentsPerYearField.floatValue();
+    double pmt = form.paymentField.floatValue();
+    double x = form.extraPaymentField.floatValue();
+    double r = form.interestRateField.floatValue();
+    const double tpyic = form.tpyicField.floatValue();
+    double BT = form.balloonPeriodField.floatValue();
+    double BP = form.balloonPaymentField.floatValue();
+
+    // 3.
+    if (!form.startDateField)
+        form.startDateField = fieldToday();
+
+    // 4.
+    if (x < 0) {
+        form.extraPaymentField.clear();
+        x = 0;
+    }
+    g_epmt = x;
+
+    // 5. The case table, tested from the top.
+    const bool Ppos = P > 0, npos = n > 0, ppypos = ppy > 0, pmtpos = pmt > 0, rpos = r > 0, tpos = tpyic > 0;
+    const char* heading = nullptr;
+    if (Ppos && npos && ppypos && pmtpos && rpos && tpos)
+        return alert("Oops!", "One field must be 0 or blank.");
+    if (P == 0 && npos && ppypos && pmtpos && rpos && tpos) {
+        P = converter_.calculatePrincipal(r, pmt, n, ppy, tpyic);
+        form.principalField.setFloat(P);
+        heading = "Solving for Principal:\n\n";
+    } else if (Ppos && n == 0 && ppypos && pmtpos && rpos && tpos) {
+        n = converter_.calculateTerm(r, pmt, P, ppy, tpyic);
+        // A payment that does not cover the interest never converges; such a term is refused
+        // rather than shown.
+        if (!converter_.isSolvedTerm(n, r, pmt, P, ppy, tpyic))
+            return alert("Unsolvable Values", kUnsolvable);
+        form.periodField.setFloat(n);
+        heading = "Solving for Period:\n\n";
+    } else if (Ppos && npos && ppypos && pmt == 0 && rpos && tpos) {
+        pmt = converter_.calculatePayment(r, P, n, ppy, tpyic);
+        g_pmt = pmt;
+        form.paymentField.setFloat(pmt);
+        heading = "Solving for Payments:\n\n";
+    } else if (Ppos && npos && ppypos && pmtpos && r == 0 && tpos) {
+        r = converter_.calculateInterest(P, pmt, n, ppy, tpyic);
+        form.interestRateField.setFloat(r);
+        heading = "Solving for Intrest:\n\n";
+    } else {
+        return alert("Oops!", kUnsolvable);
+    }
+
+    // 6. Balloon checks.
+    if (form.isBalloonButton) {
+        const double bt = form.balloonPeriodField.floatValue();
+        const double bp = form.balloonPaymentField.floatValue();
+        if (bt > 0 && bp > 0)
+            return alert("Oops!", "One of the balloon fields (period or payment) must be 0 or blank.");
+        if (bp <= 0 && bt > n)
+            return alert("Oops!",
+                         "The period for the balloon must not be greater than the amortization period");
+        if (bt <= 0 && bp >= P)
+            return alert("Oops!",
+                         "The payment for the balloon must be less than the original principal amount.");
+    }
+
+    // 7. Balloon values.
+    double FV = fvField;
+    if (form.isBalloonButton) {
+        if (BT > 0) {
+            FV = converter_.calculateFutureValue(tpyic, r, P, ppy, pmt, BT);
+            BP = converter_.calculateBalloonAmount(FV, pmt);
+            form.futureValueField.setFloat(FV);
+            form.balloonPaymentField.setFloat(BP);
+            balloonPeriodFieldChanged();
+        } else if (BP > 0) {
+            FV = BP - pmt;
+            form.futureValueField.setFloat(FV);
+            BT = converter_.calculatePeriodTilFutureValue(tpyic, r, P, ppy, pmt, FV);
+            form.balloonPeriodField.setFloat(BT);
+            balloonPeriodFieldChanged();
+        }
+    }
+
+    // 8. The working figures.
+    const double ear = 100.0 * converter_.effectiveAnnualRate(tpyic, r / 100.0);
+    const double irpp = 100.0 * converter_.interestRatePerPayment(ear / 100.0, ppy);
+    const double edr = 100.0 * converter_.equivalentDailyRate(ear / 100.0, 365);
+    g_p = P;
+    g_fv = FV;
+    g_ir = r;
+    g_edr = edr;
+    g_botip = pmt * ppy * BT - (P - FV);
+    g_otip = pmt * ppy * n - P;
+    g_tipx = (pmt + x) * ppy * n - P;
+    g_tip = g_tipx;
+    g_ppy = ppy;
+    g_n = n;
+    g_tpyic = tpyic;
+    g_pmt = pmt;
+    g_epmt = x;
+    g_ear = ear;
+    g_irpp = irpp;
+    g_bt = BT;
+    g_bp = BP;
+
+    // 9. The history block.
+    const std::string cs = platform::currencySymbol();
+    const char* sym = cs.c_str();
+    std::string block = heading;
+    const double buyPrice = form.buyPriceField.floatValue();
+    if (buyPrice > 0)
+        block += platform::cformat("Buy Price:\t\t %s%.2f\nDeposit:\t\t %s%.2f\n", sym, buyPrice, sym,
+                                   static_cast<double>(form.depositField.floatValue()));
+    block += platform::cformat(
+        "Principal:\t\t %s%.2f\nPeriod:\t\t %.2f years\nPmts per Year:\t %.2f\nPayment:\t\t "
+        "%s%.2f\nInterest:\t\t %.5f %%\nTPYIC:\t\t %.1f\nEffective Rate:\t %.5f %%\nRate per "
+        "Pmt:\t %.5f %%\nTotal Interest:\t %s%.2f\n",
+        sym, P, n, ppy, sym, pmt, r, tpyic, g_ear, g_irpp, sym, g_tip);
+    if (form.isBalloonButton)
+        block += platform::cformat("Balloon Period:\t %.2f\nBalloon Payment:\t %s%.2f\n", BT, sym, BP);
+    block += "\n\n---------------o-----O-----o---------------\n\n";
+    form.historyField += QString::fromStdString(block);
+
+    // 10. A fresh schedule.
+    amortOK = true;
+    doamortization();
+    updateYearsAndMonthsField();
+    getSolverFields();
+    return std::nullopt;
+}
+
+void LoanDocument::doamortization() {
+    if (amortOK) {
+        populateItems();
+        form.totalPayments =
+            QString::fromStdString(platform::cformat("%d Payments", static_cast<int>(items.size())));
+        form.extraPayments = QString::fromStdString(platform::cformat(
+            "Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments()));
+        amortDone = true;
+    }
+    amortOK = false;
+}
+
+void LoanDocument::ppyPMChanged() {
+    for (const MenuItem& m : ppyMenu)
+        if (form.ppyPM == QLatin1String(m.title) && m.value != 0)
+            form.paymentsPerYearField.setFloat(m.value);
+    markChanged();
+}
+
+void LoanDocument::tpyicPMChanged() {
+    for (const MenuItem& m : tpyicMenu)
+        if (form.tpyicPM == QLatin1String(m.title) && m.value != 0)
+            form.tpyicField.setFloat(m.value);
+    markChanged();
+}
+
+void LoanDocument::updatePpyPM() {
+    form.ppyPM = menuTitleFor(std::begin(ppyMenu), std::end(ppyMenu),
+                              truncToInt(form.paymentsPerYearField.doubleValue()));
+}
+
+void LoanDocument::updateTpyicPM() {
+    form.tpyicPM =
+        menuTitleFor(std::begin(tpyicMenu), std::end(tpyicMenu), truncToInt(form.tpyicField.doubleValue()));
+}
+
+void LoanDocument::textFieldChanged(Sender sender) {
+    markChanged();
+    if (sender == Sender::TpyicField)
+        form.tpyicPM =
+            menuTitleFor(std::begin(tpyicMenu), std::end(tpyicMenu), form.tpyicField.doubleValue());
+    else if (sender == Sender::PaymentsPerYearField)
+        form.ppyPM =
+            menuTitleFor(std::begin(ppyMenu), std::end(ppyMenu), form.paymentsPerYearField.doubleValue());
+}
+
+void LoanDocument::updateYearsAndMonthsField() {
+    const double period = form.periodField.floatValue();
+    const int years = truncToInt(period);
+    form.yearsAndMonthsField =
+        QString::fromStdString(platform::cformat("( %dy %.0fm )", years, (period - years) * 12.0));
+}
+
+void LoanDocument::balloonPeriodFieldChanged() {
+    const double bt = form.balloonPeriodField.floatValue();
+    if (!(bt > 0.001) || !form.startDateField) {
+        form.futureValueDateField.reset();
+        return;
+    }
+    const double whole = std::trunc(bt);
+    // Beyond some thousands of years there is no date to show.
+    if (whole > 10000) {
+        form.futureValueDateField.reset();
+        return;
+    }
+    form.futureValueDateField =
+        form.startDateField->dateByAdding(static_cast<int>(whole), 0, truncToInt((bt - whole) * 365.25));
+}
+
+void LoanDocument::clearfields() {
+    LoanForm& f = form;
+    f.buyPriceField.clear();
+    f.depositField.clear();
+    f.depositPM = QStringLiteral("Down");
+    f.mortgageInsuranceField.clear();
+    f.loanCostsField.clear();
+    f.insuranceCalculateButton = false;
+    f.interestRateField.clear();
+    f.paymentField.clear();
+    f.extraPaymentField.clear();
+    f.paymentsPerYearField.clear();
+    f.periodField.clear();
+    f.principalField.clear();
+    f.futureValueField.clear();
+    f.futureValueDateField.reset();
+    f.tpyicField.clear();
+    f.appreciationField.clear();
+    f.appreciationPM = QStringLiteral("Per Year");
+    f.startDateField.reset();
+    f.yearsAndMonthsField.clear();
+    f.ppyPM = QStringLiteral("Custom");
+    f.tpyicPM = QStringLiteral("Custom");
+    f.balloonPeriodField.clear();
+    f.balloonPaymentField.clear();
+    f.isBalloonButton = false;
+    f.propertyTaxField.clear();
+    f.propertyInsuranceField.clear();
+    f.estPITIField.clear();
+    markChanged();
+    getSolverFields();
+}
+
+void LoanDocument::clearHistory() {
+    form.historyField.clear();
+    markChanged();
+}
+
+void LoanDocument::setBasicSolverFields(double principal, double period, double ppy, double payment,
+                                        double interest, double tpyic) {
+    form.principalField.setFloat(principal);
+    form.periodField.setFloat(period);
+    form.paymentsPerYearField.setFloat(ppy);
+    form.paymentField.setFloat(payment);
+    form.interestRateField.setFloat(interest);
+    form.tpyicField.setFloat(tpyic);
+    periodFieldChanged();
+    ppyPMChanged();
+    tpyicPMChanged();
+}
+
+void LoanDocument::setdefaults() {
+    markChanged();
+    form.buyPriceField.clear();
+    form.depositField.clear();
+    form.depositPM = QStringLiteral("Down");
+    form.mortgageInsuranceField.clear();
+    form.interestRateField.setFloat(Preferences::floatForKey(QStringLiteral("InterestRate")));
+    form.paymentField.setFloat(Preferences::floatForKey(QStringLiteral("Payment")));
+    form.paymentsPerYearField.setFloat(Preferences::floatForKey(QStringLiteral("PaymentsPerYear")));
+    form.periodField.setFloat(Preferences::floatForKey(QStringLiteral("Period")));
+    form.principalField.setFloat(Preferences::floatForKey(QStringLiteral("Principal")));
+    form.tpyicField.setFloat(Preferences::floatForKey(QStringLiteral("TPYIC")));
+    form.appreciationField.setFloat(Preferences::floatForKey(QStringLiteral("Appreciation")));
+    for (const char* t : appreciationMenu)
+        if (Preferences::stringForKey(QStringLiteral("AppreciationPM")) == QLatin1String(t))
+            form.appreciationPM = QLatin1String(t);
+    form.startDateField = fieldToday();
+    form.isBalloonButton = Preferences::boolForKey(QStringLiteral("isBalloonLoan"));
+    form.balloonPeriodField.setFloat(Preferences::floatForKey(QStringLiteral("BalloonPeriod")));
+    form.balloonPaymentField.setFloat(Preferences::floatForKey(QStringLiteral("BalloonPayment")));
+    updateYearsAndMonthsField();
+    updatePpyPM();
+    updateTpyicPM();
+    getSolverFields();
+}
+
+void LoanDocument::setCustomPreferenceFields() {
+    form.fieldDateFormat = Preferences::stringForKey(QStringLiteral("FieldDateFormat"));
+    if (form.startDateField)
+        form.startDateField->setCalendarFormat(form.fieldDateFormat);
+    updatePPYReportFields();
+    updatePrincipalReportFields();
+    Q_EMIT scheduleChanged();
+}
+
+} // namespace quillo

@@ -1,0 +1,153 @@
+#include "fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace quillo::test {
+namespace {
+
+class FileTest : public DocumentTest {
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(FileTest, BlankRecord) {
+    const SolverFields s = SolverFields::blankSolver(day(2024, 1, 15));
+    EXPECT_EQ(SolverFields::keys().size(), 71u);
+    EXPECT_FALSE(s.principal.has_value());
+    EXPECT_FALSE(s.buyPrice.has_value());
+    EXPECT_EQ(s.g_p, 0.0);
+    EXPECT_EQ(s.g_bp, 0.0);
+    EXPECT_EQ(s.pq_maxMortgage, 0.0);
+    EXPECT_FALSE(s.g_rowPI.has_value());
+    EXPECT_TRUE(s.history.isEmpty());
+    EXPECT_EQ(*s.startDate, day(2024, 1, 15));
+}
+
+TEST_F(FileTest, NewDocumentRoundTrip) {
+    ASSERT_TRUE(doc->saveToFile(path("new.quillo")));
+    LoanDocument opened;
+    QString error;
+    ASSERT_TRUE(opened.readFromFile(path("new.quillo"), &error)) << error.toStdString();
+    opened.documentDidOpen();
+    EXPECT_TRUE(opened.form.principalField.isEmpty());
+    EXPECT_TRUE(opened.form.paymentField.isEmpty());
+    EXPECT_TRUE(opened.items.empty());
+    EXPECT_FALSE(opened.amortDone);
+    EXPECT_FALSE(opened.isDocumentEdited());
+    // The start date field holds what the record held: the new document's start date.
+    EXPECT_EQ(opened.solver().startDate, doc->solver().startDate);
+    EXPECT_EQ(opened.form.startDateField, doc->form.startDateField);
+}
+
+TEST_F(FileTest, CalculatedDocumentRoundTripKeepsMarksAndFigures) {
+    solveStandardLoan();
+    doc->g_payment = 42.5; // never recomputed, kept as it is
+    doc->form.ld_LenderField = QStringLiteral("Lender Ω");
+    doc->form.reportImageWell = platform::Bytes{0x89, 'P', 'N', 'G'};
+    doc->setExtraForRow(3, 250);
+    doc->setSkipPaymentForRow(7, true);
+    doc->sortByColumn(QStringLiteral("balance")); // the file keeps the sorted order
+    const std::vector<AmortItem> rows = doc->items;
+    ASSERT_TRUE(doc->saveToFile(path("loan.quillo")));
+    EXPECT_FALSE(doc->isDocumentEdited());
+
+    LoanDocument opened;
+    ASSERT_TRUE(opened.readFromFile(path("loan.quillo"), nullptr));
+    EXPECT_EQ(opened.items, rows);
+    EXPECT_EQ(opened.solver(), doc->solver());
+    EXPECT_EQ(opened.solver().g_payment, 42.5);
+    EXPECT_EQ(opened.solver().g_rowPI, doc->g_rowPI);
+
+    opened.documentDidOpen();
+    EXPECT_EQ(opened.g_payment, 42.5);
+    EXPECT_EQ(opened.form.ld_LenderField, QStringLiteral("Lender Ω"));
+    EXPECT_TRUE(opened.amortDone);
+    EXPECT_EQ(opened.sumSkippedPayments(), 1);
+    EXPECT_EQ(opened.sumExtraPaymentsMade(), 1);
+    EXPECT_EQ(opened.form.extraPayments, QStringLiteral("Extra Payments: $250.00"));
+    EXPECT_EQ(opened.form.totalPayments, QStringLiteral("%1 Payments").arg(opened.items.size()));
+    EXPECT_EQ(opened.form.historyField, doc->form.historyField);
+}
+
+TEST_F(FileTest, RecomputingStoredRowsInOrderGivesTheSameSchedule) {
+    solveStandardLoan();
+    doc->setExtraForRow(3, 250);
+    doc->setSkipPaymentForRow(7, true);
+    const std::vector<AmortItem> rows = doc->items;
+    const QByteArray data = doc->dataRepresentation();
+    LoanDocument opened;
+    ASSERT_TRUE(opened.loadDataRepresentation(data, nullptr));
+    opened.documentDidOpen();
+    ASSERT_EQ(opened.items.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(opened.items[i].balance, rows[i].balance) << i;
+}
+
+TEST_F(FileTest, NotAKeyedArchive) {
+    const QByteArray cases[] = {QByteArray(), QByteArray("hello, world"), QByteArray("bplist00garbage"),
+                                QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>")};
+    for (const QByteArray& data : cases) {
+        QString error;
+        EXPECT_FALSE(doc->loadDataRepresentation(data, &error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The file is not a Quillo loan document")))
+            << error.toStdString();
+    }
+    QString error;
+    EXPECT_FALSE(doc->readFromFile(path("missing.quillo"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(FileTest, AbsentKeysOpenBlank) {
+    platform::KeyedArchiver archiver;
+    archiver.encodeObject("Something", platform::ArchiveValue("else"));
+    const platform::Bytes bytes = archiver.finishBinary();
+    solveStandardLoan();
+    ASSERT_TRUE(doc->loadDataRepresentation(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
+        nullptr));
+    EXPECT_TRUE(doc->items.empty());
+    ASSERT_EQ(doc->solvers.size(), 1u);
+    EXPECT_FALSE(doc->solver().principal.has_value());
+    EXPECT_EQ(doc->solver().g_p, 0.0);
+}
+
+TEST_F(FileTest, OpensADocumentWrittenByThePlatformArchiver) {
+    LoanDocument opened;
+    QString error;
+    ASSERT_TRUE(opened.readFromFile(QStringLiteral(ZV_TEST_DATA_DIR "/data/foreign_loan.plist"), &error))
+        << error.toStdString();
+    const SolverFields& s = opened.solver();
+    EXPECT_EQ(s.principal, 100000.0);
+    EXPECT_EQ(s.g_payment, 12.5);
+    EXPECT_EQ(s.g_rowPI, 223.0);
+    EXPECT_EQ(s.ld_Lender, QStringLiteral("First Bank"));
+    EXPECT_EQ(s.isBalloon, 0.0);
+    EXPECT_FALSE(s.reportImage.has_value()); // an image class this program does not read
+    EXPECT_FALSE(s.pq_loanRate.has_value()); // an older file without the key
+    ASSERT_TRUE(s.startDate);
+    EXPECT_EQ(*s.startDate, day(2024, 2, 1));
+    ASSERT_EQ(opened.items.size(), 2u);
+    EXPECT_TRUE(opened.items[0].skipPayment);
+    EXPECT_EQ(opened.items[1].extra, 250);
+
+    opened.documentDidOpen();
+    EXPECT_GT(opened.items.size(), 290u);
+    EXPECT_EQ(opened.items[0].interest, 0);                 // skipped
+    EXPECT_NEAR(opened.items[0].balance, 100500, 1e-6);     // its interest added
+    EXPECT_EQ(opened.items[1].extra, 250);                  // the extra survived
+    EXPECT_EQ(*opened.items[2].monthYear, day(2024, 4, 1)); // dates from the start date
+    EXPECT_EQ(opened.form.historyField, QStringLiteral("Solving for Payments:\n\n"));
+}
+
+TEST_F(FileTest, FailedWriteKeepsTheOldFileAndSaysWhy) {
+    solveStandardLoan();
+    const platform::WriteResult r = doc->saveToFile(path("no/such/folder/loan.quillo"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(doc->isDocumentEdited());
+}
+
+} // namespace
+} // namespace quillo::test

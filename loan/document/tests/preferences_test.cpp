@@ -1,0 +1,82 @@
+#include "fixture.h"
+
+namespace quillo::test {
+namespace {
+
+class PreferencesTest : public DocumentTest {};
+
+TEST_F(PreferencesTest, FactoryValuesWithAnEmptyStore) {
+    EXPECT_EQ(Preferences::keys().size(), 54u);
+    struct Case {
+        const char* key;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"Principal", 100000.0f},
+        {"InterestRate", 5.0f},
+        {"GDSMax", 0.32f},
+        {"RangeTo7", 100.0f},
+        {"RangeRate4", 1.75f},
+        {"PrintTitle", QStringLiteral("Amortization Schedule")},
+        {"FieldDateFormat", QStringLiteral("%d %b %Y")},
+        {"PPYReportCalcMethod", QStringLiteral("50% and 25% of monthly respectively")},
+        {"OpenDocumentOnLaunchOption", QStringLiteral("Open new")},
+        {"HistoryDrawerOpen", false},
+        {"XMLExportLD", true},
+        {"PrintPaymentPIColumn", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Preferences::objectForKey(QString::fromLatin1(c.key)), c.value) << c.key;
+}
+
+TEST_F(PreferencesTest, SavingRemovesFactoryValues) {
+    Preferences& p = Preferences::sharedInstance();
+    p.miscChanged(QStringLiteral("Principal"), 250000);
+    p.miscChanged(QStringLiteral("PrintTitle"), QStringLiteral("My loan"));
+    p.miscChanged(QStringLiteral("XMLExportLD"), false);
+    Preferences::saveDefaults();
+    EXPECT_EQ(store->floatValue(QStringLiteral("Principal")), 250000.0f);
+    EXPECT_EQ(store->stringValue(QStringLiteral("PrintTitle")), QStringLiteral("My loan"));
+    EXPECT_TRUE(store->contains(QStringLiteral("XMLExportLD")));
+    EXPECT_FALSE(store->contains(QStringLiteral("Period")));
+
+    // A new instance reads them back; a value changed back to its factory value is removed.
+    Preferences::setStore(store.get());
+    EXPECT_EQ(Preferences::objectForKey(QStringLiteral("Principal")), QVariant(250000.0f));
+    Preferences::sharedInstance().miscChanged(QStringLiteral("Principal"), 100000);
+    Preferences::saveDefaults();
+    EXPECT_FALSE(store->contains(QStringLiteral("Principal")));
+    EXPECT_TRUE(store->contains(QStringLiteral("PrintTitle")));
+
+    // Reverting to the defaults and quitting empties the store.
+    Preferences::sharedInstance().revertToDefault();
+    EXPECT_EQ(Preferences::sharedInstance().displayedValues, Preferences::factoryValues());
+    Preferences::saveDefaults();
+    for (const QString& key : Preferences::keys())
+        EXPECT_FALSE(store->contains(key)) << key.toStdString();
+}
+
+TEST_F(PreferencesTest, DisplayedValuesAndRadioRows) {
+    Preferences& p = Preferences::sharedInstance();
+    p.displayedValues.insert(QStringLiteral("Period"), 30.0f);
+    p.revert();
+    EXPECT_EQ(p.displayedValues.value(QStringLiteral("Period")), QVariant(25.0f));
+    EXPECT_EQ(Preferences::launchOptionForRow(2), QStringLiteral("Don't open"));
+    EXPECT_EQ(Preferences::launchOptionForRow(7), QStringLiteral("Open new"));
+    EXPECT_EQ(Preferences::rowForLaunchOption(QStringLiteral("Open last")), 1);
+    EXPECT_EQ(Preferences::rowForLaunchOption(QStringLiteral("nonsense")), 0);
+    EXPECT_EQ(Preferences::calcMethodForRow(1), QStringLiteral("1/26 and 1/52 of yearly respectively"));
+    EXPECT_EQ(Preferences::calcMethodForRow(5), QStringLiteral("50% and 25% of monthly respectively"));
+    EXPECT_EQ(Preferences::rowForCalcMethod(QStringLiteral("1/26 and 1/52 of yearly respectively")), 1);
+}
+
+TEST_F(PreferencesTest, CustomPreferenceFieldsSetTheDateFormat) {
+    solveStandardLoan();
+    Preferences::sharedInstance().miscChanged(QStringLiteral("FieldDateFormat"), QStringLiteral("%Y-%m-%d"));
+    doc->setCustomPreferenceFields();
+    EXPECT_EQ(doc->form.fieldDateFormat, QStringLiteral("%Y-%m-%d"));
+    EXPECT_EQ(doc->form.startDateField->description(), QStringLiteral("2024-02-01"));
+}
+
+} // namespace
+} // namespace quillo::test
