@@ -83,24 +83,38 @@ QByteArray toParserBytes(const QString& text) {
     return out;
 }
 
+namespace {
+
+// UTF-8 to text, keeping a leading U+FEFF that the decoder would take for a byte-order mark.
+void appendUtf8(QString& out, const char* s, size_t n) {
+    while (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) {
+        out += QChar(char16_t(0xFEFF));
+        s += 3;
+        n -= 3;
+    }
+    out += QString::fromUtf8(s, qsizetype(n));
+}
+
+} // namespace
+
 void appendParserBytes(QString& out, const char* s, size_t n) {
     const auto* b = reinterpret_cast<const unsigned char*>(s);
     size_t start = 0;
     for (size_t i = 0; i + 1 < n; ++i) {
         if (b[i] == 0xC0 && b[i + 1] == 0x80) {
-            out += QString::fromUtf8(s + start, qsizetype(i - start));
+            appendUtf8(out, s + start, i - start);
             out += QChar(u'\0');
             start = i + 2;
             ++i;
         } else if (b[i] == 0xED && i + 2 < n && b[i + 1] >= 0xA0 && b[i + 1] <= 0xBF &&
                    (b[i + 2] & 0xC0) == 0x80) {
-            out += QString::fromUtf8(s + start, qsizetype(i - start));
+            appendUtf8(out, s + start, i - start);
             out += QChar(char16_t(0xD000 | ((b[i + 1] & 0x3F) << 6) | (b[i + 2] & 0x3F)));
             start = i + 3;
             i += 2;
         }
     }
-    out += QString::fromUtf8(s + start, qsizetype(n - start));
+    appendUtf8(out, s + start, n - start);
 }
 
 ParsedXml::ParsedXml(const QByteArray& fileBytes) : doc_(std::make_unique<pugi::xml_document>()) {

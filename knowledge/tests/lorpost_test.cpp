@@ -59,6 +59,7 @@ TEST(LorpostXml, WriterAndReaderAgree) {
          "<!-- c -->"},
         {"surrogates", loneHigh + QStringLiteral("x"), QStringLiteral("y") + loneLow, loneLow + loneHigh,
          loneHigh, QStringLiteral("\U0001F600") + loneHigh + QStringLiteral("\U0001F600")},
+        {QStringLiteral("\uFEFF\uFEFFbom"), "\uFEFF", QStringLiteral("&amp;\uFEFF"), "", "", "x"},
         {"ctl", QStringLiteral("bell \a, nul ") + nul + QStringLiteral(" end"), "cr\ronly", "", "",
          "a\r\nb\n\nc\n"},
     };
