@@ -247,12 +247,12 @@ bool ZVPieChart::saveChartToDisk(const QSizeF& bounds, QWidget* parent) {
     return saveChartToDiskNamed(bounds, QStringLiteral("Pie Chart"), parent);
 }
 
-zvchart::PieLayout ZVPieChart::layout(const QSizeF& bounds) const {
+zvchart::PieLayout ZVPieChart::chartLayout(const QSizeF& bounds) const {
     return zvchart::pieLayout(wedges_, bounds, showBackColor_, backgroundColor_, chartTitle_);
 }
 
 void ZVPieChart::draw(QPainter& painter, const QSizeF& bounds) {
-    const zvchart::PieLayout laid = layout(bounds);
+    const zvchart::PieLayout laid = chartLayout(bounds);
     labelFont_ = helvetica(laid.fontSize, painter.device());
     for (std::size_t i = 0; i < laid.wedges.size() && i < wedges_.size(); ++i) {
         wedges_[i].setStartAngle(laid.wedges[i].startAngle);
@@ -271,14 +271,14 @@ bool ZVBarChart::saveChartToDisk(const QSizeF& bounds, QWidget* parent) {
     return saveChartToDiskNamed(bounds, QStringLiteral("Bar Chart"), parent);
 }
 
-zvchart::BarLayout ZVBarChart::layout(const QSizeF& bounds) const {
+zvchart::BarLayout ZVBarChart::chartLayout(const QSizeF& bounds) const {
     return zvchart::barLayout(barPairs_, bounds, bar1Color_, bar2Color_, barSet1Label_, barSet2Label_);
 }
 
 void ZVBarChart::draw(QPainter& painter, const QSizeF& bounds) {
     yLabelAreaWidth_ = zvchart::plotX;
     xLabelAreaHeight_ = zvchart::plotY;
-    paintItems(painter, layout(bounds).items, bounds);
+    paintItems(painter, chartLayout(bounds).items, bounds);
 }
 
 // Line chart
@@ -288,14 +288,14 @@ void ZVLineChart::addLineWithLabel(const QString& label, std::vector<double> val
     chartLines_.emplace_back(label, std::move(values), lineColor);
 }
 
-zvchart::LineLayout ZVLineChart::layout(const QSizeF& bounds) const {
+zvchart::LineLayout ZVLineChart::chartLayout(const QSizeF& bounds) const {
     return zvchart::lineLayout(chartLines_, bounds);
 }
 
 void ZVLineChart::draw(QPainter& painter, const QSizeF& bounds) {
     yLabelAreaWidth_ = zvchart::plotX;
     xLabelAreaHeight_ = zvchart::plotY;
-    paintItems(painter, layout(bounds).items, bounds);
+    paintItems(painter, chartLayout(bounds).items, bounds);
 }
 
 // Dated line chart
@@ -306,7 +306,7 @@ void ZVYearValueLineChart::addLineWithLabel(const QString& label, std::vector<do
     chartLines_.emplace_back(label, std::move(values), std::move(dates), lineColor);
 }
 
-zvchart::YearValueLayout ZVYearValueLineChart::layout(const QSizeF& bounds) const {
+zvchart::YearValueLayout ZVYearValueLineChart::chartLayout(const QSizeF& bounds) const {
     zvchart::YearValueOptions options;
     options.drawBackground = drawBackground_;
     options.drawBorder = drawBorder_;
@@ -320,5 +320,5 @@ zvchart::YearValueLayout ZVYearValueLineChart::layout(const QSizeF& bounds) cons
 void ZVYearValueLineChart::draw(QPainter& painter, const QSizeF& bounds) {
     yLabelAreaWidth_ = zvchart::plotX;
     xLabelAreaHeight_ = zvchart::plotY;
-    paintItems(painter, layout(bounds).items, bounds);
+    paintItems(painter, chartLayout(bounds).items, bounds);
 }

@@ -67,7 +67,7 @@ public:
     const QString& chartTitle() const { return chartTitle_; }
     void setChartTitle(const QString& t) { chartTitle_ = t; }
 
-    zvchart::PieLayout layout(const QSizeF& bounds) const;
+    zvchart::PieLayout chartLayout(const QSizeF& bounds) const;
     // Also stores each wedge's start and end angles.
     void draw(QPainter& painter, const QSizeF& bounds) override;
 
@@ -101,7 +101,7 @@ public:
     const QString& barSet2Label() const { return barSet2Label_; }
     void setBarSet2Label(const QString& s) { barSet2Label_ = s; }
 
-    zvchart::BarLayout layout(const QSizeF& bounds) const;
+    zvchart::BarLayout chartLayout(const QSizeF& bounds) const;
     void draw(QPainter& painter, const QSizeF& bounds) override;
 
 private:
@@ -126,7 +126,7 @@ public:
     double xLabelAreaHeight() const { return xLabelAreaHeight_; }
     void setXLabelAreaHeight(double v) { xLabelAreaHeight_ = v; }
 
-    zvchart::LineLayout layout(const QSizeF& bounds) const;
+    zvchart::LineLayout chartLayout(const QSizeF& bounds) const;
     void draw(QPainter& painter, const QSizeF& bounds) override;
 
 private:
@@ -161,7 +161,7 @@ public:
     double lineWidth() const { return lineWidth_; }
     void setLineWidth(double w) { lineWidth_ = w; }
 
-    zvchart::YearValueLayout layout(const QSizeF& bounds) const;
+    zvchart::YearValueLayout chartLayout(const QSizeF& bounds) const;
     void draw(QPainter& painter, const QSizeF& bounds) override;
 
 private:
