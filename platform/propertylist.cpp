@@ -23,6 +23,8 @@ constexpr std::size_t kMaxInputSize = 256u << 20;
 constexpr int kMaxNesting = 512;
 // Nodes libplist would build (a binary plist's shared references counted once per use).
 constexpr std::uint64_t kMaxNodes = 4'000'000;
+// Keys of one dictionary in an XML property list (see checkXml).
+constexpr std::uint32_t kMaxDictionaryKeys = 32768;
 
 namespace {
 
@@ -228,6 +230,9 @@ bool checkXml(const Bytes& data, std::string* why) {
     };
     long depth = 0;
     std::uint64_t elements = 0;
+    // Keys counted per open element: libplist looks each new key up among the dictionary's
+    // earlier ones, so a huge dictionary costs time growing with the square of its size.
+    std::vector<std::uint32_t> keys(1, 0);
     std::size_t i = 0;
     while (i < n) {
         const void* lt = std::memchr(s + i, '<', n - i);
@@ -244,12 +249,20 @@ bool checkXml(const Bytes& data, std::string* why) {
             i = skipTo(i + 2, ">");
         } else if (startsWith(i, "</")) {
             depth = depth > 0 ? depth - 1 : 0;
+            if (keys.size() > 1)
+                keys.pop_back();
             i = skipTo(i + 2, ">");
         } else {
             const std::size_t end = skipTo(i + 1, ">");
             const bool selfClosing = end >= 2 && end <= n && s[end - 1] == '>' && s[end - 2] == '/';
-            if (!selfClosing)
+            if (startsWith(i, "<key") && ++keys.back() > kMaxDictionaryKeys) {
+                *why = "The XML property list holds a dictionary with too many keys.";
+                return false;
+            }
+            if (!selfClosing) {
                 ++depth;
+                keys.push_back(0);
+            }
             if (depth > kMaxNesting) {
                 *why = "The XML property list is nested too deeply.";
                 return false;

@@ -209,15 +209,17 @@ TEST(KeyedArchiveTest, EveryValueTypeRoundTripsInBinaryAndXml) {
 }
 
 TEST(KeyedArchiveTest, LargeArchivesRoundTrip) {
-    // Over 65536 objects: references and offsets take three bytes.
+    // Over 256 objects and 65536 bytes: references take two bytes and offsets three.
     ArchiveValue::Array rows;
-    for (int i = 0; i < 40000; ++i)
-        rows.emplace_back(ArchiveValue::Array{"row " + std::to_string(i), i * 0.5});
+    for (int i = 0; i < 300; ++i)
+        rows.emplace_back(i);
+    rows.push_back(ArchiveValue::fromData(Bytes(70000, 7)));
+    rows.emplace_back("after the data");
     const ArchiveValue value(rows);
     const Bytes data = KeyedArchiver::archivedData({{"rows", value}});
     ASSERT_GT(data.size(), 32u);
     EXPECT_EQ(data[data.size() - 26], 3); // offset size
-    EXPECT_EQ(data[data.size() - 25], 3); // reference size
+    EXPECT_EQ(data[data.size() - 25], 2); // reference size
     auto reader = openOrFail(data);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->decodeObject("rows"), value);
@@ -464,6 +466,10 @@ TEST(KeyedArchiveTest, RefusesWhatIsNotAKeyedArchive) {
     for (int i = 0; i < 5000; ++i)
         deep += "</array>";
     deep += "</plist>";
+    std::string wide = plistHead + "<dict>";
+    for (int i = 0; i < 40000; ++i)
+        wide += "<key>k" + std::to_string(i) + "</key><true/>";
+    wide += "</dict></plist>";
     Bytes badTrailer = KeyedArchiver::archivedData({{"a", 1}});
     badTrailer[badTrailer.size() - 1] ^= 0x40; // the offset table's position
     Bytes badReference = KeyedArchiver::archivedData({{"a", ArchiveValue::Array{1, 2, 3}}});
@@ -500,6 +506,7 @@ TEST(KeyedArchiveTest, RefusesWhatIsNotAKeyedArchive) {
                              "<string>1</string></dict></plist>"),
          "$version"},
         {"deep nesting", bytesOf(deep), "nested too deeply"},
+        {"huge dictionary", bytesOf(wide), "too many keys"},
         {"bad trailer", badTrailer, "damaged"},
         {"bad top object", badReference, "damaged"},
     };
