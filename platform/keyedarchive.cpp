@@ -89,6 +89,13 @@ std::vector<std::string> foundationChain(const std::string& name) {
     return chain;
 }
 
+// Leaves a coder's stack of dictionaries balanced even when a record's coding method throws.
+template <class T>
+struct PopOnExit {
+    std::vector<T>& stack;
+    ~PopOnExit() { stack.pop_back(); }
+};
+
 struct PlistDeleter {
     void operator()(plist_t p) const {
         if (p)
@@ -480,15 +487,17 @@ struct KeyedArchiver::Impl {
             records.emplace(record.get(), uid);
             keepAlive.push_back(v);
             plist_t d = plist_new_dict();
-            frames.push_back({d, 0});
-            record->encodeWithCoder(owner());
-            frames.pop_back();
+            objects[uid] = d;
+            {
+                frames.push_back({d, 0});
+                const PopOnExit<Frame> pop{frames};
+                record->encodeWithCoder(owner());
+            }
             const std::string name = record->archiveClassName();
             std::vector<std::string> chain = ArchiveClassRegistry::classChain(name);
             if (chain.empty())
                 chain = {name, "NSObject"};
             plist_dict_set_item(d, "$class", plist_new_uid(classUid(name, chain)));
-            objects[uid] = d;
             return uid;
         }
         }
@@ -828,8 +837,8 @@ struct KeyedUnarchiver::Impl {
         decoded[uid] = ArchiveValue(record);
         state[uid] = State::Done;
         frames.push_back({node, 0});
+        const PopOnExit<Frame> pop{frames};
         record->initWithCoder(*self);
-        frames.pop_back();
         return decoded[uid];
     }
 
