@@ -21,40 +21,6 @@ QString tr(const char* text) {
     return QCoreApplication::translate("carddrop::Sources", text);
 }
 
-// Cancels the pending calls when the service takes longer than the caller allows, so a bus
-// that accepts the connection but never answers cannot hang the program.
-class Watchdog {
-public:
-    Watchdog(GCancellable* cancellable, int timeoutMs)
-        : m_thread([this, cancellable, timeoutMs] {
-              std::unique_lock lock(m_mutex);
-              if (!m_done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                   [this] { return m_finished; })) {
-                  m_fired = true;
-                  g_cancellable_cancel(cancellable);
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_all();
-        m_thread.join();
-    }
-    bool fired() {
-        std::lock_guard lock(m_mutex);
-        return m_fired;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    bool m_fired = false;
-    std::thread m_thread;
-};
-
 struct GErrorHolder {
     GError* error = nullptr;
     ~GErrorHolder() { g_clear_error(&error); }
@@ -63,20 +29,32 @@ struct GErrorHolder {
 
 QString failure(const GErrorHolder& e, bool timedOut, int timeoutMs) {
     if (timedOut)
-        return tr("The address book service did not answer within %1 seconds.").arg((timeoutMs + 999) / 1000);
+        return tr("The address book service did not answer in time (%1 ms).").arg(timeoutMs);
     return e.message();
 }
 
-} // namespace
-
-LoadResult loadDesktopAddressBooks(int timeoutMs) {
+// The read itself, on a thread of its own. Connecting to the registry does not give up when
+// its cancellable is cancelled (a bus that takes the connection and never answers keeps it
+// waiting), so the caller waits for this thread only as long as it allows.
+struct DesktopRead {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool timedOut = false;
     LoadResult result;
     GCancellable* cancellable = g_cancellable_new();
-    struct Unref {
-        GCancellable* c;
-        ~Unref() { g_object_unref(c); }
-    } unrefCancellable{cancellable};
-    Watchdog watchdog(cancellable, timeoutMs);
+    ~DesktopRead() { g_object_unref(cancellable); }
+
+    bool fired() {
+        std::lock_guard lock(mutex);
+        return timedOut;
+    }
+};
+
+LoadResult readDesktopBooks(DesktopRead& read, int timeoutMs) {
+    LoadResult result;
+    GCancellable* cancellable = read.cancellable;
+    DesktopRead& watchdog = read;
 
     GErrorHolder registryError;
     ESourceRegistry* registry = e_source_registry_new_sync(cancellable, &registryError.error);
@@ -155,6 +133,29 @@ LoadResult loadDesktopAddressBooks(int timeoutMs) {
     }
     result.ok = true;
     return result;
+}
+
+} // namespace
+
+LoadResult loadDesktopAddressBooks(int timeoutMs) {
+    auto read = std::make_shared<DesktopRead>();
+    std::thread([read, timeoutMs] {
+        LoadResult result = readDesktopBooks(*read, timeoutMs);
+        std::lock_guard lock(read->mutex);
+        read->result = std::move(result);
+        read->finished = true;
+        read->done.notify_all();
+    }).detach();
+    std::unique_lock lock(read->mutex);
+    if (!read->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return read->finished; })) {
+        // Whatever the thread still finds is dropped; it ends when the bus goes away.
+        read->timedOut = true;
+        g_cancellable_cancel(read->cancellable);
+        LoadResult late;
+        late.error = tr("The desktop’s address books cannot be read: %1").arg(failure({}, true, timeoutMs));
+        return late;
+    }
+    return std::move(read->result);
 }
 
 } // namespace carddrop
