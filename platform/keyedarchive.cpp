@@ -16,6 +16,7 @@ plist_t parse(const Bytes& data, std::string* error);
 std::string toXml(plist_t root);
 std::string validUtf8(const std::string& in);
 Bytes toBinary(plist_t root);
+plist_t newData(const Bytes& bytes);
 } // namespace platform::plist::internal
 
 namespace platform {
@@ -426,7 +427,7 @@ struct KeyedArchiver::Impl {
         }
         case T::Data: {
             const Bytes& bytes = v.toData();
-            plist_t data = plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            plist_t data = plist::internal::newData(bytes);
             const std::string& cls = v.className();
             if (cls.empty() || cls == "NSData")
                 return add(data);
@@ -563,7 +564,7 @@ void KeyedArchiver::encodeBool(const std::string& key, bool value) {
 }
 
 void KeyedArchiver::encodeBytes(const std::string& key, const Bytes& value) {
-    d->set(escapeKey(key), plist_new_data(reinterpret_cast<const char*>(value.data()), value.size()));
+    d->set(escapeKey(key), plist::internal::newData(value));
 }
 
 void KeyedArchiver::encodeObject(const ArchiveValue& value) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <locale.h>
 #include <memory>
 #include <unordered_map>
 
@@ -331,6 +332,34 @@ std::string validUtf8(const std::string& in) {
     return clean ? in : out;
 }
 
+// libplist reads XML reals with atof, which follows the locale's decimal separator; the
+// programs run in the user's locale, so the parse runs with the C conventions for numbers.
+class CNumericScope {
+public:
+    CNumericScope() : c_(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))) {
+        if (c_)
+            previous_ = uselocale(c_);
+    }
+    ~CNumericScope() {
+        if (c_) {
+            uselocale(previous_);
+            freelocale(c_);
+        }
+    }
+    CNumericScope(const CNumericScope&) = delete;
+    CNumericScope& operator=(const CNumericScope&) = delete;
+
+private:
+    locale_t c_;
+    locale_t previous_ = nullptr;
+};
+
+// libplist copies the bytes with memcpy, which must not be given a null pointer even for none.
+plist_t newData(const Bytes& bytes) {
+    static const char none = 0;
+    return plist_new_data(bytes.empty() ? &none : reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 // Parses a binary or XML property list after bounding it. Returns nullptr and sets *error when the
 // bytes are not a property list. The caller frees the result with plist_free.
 plist_t parse(const Bytes& data, std::string* error) {
@@ -354,6 +383,7 @@ plist_t parse(const Bytes& data, std::string* error) {
     } else {
         if (!checkXml(data, &why))
             return refuse(why);
+        const CNumericScope numbers;
         plist_from_xml(reinterpret_cast<const char*>(data.data()), static_cast<std::uint32_t>(data.size()),
                        &root);
     }
@@ -364,12 +394,16 @@ plist_t parse(const Bytes& data, std::string* error) {
 
 namespace {
 
+// Takes the reals out of the tree in document order, leaving 0 in their place: libplist's XML
+// writer converts each real to a 64-bit integer to size its buffer, which is undefined for
+// NaN, infinities and huge values.
 void collectReals(plist_t node, std::vector<double>& out) {
     switch (plist_get_node_type(node)) {
     case PLIST_REAL: {
         double v = 0;
         plist_get_real_val(node, &v);
         out.push_back(v);
+        plist_set_real_val(node, 0);
         break;
     }
     case PLIST_ARRAY: {
@@ -411,6 +445,8 @@ void collectReals(plist_t node, std::vector<double>& out) {
 // (644.29999999999995); the values are rewritten here in their shortest form that reads back
 // to the same double (644.3), as the desktop writes them.
 std::string toXml(plist_t root) {
+    std::vector<double> reals;
+    collectReals(root, reals);
     char* xml = nullptr;
     std::uint32_t length = 0;
     plist_to_xml(root, &xml, &length);
@@ -418,9 +454,6 @@ std::string toXml(plist_t root) {
         return {};
     std::string text(xml, length);
     plist_to_xml_free(xml);
-
-    std::vector<double> reals;
-    collectReals(root, reals);
     if (reals.empty())
         return text;
     // The writer emits <real> in the order of the tree; text content is escaped, so the tag
@@ -441,12 +474,14 @@ std::string toXml(plist_t root) {
             break;
         out.append(text, pos, valueAt - pos);
         const double v = reals[index++];
-        if (std::isfinite(v)) {
+        if (std::isnan(v)) {
+            out += "nan";
+        } else if (std::isinf(v)) {
+            out += v > 0 ? "+infinity" : "-infinity";
+        } else {
             char buffer[64];
             const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
             out.append(buffer, r.ptr);
-        } else {
-            out.append(text, valueAt, end - valueAt);
         }
         pos = end;
     }
@@ -881,7 +916,7 @@ plist_t toNode(const ArchiveValue& v) {
         return plist_new_string(internal::validUtf8(v.toString()).c_str());
     case ArchiveValue::Type::Data: {
         const Bytes& d = v.toData();
-        return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size());
+        return internal::newData(d);
     }
     case ArchiveValue::Type::Date:
         return newDate(v.toDate().secondsSince2001);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -620,6 +621,25 @@ TEST(PropertyListTest, PlainValuesRoundTripInXmlAndBinary) {
         auto back = plist::read(data, &error);
         ASSERT_TRUE(back) << error;
         EXPECT_EQ(*back, root);
+    }
+}
+
+TEST(PropertyListTest, NonFiniteRealsRoundTrip) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const ArchiveValue root(ArchiveValue::Array{inf, -inf, std::nan(""), 1e308, 0.0});
+    const std::string xml = plist::writeXml(root);
+    EXPECT_NE(xml.find("<real>+infinity</real>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<real>nan</real>"), std::string::npos) << xml;
+    for (const Bytes& data : {bytesOf(xml), plist::writeBinary(root)}) {
+        auto back = plist::read(data, nullptr);
+        ASSERT_TRUE(back);
+        const ArchiveValue::Array& a = back->toArray();
+        ASSERT_EQ(a.size(), 5u);
+        EXPECT_EQ(a[0].toReal(), inf);
+        EXPECT_EQ(a[1].toReal(), -inf);
+        EXPECT_TRUE(std::isnan(a[2].toReal()));
+        EXPECT_EQ(a[3].toReal(), 1e308);
+        EXPECT_EQ(a[4], ArchiveValue(0.0));
     }
 }
 
