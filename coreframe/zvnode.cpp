@@ -11,6 +11,25 @@ namespace {
 
 const platform::RegisterArchivable<ZVNode> registered(ZVNode::className);
 
+// Whether a data value is or holds a node (looked for a few levels down).
+bool holdsNode(const platform::ArchiveValue& value, int depth) {
+    using Type = platform::ArchiveValue::Type;
+    if (depth > 16)
+        return true; // nothing the programs store nests this deep
+    switch (value.type()) {
+    case Type::Object:
+        return value.toObjectOf<ZVNode>() != nullptr;
+    case Type::Array:
+        return std::any_of(value.toArray().begin(), value.toArray().end(),
+                           [depth](const auto& v) { return holdsNode(v, depth + 1); });
+    case Type::Dictionary:
+        return std::any_of(value.toDictionary().begin(), value.toDictionary().end(),
+                           [depth](const auto& e) { return holdsNode(e.second, depth + 1); });
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::string ZVNodeIDMaker::next(const QDateTime& now) {
@@ -225,10 +244,57 @@ bool ZVNode::adoptTree(const Ptr& root, std::string* why, std::size_t maxDepth) 
         return false;
     }
     // The structure is sound; make the back references agree with it.
-    for (ZVNode* node : seen)
+    for (ZVNode* node : seen) {
         for (const auto& child : node->children_)
             child->parent_ = node->weak_from_this();
+        std::erase_if(node->data_, [](const auto& entry) { return holdsNode(entry.second, 0); });
+    }
     root->parent_.reset();
+    return true;
+}
+
+void ZVNode::cut() {
+    children_.clear();
+    data_.clear();
+    parent_.reset();
+}
+
+ZVNodeReading*& ZVNodeReading::current() {
+    thread_local ZVNodeReading* reading = nullptr;
+    return reading;
+}
+
+ZVNodeReading::ZVNodeReading() : previous_(current()) {
+    current() = this;
+}
+
+ZVNodeReading::~ZVNodeReading() {
+    current() = previous_;
+    std::unordered_set<const ZVNode*> kept;
+    for (const auto& root : kept_) {
+        std::vector<const ZVNode*> stack{root.get()};
+        while (!stack.empty()) {
+            const ZVNode* node = stack.back();
+            stack.pop_back();
+            if (!kept.insert(node).second)
+                continue;
+            for (const auto& child : node->children())
+                stack.push_back(child.get());
+        }
+    }
+    // Hold every stray node while cutting, so none is freed halfway through the loop.
+    std::vector<ZVNode::Ptr> strays;
+    for (const auto& weak : read_)
+        if (auto node = weak.lock(); node && !kept.count(node.get()))
+            strays.push_back(std::move(node));
+    for (const auto& node : strays)
+        node->cut();
+}
+
+bool ZVNodeReading::adopt(const ZVNode::Ptr& root, std::string* why, std::size_t maxDepth) {
+    if (!ZVNode::adoptTree(root, why, maxDepth))
+        return false;
+    kept_.push_back(root);
     return true;
 }
 
@@ -252,6 +318,8 @@ void ZVNode::encodeWithCoder(platform::KeyedArchiver& coder) const {
 }
 
 void ZVNode::initWithCoder(platform::KeyedUnarchiver& coder) {
+    if (ZVNodeReading* reading = ZVNodeReading::current())
+        reading->read_.push_back(weak_from_this());
     const Value parent = coder.decodeObject();
     const Value kids = coder.decodeObject();
     const Value dict = coder.decodeObject();

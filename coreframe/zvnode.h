@@ -133,8 +133,11 @@ public:
 
     // Checks a tree read from outside before it is used: every node reached once (no node in
     // two places, no cycle) and no deeper than maxDepth levels. Parent links are then set from
-    // the structure itself, so a bad parent reference in a file can not survive. Answers false
-    // (and a reason) for a tree that must be refused.
+    // the structure itself, so a bad parent reference in a file can not survive, and data
+    // values that hold nodes (never written by the programs; a way to build cycles) are
+    // dropped. Answers false (and a reason) for a tree that must be refused; its child lists
+    // are then cut so that it frees itself. Prefer ZVNodeReading, which also lets go of nodes
+    // the file describes outside the tree.
     static bool adoptTree(const Ptr& root, std::string* why = nullptr, std::size_t maxDepth = 1000);
 
     // platform::Archivable
@@ -147,9 +150,38 @@ public:
     static Value deepCopy(const Value& value);
 
 private:
+    friend class ZVNodeReading;
+    void cut(); // drops children, data and parent
+
     std::weak_ptr<ZVNode> parent_;
     Children children_;
     Data data_;
     std::optional<bool> leaf_;
     std::string id_;
+};
+
+// Reading a tree from an archive: while one of these lives, every node the archive decodes is
+// noted. adopt() checks and keeps one tree (see ZVNode::adoptTree); when the reading ends, every
+// other node it decoded is cut loose (children, data, parent dropped), so nothing a crafted
+// file describes (cycles of nodes outside the tree, a refused tree) outlives the reading.
+//   ZVNodeReading reading;
+//   auto root = unarchiver->decodeObject("rootNode").toObjectOf<ZVNode>();
+//   if (!reading.adopt(root, &why)) ... refuse the file
+class ZVNodeReading {
+public:
+    ZVNodeReading();
+    ~ZVNodeReading();
+    ZVNodeReading(const ZVNodeReading&) = delete;
+    ZVNodeReading& operator=(const ZVNodeReading&) = delete;
+
+    bool adopt(const ZVNode::Ptr& root, std::string* why = nullptr, std::size_t maxDepth = 1000);
+    std::size_t nodesRead() const { return read_.size(); }
+
+private:
+    friend class ZVNode;
+    static ZVNodeReading*& current();
+
+    ZVNodeReading* previous_ = nullptr;
+    std::vector<std::weak_ptr<ZVNode>> read_;
+    std::vector<ZVNode::Ptr> kept_;
 };

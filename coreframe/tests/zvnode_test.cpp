@@ -340,3 +340,41 @@ TEST(ZVNode, AdoptTreeRefusesCyclesAndSharedNodesAndRepairsLinks) {
         EXPECT_EQ(b->nodeParent(), a);
     }
 }
+
+TEST(ZVNodeReading, LetsGoOfEverythingOutsideTheKeptTree) {
+    // A crafted graph: a sound tree whose leaf holds the root in its data, and a stray node
+    // that is its own child, referenced as the root's parent.
+    const auto root = named("root");
+    const auto leaf = named("leaf", true);
+    root->insertChild(leaf, 0);
+    leaf->setObject(ArchiveValue(std::static_pointer_cast<platform::Archivable>(root)), "loop");
+    const auto stray = named("stray");
+    stray->setChildren({stray});
+    root->setNodeParent(stray);
+
+    platform::KeyedArchiver archiver;
+    archiver.encodeObject("rootNode", ArchiveValue(std::static_pointer_cast<platform::Archivable>(root)));
+    const platform::Bytes bytes = archiver.finishBinary();
+    // Break the cycles built above so the test itself frees them.
+    leaf->setNodeData({});
+    stray->setChildren({});
+
+    std::string error;
+    auto reader = platform::KeyedUnarchiver::open(bytes, &error);
+    ASSERT_TRUE(reader) << error;
+    ZVNode::Ptr back;
+    {
+        ZVNodeReading reading;
+        back = reader->decodeObject("rootNode").toObjectOf<ZVNode>();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(reading.nodesRead(), 3u);
+        ASSERT_TRUE(reading.adopt(back));
+    }
+    reader.reset();
+    EXPECT_EQ(back->nodeParent(), nullptr);
+    ASSERT_EQ(back->numberOfChildren(), 1u);
+    EXPECT_EQ(back->firstChild()->nodeParent(), back);
+    EXPECT_TRUE(back->firstChild()->objectForKey("loop").isNull());
+    EXPECT_EQ(nameOf(back->firstChild()), "leaf");
+    // The leak checker confirms the stray node and the refused parts were freed.
+}
