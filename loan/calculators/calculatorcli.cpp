@@ -54,7 +54,7 @@ Request parse(const QStringList& args) {
             throw UsageError(QStringLiteral("unexpected argument \"%1\"").arg(a));
         if (i + 1 >= args.size())
             throw UsageError(QStringLiteral("%1 needs a value").arg(a));
-        const QString value = args.at(++i);
+        const QString& value = args.at(++i);
         const QString name = a.mid(2);
         if (name == QLatin1String("choice"))
             r.choices << value;
