@@ -45,7 +45,20 @@ std::uint64_t readBigEndian(const std::uint8_t* p, unsigned size) {
 
 // Checks the structure of a binary property list: the trailer, the offset table, each reachable
 // object's extent, the references, cycles, nesting and the number of nodes it expands to.
-bool checkBinary(const Bytes& data, std::string* why) {
+// A date libplist can hand out: it converts the seconds to a 32-bit integer (undefined beyond).
+bool dateInRange(double seconds) {
+    return seconds >= -2147483648.0 && seconds <= 2147483647.0;
+}
+
+// Dates to replace before libplist sees them: where their text or value starts, how long it is,
+// and what to put there.
+struct Patch {
+    std::size_t at;
+    std::size_t length;
+    Bytes replacement;
+};
+
+bool checkBinary(const Bytes& data, std::string* why, std::vector<Patch>* patches) {
     const std::size_t n = data.size();
     const std::uint8_t* b = data.data();
     auto fail = [&](const char* what) {
@@ -112,8 +125,22 @@ bool checkBinary(const Bytes& data, std::string* why) {
             return info <= 4 && fits(std::uint64_t{1} << info, 1);
         case 0x2:
             return (info == 2 || info == 3) && fits(std::uint64_t{1} << info, 1);
-        case 0x3:
-            return info == 3 && fits(8, 1);
+        case 0x3: {
+            if (info != 3 || !fits(8, 1))
+                return false;
+            std::uint64_t bits = readBigEndian(b + pos, 8);
+            double seconds = 0;
+            std::memcpy(&seconds, &bits, sizeof seconds);
+            if (!dateInRange(seconds)) {
+                seconds = seconds > 0 ? 2147483647.0 : -2147483648.0; // NaN becomes the earliest
+                std::memcpy(&bits, &seconds, sizeof bits);
+                Bytes clamped(8);
+                for (int k = 0; k < 8; ++k)
+                    clamped[k] = static_cast<std::uint8_t>(bits >> (56 - 8 * k));
+                patches->push_back({static_cast<std::size_t>(pos), 8, std::move(clamped)});
+            }
+            return true;
+        }
         case 0x4:
             return lengthField(length) && fits(length, 1);
         case 0x5:
@@ -215,7 +242,7 @@ bool checkBinary(const Bytes& data, std::string* why) {
 
 // Bounds the element nesting and count of an XML property list. It counts every element, so it
 // never underestimates what libplist will build.
-bool checkXml(const Bytes& data, std::string* why) {
+bool checkXml(const Bytes& data, std::string* why, std::vector<Patch>* patches) {
     const char* s = reinterpret_cast<const char*>(data.data());
     const std::size_t n = data.size();
     auto skipTo = [&](std::size_t from, const char* end) -> std::size_t {
@@ -271,6 +298,27 @@ bool checkXml(const Bytes& data, std::string* why) {
             if (++elements > kMaxNodes) {
                 *why = "The XML property list holds too many elements.";
                 return false;
+            }
+            // libplist reads a date's year with strptime (a missing one counts as 1900) and its
+            // seconds must fit 32 bits: years outside 1933-2068 are moved to the nearest end.
+            if (!selfClosing && startsWith(i, "<date>")) {
+                std::size_t textEnd = end;
+                while (textEnd < n && s[textEnd] != '<')
+                    ++textEnd;
+                std::size_t p = end;
+                while (p < textEnd && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r'))
+                    ++p;
+                int year = 1900;
+                if (p < textEnd && s[p] >= '0' && s[p] <= '9') {
+                    year = 0;
+                    for (int digits = 0; digits < 4 && p < textEnd && s[p] >= '0' && s[p] <= '9';
+                         ++digits, ++p)
+                        year = year * 10 + (s[p] - '0');
+                }
+                if (year < 1933 || year > 2068) {
+                    const std::string text = year < 1933 ? "1932-12-14T00:00:00Z" : "2069-01-18T00:00:00Z";
+                    patches->push_back({end, textEnd - end, Bytes(text.begin(), text.end())});
+                }
             }
             i = end;
         }
@@ -375,17 +423,37 @@ plist_t parse(const Bytes& data, std::string* error) {
         return refuse("The file is too large to be a property list.");
     plist_t root = nullptr;
     static const char magic[] = "bplist00";
-    if (data.size() >= 8 && std::memcmp(data.data(), magic, 8) == 0) {
-        if (!checkBinary(data, &why))
-            return refuse(why);
-        plist_from_bin(reinterpret_cast<const char*>(data.data()), static_cast<std::uint32_t>(data.size()),
-                       &root);
+    const bool binary = data.size() >= 8 && std::memcmp(data.data(), magic, 8) == 0;
+    std::vector<Patch> patches;
+    if (!(binary ? checkBinary(data, &why, &patches) : checkXml(data, &why, &patches)))
+        return refuse(why);
+    const Bytes* input = &data;
+    Bytes patched;
+    if (!patches.empty()) {
+        // Patches come in order of position for XML; binary objects may come in any order.
+        std::sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) { return a.at < b.at; });
+        patched.reserve(data.size() + 32 * patches.size());
+        std::size_t from = 0;
+        for (const Patch& p : patches) {
+            if (p.at < from)
+                continue;
+            patched.insert(patched.end(), data.begin() + static_cast<std::ptrdiff_t>(from),
+                           data.begin() + static_cast<std::ptrdiff_t>(p.at));
+            patched.insert(patched.end(), p.replacement.begin(), p.replacement.end());
+            from = p.at + p.length;
+        }
+        patched.insert(patched.end(), data.begin() + static_cast<std::ptrdiff_t>(from), data.end());
+        if (patched.size() > kMaxInputSize)
+            return refuse("The file is too large to be a property list.");
+        input = &patched;
+    }
+    const char* bytes = reinterpret_cast<const char*>(input->data());
+    const auto length = static_cast<std::uint32_t>(input->size());
+    if (binary) {
+        plist_from_bin(bytes, length, &root);
     } else {
-        if (!checkXml(data, &why))
-            return refuse(why);
         const CNumericScope numbers;
-        plist_from_xml(reinterpret_cast<const char*>(data.data()), static_cast<std::uint32_t>(data.size()),
-                       &root);
+        plist_from_xml(bytes, length, &root);
     }
     if (!root)
         return refuse("The data is not a property list.");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -641,6 +642,34 @@ TEST(PropertyListTest, NonFiniteRealsRoundTrip) {
         EXPECT_EQ(a[3].toReal(), 1e308);
         EXPECT_EQ(a[4], ArchiveValue(0.0));
     }
+}
+
+TEST(PropertyListTest, DatesBeyondWhatLibplistHoldsAreMovedToTheNearestEnd) {
+    // libplist keeps a date's seconds in 32 bits (1932-12-13 to 2069-01-19).
+    const std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
+                            "<date>9999-12-31T00:00:00Z</date><date>1800-01-01T00:00:00Z</date>"
+                            "<date>nonsense</date><date>2040-06-01T00:00:00Z</date></array></plist>";
+    std::string error;
+    auto v = plist::read(bytesOf(xml), &error);
+    ASSERT_TRUE(v) << error;
+    ASSERT_EQ(v->toArray().size(), 4u);
+    EXPECT_EQ(v->toArray()[0], ArchiveValue(ArchiveDate{2147385600}));
+    EXPECT_EQ(v->toArray()[1], ArchiveValue(ArchiveDate{-2147472000}));
+    EXPECT_EQ(v->toArray()[2], ArchiveValue(ArchiveDate{-2147472000}));
+    EXPECT_EQ(v->toArray()[3], ArchiveValue(ArchiveDate{1243814400}));
+
+    Bytes binary = plist::writeBinary(ArchiveValue(ArchiveValue::Array{ArchiveDate{5}}));
+    // Replace the date's value (after the 0x33 marker) with 1e12 seconds.
+    const auto marker = std::find(binary.begin() + 8, binary.end(), 0x33);
+    ASSERT_NE(marker, binary.end());
+    const double far = 1e12;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &far, sizeof bits);
+    for (int k = 0; k < 8; ++k)
+        marker[1 + k] = static_cast<std::uint8_t>(bits >> (56 - 8 * k));
+    v = plist::read(binary, &error);
+    ASSERT_TRUE(v) << error;
+    EXPECT_EQ(v->toArray().at(0), ArchiveValue(ArchiveDate{2147483647}));
 }
 
 TEST(PropertyListTest, NullsAndRecordsAreLeftOut) {
