@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImageWriter>
 #include <QPageLayout>
 #include <QPageSize>
@@ -23,6 +24,15 @@ constexpr int pointsPerMeter = 2835; // 72 / 0.0254
 
 // The TIFF plugin's compression values: 0 none, 1 LZW (TIFF compression code 5).
 constexpr int tiffLzw = 1;
+
+// Text needs the fonts of a QGuiApplication; without one Qt would abort at the first label.
+bool canDraw(QString* error) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return true;
+    if (error)
+        *error = QStringLiteral("charts can only be drawn in a QGuiApplication");
+    return false;
+}
 
 } // namespace
 
@@ -132,6 +142,8 @@ void ZVChart::paintItems(QPainter& painter, const zvchart::Items& items, const Q
 QPicture ZVChart::image(const QSizeF& bounds) {
     QPicture picture;
     picture.setBoundingRect(QRect(QPoint(0, 0), bounds.toSize()));
+    if (!canDraw(nullptr))
+        return picture;
     QPainter painter(&picture);
     draw(painter, bounds);
     painter.end();
@@ -141,6 +153,8 @@ QPicture ZVChart::image(const QSizeF& bounds) {
 QImage ZVChart::renderImage(const QSizeF& bounds, double scale) {
     const QSize pixels(std::max(1, static_cast<int>(std::ceil(bounds.width() * scale))),
                        std::max(1, static_cast<int>(std::ceil(bounds.height() * scale))));
+    if (!canDraw(nullptr))
+        return QImage();
     QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
     img.setDotsPerMeterX(static_cast<int>(pointsPerMeter * scale));
     img.setDotsPerMeterY(static_cast<int>(pointsPerMeter * scale));
@@ -156,6 +170,8 @@ QByteArray ZVChart::tiffRepresentation(const QSizeF& bounds, QString* error) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    if (!canDraw(error))
+        return {};
     QImageWriter writer(&buffer, "tiff");
     writer.setCompression(tiffLzw);
     if (!writer.write(renderImage(bounds))) {
@@ -172,6 +188,9 @@ bool ZVChart::writeImageFile(const QString& path, const QSizeF& bounds, QString*
             *error = why;
         return false;
     };
+    QString why;
+    if (!canDraw(&why))
+        return fail(why);
     const QString suffix = QFileInfo(path).suffix().toLower();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -21,6 +21,8 @@ class QPaintDevice;
 class QWidget;
 
 // What every chart shares: drawing into any painter and rendering into pictures and files.
+// Drawing text needs a QGuiApplication (the offscreen platform will do): without one the
+// rendering calls answer an empty picture or image, or false with the reason.
 class ZVChart {
 public:
     virtual ~ZVChart();

@@ -98,12 +98,19 @@ std::optional<std::size_t> ZVNode::indexOfChild(const ZVNode* child) const {
 }
 
 void ZVNode::insertChild(const Ptr& child, std::size_t index) {
+    if (!child)
+        return;
+    // An index past the end is a caller's mistake; appending is the harmless reading of it.
+    index = std::min(index, children_.size());
     children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), child);
     child->parent_ = weak_from_this();
 }
 
 void ZVNode::insertChildren(const Children& nodes, std::size_t index) {
-    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), nodes.begin(), nodes.end());
+    index = std::min(index, children_.size());
+    for (const auto& node : nodes)
+        if (node)
+            children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index++), node);
     for (const auto& child : children_)
         child->parent_ = weak_from_this();
 }

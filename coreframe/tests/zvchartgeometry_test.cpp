@@ -1,4 +1,5 @@
 #include "coreframe/zvchartgeometry.h"
+#include "coreframe/zvcharts.h"
 
 #include "platform/fakes/fakes.h"
 
@@ -237,4 +238,15 @@ TEST(YearValueLayout, SmallRangesUseDecimalsAndOptionsApply) {
     EXPECT_EQ(undated.maxValue(), 3);
     EXPECT_EQ(undated.minValue(), -2);
     EXPECT_EQ(ZVYearValueLineChartLine("p", {4}, {}, Qt::red).minValue(), 0);
+}
+
+TEST(ChartRendering, WithoutAGuiApplicationNothingIsDrawnAndTheReasonGiven) {
+    // This program has no QGuiApplication: fonts are out of reach.
+    ZVPieChart pie;
+    pie.addWedgeWithColor(Qt::red, 1, "all");
+    QString error;
+    EXPECT_FALSE(pie.writeImageFile("/nonexistent-dir/never.png", QSizeF(400, 300), &error));
+    EXPECT_TRUE(error.contains("QGuiApplication"));
+    EXPECT_TRUE(pie.renderImage(QSizeF(400, 300)).isNull());
+    EXPECT_TRUE(pie.tiffRepresentation(QSizeF(400, 300)).isEmpty());
 }

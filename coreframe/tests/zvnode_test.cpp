@@ -128,6 +128,12 @@ TEST(ZVNode, InsertChildrenKeepsOrderAndSetsEveryParent) {
     EXPECT_EQ(parent->childAtIndex(3), n3);
     // Identity, not equal contents.
     EXPECT_FALSE(parent->indexOfChild(named("A")).has_value());
+    // Past the end appends rather than writing outside the list; empty nodes are ignored.
+    const auto z = named("Z");
+    parent->insertChild(z, 99);
+    parent->insertChild(nullptr, 0);
+    EXPECT_EQ(parent->lastChild(), z);
+    EXPECT_EQ(parent->numberOfChildren(), 6u);
 }
 
 TEST(ZVNode, SettersLeaveParentLinksAlone) {
