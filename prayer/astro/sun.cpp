@@ -11,6 +11,11 @@ namespace {
 // The factor the solar model uses inside itself; its outputs convert with kDegToRad/kRadToDeg.
 constexpr double kModelDegToRad = 0.0174532925;
 
+// A real day's search windows span about one day (two with a daylight saving change between
+// noons). A record whose offsets or rules are nonsense can stretch a window over years; such a
+// window is not searched, so a damaged record cannot keep the program busy.
+constexpr TimeValue kLongestWindow = 4 * 86400;
+
 double normalise(double x) {
     return x - 360 * std::floor(x / 360);
 }
@@ -89,6 +94,11 @@ NoonResult searchNoon(const CityRecord& city, TimeValue day) {
             return it->second;
     }
     NoonResult r{0, kSearching};
+    if (end - start > kLongestWindow || end < start) {
+        if (activeMemo)
+            activeMemo->noons.emplace(key, r);
+        return r;
+    }
     double y0 = altitudeAt(start, lat, lon);
     TimeValue t = start + 900;
     double y1 = altitudeAt(t, lat, lon);
@@ -121,7 +131,7 @@ void searchCrossing(Crossing kind, double target, const CityRecord& city, TimeVa
     const TimeValue end = GetLocalSolarNoonAsGMT(city, kind == Crossing::Rising ? day : day + 86400);
     // A window without a noon at either end has nothing to search (with the original unsigned
     // values a missing start ended the search at once, a missing end never ended it).
-    if (start != 0 && end != 0) {
+    if (start != 0 && end != 0 && end - start <= kLongestWindow) {
         TimeValue t = start - 900;
         double previous = altitudeAt(t, lat, lon);
         while (t <= end - 900 && status == kSearching) {

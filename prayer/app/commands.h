@@ -1,0 +1,13 @@
+// Salatrix's command line: prayer times, the month table, qibla, the atlas search and the two
+// calendar conversions, on the same core as the desktop program.
+#pragma once
+
+#include "platform/qt/program.h"
+
+#include <vector>
+
+namespace salatrix {
+
+std::vector<platform::Subcommand> salatrixSubcommands();
+
+} // namespace salatrix
