@@ -43,8 +43,6 @@ std::uint64_t readBigEndian(const std::uint8_t* p, unsigned size) {
     return v;
 }
 
-// Checks the structure of a binary property list: the trailer, the offset table, each reachable
-// object's extent, the references, cycles, nesting and the number of nodes it expands to.
 // A date libplist can hand out: it converts the seconds to a 32-bit integer (undefined beyond).
 bool dateInRange(double seconds) {
     return seconds >= -2147483648.0 && seconds <= 2147483647.0;
@@ -58,6 +56,8 @@ struct Patch {
     Bytes replacement;
 };
 
+// Checks the structure of a binary property list: the trailer, the offset table, each reachable
+// object's extent, the references, cycles, nesting and the number of nodes it expands to.
 bool checkBinary(const Bytes& data, std::string* why, std::vector<Patch>* patches) {
     const std::size_t n = data.size();
     const std::uint8_t* b = data.data();
