@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <set>
+#include <thread>
 
 namespace lorestash {
 
@@ -22,6 +23,35 @@ QStringList sortedDistinct(QStringList list) {
 
 Result failed(QString why, Lorpost* post = nullptr) {
     return {Result::Status::Failed, std::move(why), {}, post};
+}
+
+// The posts that hold the search text, in their order. A large knowledge base is searched on
+// several threads, each over its own run of posts (a post's lower-case copy is made by the one
+// thread that tests it), so that a keystroke stays quick; the result is the same.
+std::vector<Lorpost*> matching(const std::vector<Lorpost*>& posts, const SearchPattern& search) {
+    const size_t n = posts.size();
+    std::vector<char> hit(n, 0);
+    const auto test = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            hit[i] = posts[i]->matchesSearch(search) ? 1 : 0;
+    };
+    const size_t threads = n < 20000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    if (threads == 1) {
+        test(0, n);
+    } else {
+        std::vector<std::thread> workers;
+        const size_t step = (n + threads - 1) / threads;
+        for (size_t from = step; from < n; from += step)
+            workers.emplace_back(test, from, std::min(n, from + step));
+        test(0, std::min(n, step));
+        for (std::thread& w : workers)
+            w.join();
+    }
+    std::vector<Lorpost*> out;
+    for (size_t i = 0; i < n; ++i)
+        if (hit[i])
+            out.push_back(posts[i]);
+    return out;
 }
 
 } // namespace
@@ -89,19 +119,25 @@ void KnowledgeBase::updateTable() {
         return;
     }
     const bool all = selectedCategory_ == kAll;
-    std::vector<Lorpost*> shown;
+    const SearchPattern search(searchText_);
     // A post that lacks the last search text lacks every text that contains it, so a search
     // that grows only needs to test the posts it showed last.
-    if (last_.valid && last_.revision == posts_.revision() && last_.category == selectedCategory_ &&
-        searchText_.contains(last_.search)) {
-        for (Lorpost* p : browse_.posts())
-            if (p->matchesSearch(searchText_))
-                shown.push_back(p);
+    const bool narrowing = last_.valid && last_.revision == posts_.revision() &&
+                           last_.category == selectedCategory_ && searchText_.contains(last_.search);
+    std::vector<Lorpost*> candidates;
+    if (narrowing) {
+        candidates = browse_.posts();
     } else {
+        candidates.reserve(size_t(posts_.getCollectionSize()));
         for (const auto& p : posts_)
-            if ((all || p->getCategory() == selectedCategory_) && p->matchesSearch(searchText_))
-                shown.push_back(p.get());
+            if (all || p->getCategory() == selectedCategory_)
+                candidates.push_back(p.get());
     }
+    std::vector<Lorpost*> shown;
+    if (searchText_.isEmpty())
+        shown = std::move(candidates);
+    else
+        shown = matching(candidates, search);
     matchCount_ = qsizetype(shown.size());
     browse_.setPosts(std::move(shown));
     last_ = {true, posts_.revision(), selectedCategory_, searchText_};
@@ -112,14 +148,14 @@ const KnowledgeBase::Figures& KnowledgeBase::figures() const {
     if (figures_.revision != posts_.revision()) {
         Figures f;
         f.revision = posts_.revision();
-        QStringList categories;
-        categories.reserve(posts_.getCollectionSize());
+        // Few distinct categories among many posts: gather them in a set before sorting.
+        std::set<QString> categories;
         for (const auto& p : posts_) {
-            categories.append(p->getCategory());
+            categories.insert(p->getCategory());
             f.files += p->getFile().isEmpty() ? 0 : 1;
             f.urls += p->getURL().isEmpty() ? 0 : 1;
         }
-        f.categories = sortedDistinct(std::move(categories));
+        f.categories = QStringList(categories.begin(), categories.end());
         figures_ = std::move(f);
     }
     return figures_;

@@ -119,18 +119,39 @@ QString Lorpost::getXMLString() const {
     return out;
 }
 
+namespace {
+constexpr char16_t kFieldSeparator = 0xFFFF;
+}
+
+SearchPattern::SearchPattern(const QString& lowerText)
+    : text_(lowerText), matcher_(text_), holdsSeparator_(text_.contains(QChar(kFieldSeparator))) {}
+
 bool Lorpost::matchesSearch(QStringView lowerSearchText) const {
-    if (lowerSearchText.isEmpty())
+    return lowerSearchText.isEmpty() || matchesSearch(SearchPattern(lowerSearchText.toString()));
+}
+
+bool Lorpost::matchesSearch(const SearchPattern& search) const {
+    if (search.text_.isEmpty())
         return true;
-    if (!lowered_) {
+    if (search.holdsSeparator_) {
         for (Field f : {Topic, Url, File, Version, Entry})
-            lower_[f] = text_[f].toLower();
+            if (text_[f].toLower().contains(search.text_))
+                return true;
+        return false;
+    }
+    if (!lowered_) {
+        QString joined;
+        joined.reserve(text_[Topic].size() + text_[Url].size() + text_[File].size() + text_[Version].size() +
+                       text_[Entry].size() + 4);
+        for (Field f : {Topic, Url, File, Version, Entry}) {
+            if (f != Topic)
+                joined += QChar(kFieldSeparator);
+            joined += text_[f].toLower();
+        }
+        lower_ = std::move(joined);
         lowered_ = true;
     }
-    for (Field f : {Topic, Url, File, Version, Entry})
-        if (lower_[f].contains(lowerSearchText))
-            return true;
-    return false;
+    return search.matcher_.indexIn(lower_) >= 0;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "platform/calendardate.h"
 
 #include <QString>
+#include <QStringMatcher>
 #include <array>
 #include <optional>
 
@@ -72,6 +73,8 @@ public:
     // True when lowerSearchText occurs in the lower-case topic, URL, file name, version or body.
     // The lower-case copies are kept, so repeated searches do not convert the texts again.
     bool matchesSearch(QStringView lowerSearchText) const;
+    // The same with the search text prepared once for many posts.
+    bool matchesSearch(const class SearchPattern& lowerSearchText) const;
 
 private:
     enum Field { Category, Topic, Version, Url, File, Entry, FieldCount };
@@ -83,8 +86,23 @@ private:
     std::array<QString, FieldCount> text_;
     QString id_;
     mutable std::optional<platform::CalendarDate> date_; // made from id_ when first asked for
-    mutable std::array<QString, FieldCount> lower_;
+    // The searched fields in lower case, joined by U+FFFF, a noncharacter that no search text
+    // holds (a search text that does is tested field by field).
+    mutable QString lower_;
     mutable bool lowered_ = false;
+};
+
+// A lower-case search text, prepared once to be looked for in many posts.
+class SearchPattern {
+public:
+    explicit SearchPattern(const QString& lowerText);
+    const QString& text() const { return text_; }
+
+private:
+    friend class Lorpost;
+    QString text_;
+    QStringMatcher matcher_;
+    bool holdsSeparator_;
 };
 
 // The text escaped for element content: "&", then "<", then ">" replaced by their entities.

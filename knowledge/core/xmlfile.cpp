@@ -57,6 +57,8 @@ QByteArray toParserBytes(const QString& text) {
     qsizetype i = 0;
     for (; i < n; ++i) {
         const char16_t c = u[i];
+        if (c != 0 && (c & 0xF800) != 0xD800)
+            continue; // the common case: one test per character
         if (c == 0 || (QChar::isHighSurrogate(c) && !(i + 1 < n && QChar::isLowSurrogate(u[i + 1]))) ||
             (QChar::isLowSurrogate(c) && !(i > 0 && QChar::isHighSurrogate(u[i - 1]))))
             break;
@@ -98,6 +100,11 @@ void appendUtf8(QString& out, const char* s, size_t n) {
 } // namespace
 
 void appendParserBytes(QString& out, const char* s, size_t n) {
+    // Only C0 and ED can start one of the special forms; most texts hold neither.
+    if (!std::memchr(s, 0xC0, n) && !std::memchr(s, 0xED, n)) {
+        appendUtf8(out, s, n);
+        return;
+    }
     const auto* b = reinterpret_cast<const unsigned char*>(s);
     size_t start = 0;
     for (size_t i = 0; i + 1 < n; ++i) {

@@ -205,6 +205,12 @@ TEST(LorpostSearch, LowerCaseSubstringOfTheSearchedFields) {
     EXPECT_FALSE(p.matchesSearch(u"ABC")); // the caller lowers the search text
     Lorpost onlyCategory = post({"Abc", "t", "", "", "", "b"});
     EXPECT_FALSE(onlyCategory.matchesSearch(u"abc"));
+    // A match never spans two fields.
+    Lorpost split = post({"c", "ab", "v", "cd", "", "e"});
+    EXPECT_FALSE(split.matchesSearch(u"bc"));
+    EXPECT_FALSE(
+        split.matchesSearch(QString(QStringLiteral("b") + QChar(char16_t(0xFFFF)) + QStringLiteral("c"))));
+    EXPECT_TRUE(split.matchesSearch(u"cd"));
     // A changed field is searched as changed.
     p.setTopic(QStringLiteral("New"));
     EXPECT_TRUE(p.matchesSearch(u"new"));
