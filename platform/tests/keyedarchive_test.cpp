@@ -452,8 +452,12 @@ TEST_P(DesktopFixtureTest, ReadsAnArchiveWrittenByTheDesktop) {
     EXPECT_FALSE(reader->failed()) << reader->error();
 }
 
+// desktop_archive.xml is laid out as the desktop's archiver writes XML; desktop_archive.bin is the
+// same archive in binary with real UID objects, as the desktop writes binary archives;
+// desktop_archive_cfuid.bin is `plistutil -f bin` of the XML, which keeps the CF$UID dictionaries.
 INSTANTIATE_TEST_SUITE_P(Formats, DesktopFixtureTest,
-                         ::testing::Values("desktop_archive.xml", "desktop_archive.bin"));
+                         ::testing::Values("desktop_archive.xml", "desktop_archive.bin",
+                                           "desktop_archive_cfuid.bin"));
 
 TEST(KeyedArchiveTest, RefusesWhatIsNotAKeyedArchive) {
     const std::string plistHead = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
