@@ -27,8 +27,18 @@ double number(platform::KeyedUnarchiver& c, const char* key) {
 
 AmortItem AmortItem::blankItem(const platform::CalendarDate& now) {
     AmortItem i;
-    i.monthYear = now;
+    i.setMonthYear(now);
     return i;
+}
+
+std::optional<platform::CalendarDate> AmortItem::monthYearDate() const {
+    if (!monthYear)
+        return std::nullopt;
+    return platform::CalendarDate::fromMSecsSinceEpoch(*monthYear);
+}
+
+void AmortItem::setMonthYear(const std::optional<platform::CalendarDate>& date) {
+    monthYear = date ? std::optional<qint64>(date->msecsSinceEpoch()) : std::nullopt;
 }
 
 int AmortItem::paymentComparison(const AmortItem& o) const {
@@ -37,8 +47,7 @@ int AmortItem::paymentComparison(const AmortItem& o) const {
 int AmortItem::monthYearComparison(const AmortItem& o) const {
     if (!monthYear || !o.monthYear)
         return order(monthYear ? 1 : 0, o.monthYear ? 1 : 0);
-    return order(static_cast<double>(monthYear->msecsSinceEpoch()),
-                 static_cast<double>(o.monthYear->msecsSinceEpoch()));
+    return order(static_cast<double>(*monthYear), static_cast<double>(*o.monthYear));
 }
 int AmortItem::balanceComparison(const AmortItem& o) const {
     return order(balance, o.balance);
@@ -98,7 +107,7 @@ AmortItem::Comparison AmortItem::comparisonNamed(const QString& id) {
 
 void AmortItemRecord::encodeWithCoder(platform::KeyedArchiver& c) const {
     c.encodeObject("payment", item.payment);
-    c.encodeObject("monthYear", dateToArchive(item.monthYear));
+    c.encodeObject("monthYear", dateToArchive(item.monthYearDate()));
     c.encodeObject("balance", item.balance);
     c.encodeObject("startBalance", item.startBalance);
     c.encodeObject("principal", item.principal);
@@ -114,7 +123,7 @@ void AmortItemRecord::encodeWithCoder(platform::KeyedArchiver& c) const {
 
 void AmortItemRecord::initWithCoder(platform::KeyedUnarchiver& c) {
     item.payment = number(c, "payment");
-    item.monthYear = dateFromArchive(c.decodeObject("monthYear"));
+    item.setMonthYear(dateFromArchive(c.decodeObject("monthYear")));
     item.balance = number(c, "balance");
     item.startBalance = number(c, "startBalance");
     item.principal = number(c, "principal");

@@ -11,8 +11,8 @@
 namespace quillo {
 
 struct AmortItem {
-    double payment = 0; // the payment's sequence number, 1 for the first row
-    std::optional<platform::CalendarDate> monthYear;
+    double payment = 0;              // the payment's sequence number, 1 for the first row
+    std::optional<qint64> monthYear; // the payment's date, milliseconds since 1970 (UTC)
     double balance = 0;
     double startBalance = 0;
     double principal = 0;
@@ -26,6 +26,9 @@ struct AmortItem {
     double paymentPI = 0;
 
     static AmortItem blankItem(const platform::CalendarDate& now);
+
+    std::optional<platform::CalendarDate> monthYearDate() const;
+    void setMonthYear(const std::optional<platform::CalendarDate>& date);
 
     // NSComparisonResult style: -1 ascending, 0 same, 1 descending. Rows without a date sort
     // before dated ones.

@@ -22,7 +22,7 @@ QString withExtension(QString path, const QString& ext) {
 QString LoanDocument::csvText(const QString& lineEnd, const QString& delimiter) const {
     QString text;
     text.reserve(static_cast<qsizetype>(items.size()) * 160);
-    const QString monthFormat = QStringLiteral("%b %Y");
+    LocalCalendar& cal = calendar();
     bool first = true;
     for (const AmortItem& row : items) {
         if (!first)
@@ -31,7 +31,7 @@ QString LoanDocument::csvText(const QString& lineEnd, const QString& delimiter) 
         text += plainNumber(row.payment);
         text += delimiter;
         if (row.monthYear)
-            text += row.monthYear->toString(monthFormat);
+            text += cal.monthYear(*row.monthYear);
         for (double v : {row.startBalance, row.balance, row.principal, row.interest, row.extra,
                          row.appreciation, row.equity}) {
             text += delimiter;
@@ -45,7 +45,7 @@ platform::ArchiveValue LoanDocument::makeDictFromAmortItem(const AmortItem& row)
     platform::ArchiveValue::Dictionary d;
     d.reserve(11);
     d.emplace_back("Payment", row.payment);
-    d.emplace_back("Date", dateToArchive(row.monthYear));
+    d.emplace_back("Date", dateToArchive(row.monthYearDate()));
     d.emplace_back("Starting Balance", row.startBalance);
     d.emplace_back("Ending Balance", row.balance);
     d.emplace_back("Principal", row.principal);

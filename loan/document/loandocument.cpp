@@ -40,6 +40,12 @@ platform::CalendarDate LoanDocument::fieldToday() const {
     return platform::CalendarDate::fromLocal(d.year(), d.month(), d.day(), 0, 0, 0, 0, form.fieldDateFormat);
 }
 
+LocalCalendar& LoanDocument::calendar() const {
+    if (!calendar_)
+        calendar_ = std::make_unique<LocalCalendar>();
+    return *calendar_;
+}
+
 void LoanDocument::markChanged() {
     if (!edited_) {
         edited_ = true;

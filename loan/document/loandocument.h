@@ -10,12 +10,14 @@
 #include "finance/zvloanfunctions.h"
 #include "loanform.h"
 #include "loanreports.h"
+#include "localcalendar.h"
 #include "platform/atomicfile.h"
 #include "solverfields.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -182,11 +184,13 @@ private:
     double propertyValue(double base, double rate, int mode, int row) const;
     int appreciationMode(bool forceKnown);
     platform::CalendarDate fieldToday() const;
+    LocalCalendar& calendar() const;
 
     zv::ZVLoanFunctions converter_;
     std::optional<QDateTime> now_;
     bool edited_ = false;
     QString lastSortColumn_;
+    mutable std::unique_ptr<LocalCalendar> calendar_;
 };
 
 } // namespace quillo

@@ -92,7 +92,7 @@ void LoanDocument::updatePrincipalReportFields() {
     } else {
         const size_t index = g_rowPI > 0 ? std::min(static_cast<size_t>(g_rowPI - 1), items.size() - 1) : 0;
         if (items[index].monthYear)
-            when = items[index].monthYear->toString(QStringLiteral("%b %Y"));
+            when = calendar().monthYear(*items[index].monthYear);
     }
     r.setText(QStringLiteral("pr_dwpeiField"), when);
 

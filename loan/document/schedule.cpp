@@ -16,28 +16,27 @@ enum AppreciationMode { NoAppreciation, PerYear, OverLoan };
 
 // The next row's date. Monthly, bi-weekly, weekly, half-yearly and yearly payments step by
 // calendar components; any other rate by a 365-day year divided evenly.
-std::optional<platform::CalendarDate> advanceDate(const std::optional<platform::CalendarDate>& d,
-                                                  double ppy) {
+std::optional<qint64> advanceDate(LocalCalendar& cal, const std::optional<qint64>& d, double ppy) {
     if (!d)
         return d;
     switch (truncToInt(ppy)) {
     case 12:
-        return d->dateByAdding(0, 1, 0);
+        return cal.addComponents(*d, 0, 1, 0);
     case 26:
-        return d->dateByAdding(0, 0, 14);
+        return cal.addComponents(*d, 0, 0, 14);
     case 52:
-        return d->dateByAdding(0, 0, 7);
+        return cal.addComponents(*d, 0, 0, 7);
     case 2:
-        return d->dateByAdding(0, 6, 0);
+        return cal.addComponents(*d, 0, 6, 0);
     case 1:
-        return d->dateByAdding(1, 0, 0);
+        return cal.addComponents(*d, 1, 0, 0);
     default: {
         const double step = 31536000.0 / ppy;
         // A rate of (almost) no payments a year gives no further dates rather than a date
         // the calendar cannot hold.
         if (!std::isfinite(step) || std::fabs(step) > 1e10)
             return std::nullopt;
-        return d->addSeconds(step);
+        return platform::CalendarDate::fromMSecsSinceEpoch(*d).addSeconds(step).msecsSinceEpoch();
     }
     }
 }
@@ -59,7 +58,8 @@ int LoanDocument::appreciationMode(bool forceKnown) {
 double LoanDocument::propertyValue(double base, double rate, int mode, int row) const {
     switch (mode) {
     case PerYear:
-        return base * std::pow(1.0 + rate, row / g_ppy);
+        // pow(1, x) is exactly 1: without appreciation the value is the base itself.
+        return rate == 0 ? base : base * std::pow(1.0 + rate, row / g_ppy);
     case OverLoan:
         return base + base * rate * row / (g_n * g_ppy);
     default:
@@ -80,7 +80,10 @@ void LoanDocument::populateItems() {
     const double rate = form.appreciationField.doubleValue() / 100.0;
     const int mode = appreciationMode(false);
     const double stopLevel = solver().isBalloon.value_or(0) != 0 ? g_fv : 0.0;
-    std::optional<platform::CalendarDate> date = form.startDateField;
+    std::optional<qint64> date;
+    if (form.startDateField)
+        date = form.startDateField->msecsSinceEpoch();
+    LocalCalendar& cal = calendar();
 
     for (int i = 1;; ++i) {
         const double o = h * g_irpp / 100.0;
@@ -90,7 +93,7 @@ void LoanDocument::populateItems() {
         const double value = propertyValue(base, rate, mode, i);
         const double newBalance = h < t + g_epmt ? 0.0 : h - t - g_epmt;
         if (i > 1)
-            date = advanceDate(date, g_ppy);
+            date = advanceDate(cal, date, g_ppy);
 
         AmortItem& row = items.emplace_back();
         row.payment = i;
@@ -130,7 +133,10 @@ void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
     const double rate = form.appreciationField.doubleValue() / 100.0;
     const int mode = appreciationMode(true);
     const double stopLevel = solver().isBalloon.value_or(0) != 0 ? g_fv : 0.0;
-    std::optional<platform::CalendarDate> date = form.startDateField;
+    std::optional<qint64> date;
+    if (form.startDateField)
+        date = form.startDateField->msecsSinceEpoch();
+    LocalCalendar& cal = calendar();
 
     size_t written = 0;
     for (int i = 1;; ++i) {
@@ -138,7 +144,7 @@ void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
         double t = h < g_pmt + o ? h : g_pmt - o;
         const double value = propertyValue(base, rate, mode, i);
         if (i > 1)
-            date = advanceDate(date, g_ppy);
+            date = advanceDate(cal, date, g_ppy);
         if (items.size() == static_cast<size_t>(i - 1)) {
             AmortItem& added = items.emplace_back();
             added.monthYear = date;
@@ -217,7 +223,7 @@ namespace {
 // The first row dated now or later; rows.size() when there is none.
 size_t firstRowFromNow(const std::vector<AmortItem>& rows, qint64 nowMs) {
     for (size_t k = 0; k < rows.size(); ++k)
-        if (rows[k].monthYear && rows[k].monthYear->msecsSinceEpoch() >= nowMs)
+        if (rows[k].monthYear && *rows[k].monthYear >= nowMs)
             return k;
     return rows.size();
 }
@@ -285,8 +291,9 @@ bool LoanDocument::sortByColumn(const QString& identifier) {
 
 void LoanDocument::totalsButtonPressed() {
     totalsArray.clear();
-    int year =
-        items.empty() || !items.front().monthYear ? now().date().year() : items.front().monthYear->year();
+    LocalCalendar& cal = calendar();
+    int year = items.empty() || !items.front().monthYear ? now().date().year()
+                                                         : cal.yearOf(*items.front().monthYear);
     float principal = 0, interest = 0, payments = 0;
     auto emitYear = [&] {
         TotalsItem t;
@@ -298,7 +305,7 @@ void LoanDocument::totalsButtonPressed() {
     };
     for (const AmortItem& row : items) {
         // A row without a date stays in the year in progress.
-        const int rowYear = row.monthYear ? row.monthYear->year() : year;
+        const int rowYear = row.monthYear ? cal.yearOf(*row.monthYear) : year;
         if (rowYear == year) {
             principal += toFloat(row.principal);
             interest += toFloat(row.interest);

@@ -134,10 +134,10 @@ TEST_F(FileTest, OpensADocumentWrittenByThePlatformArchiver) {
 
     opened.documentDidOpen();
     EXPECT_GT(opened.items.size(), 290u);
-    EXPECT_EQ(opened.items[0].interest, 0);                 // skipped
-    EXPECT_NEAR(opened.items[0].balance, 100500, 1e-6);     // its interest added
-    EXPECT_EQ(opened.items[1].extra, 250);                  // the extra survived
-    EXPECT_EQ(*opened.items[2].monthYear, day(2024, 4, 1)); // dates from the start date
+    EXPECT_EQ(opened.items[0].interest, 0);                       // skipped
+    EXPECT_NEAR(opened.items[0].balance, 100500, 1e-6);           // its interest added
+    EXPECT_EQ(opened.items[1].extra, 250);                        // the extra survived
+    EXPECT_EQ(*opened.items[2].monthYearDate(), day(2024, 4, 1)); // dates from the start date
     EXPECT_EQ(opened.form.historyField, QStringLiteral("Solving for Payments:\n\n"));
 }
 

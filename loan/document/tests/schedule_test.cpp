@@ -16,8 +16,8 @@ TEST_F(ScheduleTest, StandardLoanRows) {
     EXPECT_NEAR(first.principal, 144.3014, 1e-4);
     EXPECT_EQ(first.startBalance, 100000);
     EXPECT_DOUBLE_EQ(first.paymentPI, first.principal + first.interest);
-    EXPECT_EQ(*first.monthYear, day(2024, 2, 1));
-    EXPECT_EQ(*doc->items[1].monthYear, day(2024, 3, 1));
+    EXPECT_EQ(*first.monthYearDate(), day(2024, 2, 1));
+    EXPECT_EQ(*doc->items[1].monthYearDate(), day(2024, 3, 1));
     EXPECT_NEAR(doc->items.back().balance, 0, 1e-6);
     double sumInterest = 0;
     for (size_t i = 0; i < doc->items.size(); ++i) {
@@ -115,8 +115,8 @@ TEST_F(ScheduleTest, RowDatesForEveryPaymentRate) {
         d.form.startDateField = day(2024, 6, 3);
         ASSERT_FALSE(d.calculate());
         ASSERT_GE(d.items.size(), 2u);
-        const platform::CalendarDate& a = *d.items[0].monthYear;
-        const platform::CalendarDate& b = *d.items[1].monthYear;
+        const platform::CalendarDate a = *d.items[0].monthYearDate();
+        const platform::CalendarDate b = *d.items[1].monthYearDate();
         if (c.stepSeconds) {
             EXPECT_EQ(b.msecsSinceEpoch() - a.msecsSinceEpoch(), c.stepSeconds * 1000);
         } else {
@@ -129,7 +129,7 @@ TEST_F(ScheduleTest, BiweeklyDatesKeepTheWallClockAcrossDaylightSaving) {
     typeTerms(10000, 1, 26, std::nullopt, 5, 12);
     doc->form.startDateField = day(2024, 3, 1);
     ASSERT_FALSE(doc->calculate());
-    EXPECT_EQ(doc->items[1].monthYear->toString(QStringLiteral("%Y-%m-%d %H:%M")),
+    EXPECT_EQ(doc->items[1].monthYearDate()->toString(QStringLiteral("%Y-%m-%d %H:%M")),
               QStringLiteral("2024-03-15 00:00"));
 }
 
@@ -239,7 +239,7 @@ TEST_F(ScheduleTest, YearlyTotals) {
         principal += static_cast<float>(doc->items[i].principal);
     EXPECT_FLOAT_EQ(doc->totalsArray.front().totalPrincipal, principal);
     // The last year, with its few rows, still gets a row.
-    const int lastYear = doc->items.back().monthYear->year();
+    const int lastYear = doc->items.back().monthYearDate()->year();
     EXPECT_EQ(doc->totalsArray.back().totalsYear, QString::number(lastYear));
     EXPECT_EQ(doc->totalsArray.size(), static_cast<size_t>(lastYear - 2024 + 1));
 

@@ -1,0 +1,34 @@
+// Feeds any bytes to the loan document reader. What reads as a document is then opened as the
+// window opens it (the stored schedule recomputed, the reports filled), exported in every form,
+// totalled and saved again, so that every figure a damaged file can reach is exercised.
+#include "document/loandocument.h"
+#include "document/preferences.h"
+#include "platform/fakes/fakes.h"
+
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static platform::fakes::ScopedFakes fakes;
+    static const std::unique_ptr<platform::PreferencesStore> store = [] {
+        auto s = platform::PreferencesStore::inMemory();
+        quillo::Preferences::setStore(s.get());
+        return s;
+    }();
+
+    quillo::LoanDocument doc;
+    QString error;
+    if (!doc.loadDataRepresentation(
+            QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), &error))
+        return 0;
+    doc.documentDidOpen();
+    (void)doc.csvText(QStringLiteral("\r\n"), QStringLiteral(","));
+    (void)doc.xmlExportText();
+    doc.totalsButtonPressed();
+    doc.sortByColumn(QStringLiteral("balance"));
+    if (!doc.items.empty())
+        doc.setSkipPaymentForRow(0, true);
+    (void)doc.dataRepresentation();
+    return 0;
+}

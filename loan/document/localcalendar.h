@@ -1,0 +1,50 @@
+// Local calendar arithmetic for long runs of dates (the schedule's rows, their years and month
+// names). Asking for the local time of each of 20001 rows, several times a row, costs
+// microseconds each; this learns the zone's offset changes once for a stretch of decades and
+// then works with plain integers. It gives the same dates as platform::CalendarDate (the same
+// month arithmetic and the same choices for repeated and skipped hours); near the ends of the
+// calendar's range it asks CalendarDate itself.
+#pragma once
+
+#include "platform/calendardate.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quillo {
+
+class LocalCalendar {
+public:
+    LocalCalendar();
+
+    struct Civil {
+        int year = 2001, month = 1, day = 1;
+        qint64 msOfDay = 0;
+        int offsetSeconds = 0;
+    };
+    Civil toLocal(qint64 utcMs);
+
+    // The date advanced by calendar components, as CalendarDate::dateByAdding does.
+    qint64 addComponents(qint64 utcMs, int years, int months, int days);
+    int yearOf(qint64 utcMs) { return toLocal(utcMs).year; }
+    // "%b %Y" with English month names.
+    QString monthYear(qint64 utcMs);
+
+private:
+    int offsetAt(qint64 utcMs); // seconds
+    qint64 resolveLocal(qint64 naiveMs, std::optional<int> preferredOffset);
+    void load(qint64 fromMs, qint64 toMs);
+    bool trusted(qint64 utcMs) const;
+
+    // Offsets from each change on; loaded in windows as dates are asked for.
+    std::vector<std::pair<qint64, int>> changes_;
+    qint64 loadedFrom_ = 0, loadedTo_ = 0;
+    int offsetBefore_ = 0;
+    bool loaded_ = false;
+    qint64 spanFrom_ = 0, spanTo_ = 0;
+    int spanOffset_ = 0;
+};
+
+} // namespace quillo
