@@ -86,7 +86,13 @@ LoadResult readDesktopBooks(DesktopRead& read, int timeoutMs) {
     for (ESource* source : books) {
         const QString name = QString::fromUtf8(e_source_get_display_name(source));
         GErrorHolder connectError;
-        EClient* client = e_book_client_connect_sync(source, 5, cancellable, &connectError.error);
+        // A remote book gets a few seconds to come online so its contacts are fresh; a local
+        // one is read at once (-1: no wait), as waiting would only wait out the network state.
+        auto* backend =
+            static_cast<ESourceBackend*>(e_source_get_extension(source, E_SOURCE_EXTENSION_ADDRESS_BOOK));
+        const bool local = g_strcmp0(e_source_backend_get_backend_name(backend), "local") == 0;
+        EClient* client =
+            e_book_client_connect_sync(source, local ? guint32(-1) : 5u, cancellable, &connectError.error);
         if (!client) {
             if (watchdog.fired()) {
                 stopped = true;

@@ -15,7 +15,7 @@ bool fail(const char* what, GError* error) {
 
 bool addContacts(ESource* source, const char* const* cards) {
     GError* error = nullptr;
-    EClient* client = e_book_client_connect_sync(source, 30, nullptr, &error);
+    EClient* client = e_book_client_connect_sync(source, guint32(-1), nullptr, &error);
     if (!client)
         return fail("connect", error);
     for (const char* const* card = cards; *card; ++card) {
