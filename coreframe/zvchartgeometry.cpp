@@ -113,7 +113,7 @@ QColor pieShadowColor() {
 
 double scaleTop(double largest) {
     // Single precision as the charts always computed it, except the power and the ceiling.
-    const float m = static_cast<float>(largest);
+    const auto m = static_cast<float>(largest);
     if (!(m > 0) || !std::isfinite(m))
         return 0;
     const float e = std::ceil(std::log10(m));
@@ -264,7 +264,7 @@ LineLayout lineLayout(const std::vector<ZVLineChartLine>& lines, const QSizeF& s
 
     for (const auto& l : lines) {
         const auto& values = l.lineValues();
-        const double n = static_cast<double>(values.size());
+        const auto n = static_cast<double>(values.size());
         std::vector<QPointF> points;
         for (std::size_t j = 0; j < values.size(); ++j)
             points.emplace_back(plotX + static_cast<double>(j) * pw / n,
@@ -316,7 +316,7 @@ YearValueLayout yearValueLayout(const std::vector<ZVYearValueLineChartLine>& lin
     if (options.drawBorder)
         items.push_back(strokeRect(bounds, options.borderColor));
 
-    const double n = static_cast<double>(lines.size());
+    const auto n = static_cast<double>(lines.size());
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const double x = plotX + static_cast<double>(j) * pw / n;
         const double y = h - 11 - legendSwatch / 2;
@@ -365,7 +365,7 @@ YearValueLayout yearValueLayout(const std::vector<ZVYearValueLineChartLine>& lin
 
     for (const auto& l : lines) {
         const auto& values = l.lineValues();
-        const double count = static_cast<double>(values.size());
+        const auto count = static_cast<double>(values.size());
         std::vector<QPointF> points;
         for (std::size_t j = 0; j < values.size(); ++j)
             points.emplace_back(plotX + static_cast<double>(j) * pw / count, yOf(values[j]));

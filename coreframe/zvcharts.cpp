@@ -154,7 +154,7 @@ QImage ZVChart::renderImage(const QSizeF& bounds, double scale) {
     const QSize pixels(std::max(1, static_cast<int>(std::ceil(bounds.width() * scale))),
                        std::max(1, static_cast<int>(std::ceil(bounds.height() * scale))));
     if (!canDraw(nullptr))
-        return QImage();
+        return {};
     QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
     img.setDotsPerMeterX(static_cast<int>(pointsPerMeter * scale));
     img.setDotsPerMeterY(static_cast<int>(pointsPerMeter * scale));

@@ -20,7 +20,7 @@ QString infoEntry(const char* key) {
 }
 
 QString credits() {
-    const QString text = infoEntry("Credits");
+    QString text = infoEntry("Credits");
     if (!text.isEmpty())
         return text;
     QFile resource(QStringLiteral(":/Credits.html"));

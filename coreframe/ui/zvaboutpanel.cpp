@@ -158,7 +158,7 @@ void ZVAboutPanelController::displayVersionInfo() {
 }
 
 QString ZVAboutPanelController::textToScroll() const {
-    const QString credits = infoEntry("Credits");
+    QString credits = infoEntry("Credits");
     if (!credits.isEmpty())
         return credits;
     QFile resource(QStringLiteral(":/Credits.html"));
@@ -193,7 +193,7 @@ void ZVAboutPanelController::setScrollAmount(float amount) {
 }
 
 void ZVAboutPanelController::scrollOneUnit() {
-    float y = static_cast<float>(ui_->textView->verticalScrollBar()->value());
+    auto y = static_cast<float>(ui_->textView->verticalScrollBar()->value());
     // The text did not move on the last tick: its end was reached, so start again at the top.
     if (y == lastScrollAmount_)
         y = 0;

@@ -15,11 +15,10 @@ ZVImageAndTextCell* ZVImageAndTextCell::copy(QObject* parent) const {
 
 QRectF ZVImageAndTextCell::imageFrameFor(const QRectF& cellFrame, const QPixmap& picture) {
     if (picture.isNull())
-        return QRectF();
+        return {};
     const QSizeF size = picture.deviceIndependentSize();
-    return QRectF(cellFrame.x() + imageGap,
-                  cellFrame.y() + std::ceil((cellFrame.height() - size.height()) / 2), size.width(),
-                  size.height());
+    return {cellFrame.x() + imageGap, cellFrame.y() + std::ceil((cellFrame.height() - size.height()) / 2),
+            size.width(), size.height()};
 }
 
 QPixmap ZVImageAndTextCell::pictureFor(const QModelIndex& index, const QStyleOptionViewItem& option) const {
@@ -29,7 +28,7 @@ QPixmap ZVImageAndTextCell::pictureFor(const QModelIndex& index, const QStyleOpt
     if (decoration.typeId() == QMetaType::QImage)
         return QPixmap::fromImage(decoration.value<QImage>());
     if (decoration.typeId() == QMetaType::QIcon) {
-        const QIcon icon = decoration.value<QIcon>();
+        const auto icon = decoration.value<QIcon>();
         const QSize size = option.decorationSize.isValid() ? option.decorationSize : QSize(16, 16);
         return icon.pixmap(size);
     }

@@ -9,8 +9,8 @@ std::unique_ptr<ZVPasswordPanel> ZVPasswordPanel::passPanelWithMessage(const QSt
     return std::make_unique<ZVPasswordPanel>(message, requiredPassword);
 }
 
-ZVPasswordPanel::ZVPasswordPanel(const QString& message, const QString& requiredPassword, QObject* parent)
-    : QObject(parent), messageText_(message), requiredPassword_(requiredPassword) {}
+ZVPasswordPanel::ZVPasswordPanel(QString message, QString requiredPassword, QObject* parent)
+    : QObject(parent), messageText_(std::move(message)), requiredPassword_(std::move(requiredPassword)) {}
 
 ZVPasswordPanel::~ZVPasswordPanel() {
     delete passPanel_;

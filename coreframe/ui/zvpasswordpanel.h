@@ -20,7 +20,7 @@ public:
     static std::unique_ptr<ZVPasswordPanel> passPanelWithMessage(const QString& message,
                                                                  const QString& requiredPassword);
     // initWithMessage:requiredPassword:
-    ZVPasswordPanel(const QString& message, const QString& requiredPassword, QObject* parent = nullptr);
+    ZVPasswordPanel(QString message, QString requiredPassword, QObject* parent = nullptr);
     ~ZVPasswordPanel() override;
 
     const QString& messageText() const { return messageText_; }
