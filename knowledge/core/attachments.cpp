@@ -77,7 +77,7 @@ std::optional<double> DownloadSession::progress() const {
     if (did_ >= all_)
         return 100.0;
     if (did_ <= std::numeric_limits<qint64>::max() / 100)
-        return double(did_ * 100 / all_);
+        return double(qint64(did_ * 100 / all_)); // the whole-number quotient, as the bar shows it
     // Beyond 92 petabytes the quotient is taken in another order; the bar needs no more.
     return double(std::min<qint64>(did_ / (all_ / 100), 99));
 }

@@ -332,6 +332,34 @@ Result KnowledgeBase::publishDownload(const PostFields& fields, const QString& d
     return r;
 }
 
+Result KnowledgeBase::getAttachment(const QString& identifier, const QString& target) const {
+    if (identifier.isEmpty())
+        return failed(QStringLiteral("The post has no identifier, so it has no stored file."));
+    const QString why =
+        storeAttachment(locations().attachmentPath(identifier), platform::expandTilde(target));
+    return why.isEmpty() ? Result() : failed(why);
+}
+
+Result KnowledgeBase::addAttachment(const QString& identifier, const QString& source) const {
+    if (identifier.isEmpty())
+        return failed(QStringLiteral("The post has no identifier, so a file can not be stored for it."));
+    if (!ensureAttachmentsFolder())
+        return failed(
+            QStringLiteral("Could not make the folder \"%1\".").arg(locations().attachmentsFolder()));
+    const QString why =
+        storeAttachment(platform::expandTilde(source), locations().attachmentPath(identifier));
+    return why.isEmpty() ? Result() : failed(why);
+}
+
+Result KnowledgeBase::removeAttachment(const QString& identifier) const {
+    if (identifier.isEmpty())
+        return {};
+    const QString path = locations().attachmentPath(identifier);
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        return failed(QStringLiteral("Could not delete the attached file \"%1\".").arg(path));
+    return {};
+}
+
 Lorpost* KnowledgeBase::findPost(const QString& identifier) const {
     if (identifier.isEmpty())
         return nullptr;

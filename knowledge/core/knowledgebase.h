@@ -94,6 +94,13 @@ public:
     // A post for a finished download, whose file is copied from downloadedFile.
     Result publishDownload(const PostFields& fields, const QString& downloadedFile);
 
+    // The view window's attachment button. Getting copies the stored file of the post with this
+    // identifier to target; adding (in edit mode) copies source into the store; removing (in
+    // edit mode) deletes the stored file at once. A copy never replaces an existing file.
+    Result getAttachment(const QString& identifier, const QString& target) const;
+    Result addAttachment(const QString& identifier, const QString& source) const;
+    Result removeAttachment(const QString& identifier) const;
+
     Lorpost* findPost(const QString& identifier) const;
     QString attachmentPath(const Lorpost& post) const {
         return locations().attachmentPath(post.identifier());

@@ -123,8 +123,8 @@ namespace {
 constexpr char16_t kFieldSeparator = 0xFFFF;
 }
 
-SearchPattern::SearchPattern(const QString& lowerText)
-    : text_(lowerText), matcher_(text_), holdsSeparator_(text_.contains(QChar(kFieldSeparator))) {}
+SearchPattern::SearchPattern(QString lowerText)
+    : text_(std::move(lowerText)), matcher_(text_), holdsSeparator_(text_.contains(QChar(kFieldSeparator))) {}
 
 bool Lorpost::matchesSearch(QStringView lowerSearchText) const {
     return lowerSearchText.isEmpty() || matchesSearch(SearchPattern(lowerSearchText.toString()));
@@ -210,7 +210,7 @@ void appendCharacterData(QString& out, const char* s) {
         const void* amp = std::memchr(s + i, '&', n - i);
         if (!amp)
             break;
-        const size_t a = size_t(static_cast<const char*>(amp) - s);
+        const auto a = size_t(static_cast<const char*>(amp) - s);
         // A reference is "&", a name without blanks or markup, ";". Anything else is a lone
         // ampersand, kept as written rather than costing the whole file.
         size_t e = a + 1;

@@ -95,7 +95,7 @@ private:
 // A lower-case search text, prepared once to be looked for in many posts.
 class SearchPattern {
 public:
-    explicit SearchPattern(const QString& lowerText);
+    explicit SearchPattern(QString lowerText);
     const QString& text() const { return text_; }
 
 private:

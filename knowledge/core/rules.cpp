@@ -1,5 +1,6 @@
 #include "rules.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -105,6 +106,22 @@ QString infoText(qsizetype shown, qsizetype total, qsizetype categories, qsizety
     return QString::number(shown) + QStringLiteral(" of ") + count(total, " Post", " Posts") + sep +
            count(categories, " Category", " Categories") + sep + count(files, " File", " Files") + sep +
            count(urls, " URL", " URLs");
+}
+
+QString abbreviateHome(const QString& path) {
+    const QString home = QDir::homePath();
+    if (path == home)
+        return QStringLiteral("~");
+    if (home != QLatin1String("/") && path.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
+
+QString chosenFolderText(const QString& folder) {
+    QString text = abbreviateHome(folder);
+    if (!text.endsWith(QLatin1Char('/')))
+        text += QLatin1Char('/');
+    return text;
 }
 
 QString preferenceValueFor(const QString& fieldText) {

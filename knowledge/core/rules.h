@@ -59,6 +59,12 @@ QString infoText(qsizetype shown, qsizetype total, qsizetype categories, qsizety
 // folder ending in "/Lorestash/" (the data folder itself) is stored as the folder holding it.
 QString preferenceValueFor(const QString& fieldText);
 
+// A path with the home folder written as "~", as the entry window keeps its attachment and
+// the preferences window shows a chosen folder.
+QString abbreviateHome(const QString& path);
+// The preferences window's text for a folder chosen in the folder panel: abbreviated, with "/".
+QString chosenFolderText(const QString& folder);
+
 // The body after inserting a template: the body followed directly by the contents.
 inline QString insertTemplate(const QString& body, const QString& contents) {
     return body + contents;

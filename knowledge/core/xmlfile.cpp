@@ -52,7 +52,7 @@ QString decodeFileText(const QByteArray& bytes) {
 }
 
 QByteArray toParserBytes(const QString& text) {
-    const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+    const auto* u = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
     qsizetype i = 0;
     for (; i < n; ++i) {

@@ -296,3 +296,27 @@ TEST_F(KnowledgeBaseTest, ReloadAndPreferences) {
     kb.setSearchFieldText(QStringLiteral("x"));
     EXPECT_EQ(kb.searchText(), QString());
 }
+
+TEST_F(KnowledgeBaseTest, AttachmentButtonOfTheViewWindow) {
+    const QString source = path(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(test::writeBytes(source, "v1"));
+    const Result r = kb.publish({"C", "t", "", "", "notes.txt", "b"}, source);
+    const QString id = r.post->identifier();
+
+    // Get: a copy at the chosen place, never over an existing file.
+    const QString target = path(QStringLiteral("copy.txt"));
+    EXPECT_TRUE(kb.getAttachment(id, target).done());
+    EXPECT_EQ(test::fileBytes(target), QByteArray("v1"));
+    ASSERT_TRUE(test::writeBytes(target, "mine"));
+    EXPECT_EQ(kb.getAttachment(id, target).status, Result::Status::Failed);
+    EXPECT_EQ(test::fileBytes(target), QByteArray("mine"));
+
+    // Edit mode: removing deletes at once, adding stores the chosen file.
+    EXPECT_TRUE(kb.removeAttachment(id).done());
+    EXPECT_FALSE(QFileInfo::exists(kb.attachmentPath(*r.post)));
+    EXPECT_EQ(kb.getAttachment(id, path(QStringLiteral("other.txt"))).status, Result::Status::Failed);
+    ASSERT_TRUE(test::writeBytes(source, "v2"));
+    EXPECT_TRUE(kb.addAttachment(id, source).done());
+    EXPECT_EQ(test::fileBytes(kb.attachmentPath(*r.post)), QByteArray("v2"));
+    EXPECT_EQ(kb.addAttachment(id, path(QStringLiteral("absent"))).status, Result::Status::Failed);
+}

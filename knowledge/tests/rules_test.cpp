@@ -137,6 +137,12 @@ TEST(Rules, PreferenceValue) {
     EXPECT_EQ(preferenceValueFor(QStringLiteral("/data/Lorestash/")), QStringLiteral("/data/"));
     EXPECT_EQ(preferenceValueFor(QStringLiteral("/data/Lorestash")), QStringLiteral("/data/Lorestash"));
     EXPECT_EQ(preferenceValueFor(QStringLiteral("/data/notes")), QStringLiteral("/data/notes"));
+    const QString home = QDir::homePath();
+    EXPECT_EQ(abbreviateHome(home + QStringLiteral("/Documents/a.pdf")), QStringLiteral("~/Documents/a.pdf"));
+    EXPECT_EQ(abbreviateHome(home), QStringLiteral("~"));
+    EXPECT_EQ(abbreviateHome(home + QStringLiteral("er/x")), home + QStringLiteral("er/x"));
+    EXPECT_EQ(chosenFolderText(home + QStringLiteral("/Notes")), QStringLiteral("~/Notes/"));
+    EXPECT_EQ(chosenFolderText(QStringLiteral("/srv/kb/")), QStringLiteral("/srv/kb/"));
     EXPECT_EQ(insertTemplate(QStringLiteral("Intro"), QStringLiteral("Steps:")),
               QStringLiteral("IntroSteps:"));
 }
