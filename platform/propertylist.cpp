@@ -242,7 +242,7 @@ bool checkBinary(const Bytes& data, std::string* why, std::vector<Patch>* patche
 
 // Bounds the element nesting and count of an XML property list. It counts every element, so it
 // never underestimates what libplist will build.
-bool checkXml(const Bytes& data, std::string* why, std::vector<Patch>* patches) {
+bool checkXml(const Bytes& data, std::string* why) {
     const char* s = reinterpret_cast<const char*>(data.data());
     const std::size_t n = data.size();
     auto skipTo = [&](std::size_t from, const char* end) -> std::size_t {
@@ -299,31 +299,60 @@ bool checkXml(const Bytes& data, std::string* why, std::vector<Patch>* patches) 
                 *why = "The XML property list holds too many elements.";
                 return false;
             }
-            // libplist reads a date's year with strptime (a missing one counts as 1900) and its
-            // seconds must fit 32 bits: years outside 1933-2068 are moved to the nearest end.
-            if (!selfClosing && startsWith(i, "<date>")) {
-                std::size_t textEnd = end;
-                while (textEnd < n && s[textEnd] != '<')
-                    ++textEnd;
-                std::size_t p = end;
-                while (p < textEnd && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r'))
-                    ++p;
-                int year = 1900;
-                if (p < textEnd && s[p] >= '0' && s[p] <= '9') {
-                    year = 0;
-                    for (int digits = 0; digits < 4 && p < textEnd && s[p] >= '0' && s[p] <= '9';
-                         ++digits, ++p)
-                        year = year * 10 + (s[p] - '0');
-                }
-                if (year < 1933 || year > 2068) {
-                    const std::string text = year < 1933 ? "1932-12-14T00:00:00Z" : "2069-01-18T00:00:00Z";
-                    patches->push_back({end, textEnd - end, Bytes(text.begin(), text.end())});
-                }
-            }
             i = end;
         }
     }
     return true;
+}
+
+} // namespace
+
+namespace {
+
+// libplist reads a date's year with strptime (a missing one counts as 1900), and the seconds
+// must fit 32 bits: a year outside 1933-2068 becomes the nearest of the two before it sees it.
+// Every "<date" is looked at, wherever it stands, so that no reading of comments, CDATA or
+// doctype sections can differ from libplist's.
+void clampXmlDates(const Bytes& data, std::vector<Patch>* patches) {
+    const char* s = reinterpret_cast<const char*>(data.data());
+    const std::size_t n = data.size();
+    static const char tag[] = "<date";
+    std::size_t i = 0;
+    while (i + 5 < n) {
+        const void* found = memmem(s + i, n - i, tag, 5);
+        if (!found)
+            break;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - s);
+        i = at + 5;
+        if (i >= n || !(s[i] == '>' || s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n'))
+            continue;
+        const void* gt = std::memchr(s + i, '>', n - i);
+        if (!gt)
+            break;
+        const auto textAt = static_cast<std::size_t>(static_cast<const char*>(gt) - s) + 1;
+        if (s[textAt - 2] == '/')
+            continue; // <date/>
+        std::size_t textEnd = textAt;
+        while (textEnd < n && s[textEnd] != '<')
+            ++textEnd;
+        std::size_t p = textAt;
+        while (p < textEnd && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r'))
+            ++p;
+        const std::size_t yearAt = p;
+        int year = 1900;
+        if (p < textEnd && s[p] >= '0' && s[p] <= '9') {
+            year = 0;
+            for (int digits = 0; digits < 4 && p < textEnd && s[p] >= '0' && s[p] <= '9'; ++digits, ++p)
+                year = year * 10 + (s[p] - '0');
+        }
+        // Only the year's digits change (or a year is put in front of text that has none), so
+        // nothing else of the document moves.
+        if (year < 1933 || year > 2068) {
+            const std::string replacement = year < 1933 ? "1933" : "2068";
+            patches->push_back({yearAt, p - yearAt, Bytes(replacement.begin(), replacement.end())});
+        }
+        i = textEnd;
+    }
 }
 
 } // namespace
@@ -425,8 +454,10 @@ plist_t parse(const Bytes& data, std::string* error) {
     static const char magic[] = "bplist00";
     const bool binary = data.size() >= 8 && std::memcmp(data.data(), magic, 8) == 0;
     std::vector<Patch> patches;
-    if (!(binary ? checkBinary(data, &why, &patches) : checkXml(data, &why, &patches)))
+    if (!(binary ? checkBinary(data, &why, &patches) : checkXml(data, &why)))
         return refuse(why);
+    if (!binary)
+        clampXmlDates(data, &patches);
     const Bytes* input = &data;
     Bytes patched;
     if (!patches.empty()) {

@@ -652,15 +652,17 @@ TEST(PropertyListTest, DatesBeyondWhatLibplistHoldsAreMovedToTheNearestEnd) {
     // libplist keeps a date's seconds in 32 bits (1932-12-13 to 2069-01-19).
     const std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
                             "<date>9999-12-31T00:00:00Z</date><date>1800-01-01T00:00:00Z</date>"
-                            "<date>nonsense</date><date>2040-06-01T00:00:00Z</date></array></plist>";
+                            "<date>nonsense</date><date>2040-06-01T00:00:00Z</date>"
+                            "<!-- <date>1 --><date >3000-01-01T00:00:00Z</date></array></plist>";
     std::string error;
     auto v = plist::read(bytesOf(xml), &error);
     ASSERT_TRUE(v) << error;
-    ASSERT_EQ(v->toArray().size(), 4u);
-    EXPECT_EQ(v->toArray()[0], ArchiveValue(ArchiveDate{2147385600}));
-    EXPECT_EQ(v->toArray()[1], ArchiveValue(ArchiveDate{-2147472000}));
-    EXPECT_EQ(v->toArray()[2], ArchiveValue(ArchiveDate{-2147472000}));
-    EXPECT_EQ(v->toArray()[3], ArchiveValue(ArchiveDate{1243814400}));
+    ASSERT_EQ(v->toArray().size(), 5u);
+    EXPECT_EQ(v->toArray()[0], ArchiveValue(ArchiveDate{2145830400}));  // 2068-12-31
+    EXPECT_EQ(v->toArray()[1], ArchiveValue(ArchiveDate{-2145916800})); // 1933-01-01
+    EXPECT_EQ(v->toArray()[2], ArchiveValue(ArchiveDate{-2146003200})); // "1933" alone: 1932-12-31
+    EXPECT_EQ(v->toArray()[3], ArchiveValue(ArchiveDate{1243814400}));  // 2040-06-01, as written
+    EXPECT_EQ(v->toArray()[4], ArchiveValue(ArchiveDate{2114294400}));  // 2068-01-01
 
     Bytes binary = plist::writeBinary(ArchiveValue(ArchiveValue::Array{ArchiveDate{5}}));
     // Replace the date's value (after the 0x33 marker) with 1e12 seconds.
