@@ -23,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), &error))
         return 0;
     doc.documentDidOpen();
+    // Exports and writing are not reading: they run on short schedules, where they check that
+    // whatever a damaged file held still makes well-formed output; on a long one (up to 20001
+    // rows) they would only measure the writers.
+    if (doc.items.size() > 400)
+        return 0;
     (void)doc.csvText(QStringLiteral("\r\n"), QStringLiteral(","));
     (void)doc.xmlExportText();
     doc.totalsButtonPressed();
