@@ -188,9 +188,13 @@ ZVNode::Children ZVNode::minimumNodeCoverFromNodesInArray(const Children& nodes)
 }
 
 int ZVNode::compare(const ZVNode& other) const {
-    const Value mine = objectForKey("itemName");
-    const Value theirs = other.objectForKey("itemName");
-    const int c = mine.toString().compare(theirs.toString());
+    // Looked up in place: sorting compares names many times and copies none of them.
+    static const std::string empty;
+    auto name = [](const ZVNode& node) -> const std::string& {
+        auto it = node.data_.find("itemName");
+        return it == node.data_.end() ? empty : it->second.toString();
+    };
+    const int c = name(*this).compare(name(other));
     return c > 0 ? 1 : (c < 0 ? -1 : 0);
 }
 
