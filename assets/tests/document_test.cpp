@@ -275,3 +275,51 @@ TEST_F(Document, FieldTableEditsBuildNewFields) {
 
 } // namespace
 } // namespace tallymere::test
+
+namespace tallymere::test {
+namespace {
+
+// Writes the seed documents of the reader's fuzz target into the folder named by
+// TALLYMERE_WRITE_FUZZ_SEEDS; does nothing otherwise.
+TEST_F(Document, WritesFuzzSeedsWhenAsked) {
+    const QString folder = qEnvironmentVariable("TALLYMERE_WRITE_FUZZ_SEEDS");
+    if (folder.isEmpty())
+        GTEST_SKIP();
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(folder + QLatin1Char('/') + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    AssetDocument doc;
+    auto a = asset("Press", 1000, 887.5f);
+    a->setObject(Value("Double Declining"), key::assetDepreciationMethod);
+    a->setObject(Value("Mid Quarter"), key::assetDepreciationConvention);
+    for (const QString& code : mathCodes())
+        addField(a, code.toUtf8().constData(),
+                 parseFieldText(code, QStringLiteral("12"), QStringLiteral("%d %b %Y"), day(2020, 1, 1)),
+                 code.toUtf8().constData());
+    auto b = asset("Desk", 300, 250, true);
+    b->setObject(Value("Specified % Per Yr"), key::assetDepreciationMethod);
+    b->setObject(floatValue(20), key::assetDepreciationRate);
+    doc.rootNode()->insertChildren({group("Office", {a, group("Drawer", {b})}), asset("Loose")}, 0);
+    write("current.bin", doc.dataRepresentation());
+    platform::KeyedArchiver xml;
+    xml.encodeObject("rootNode", Value(std::static_pointer_cast<platform::Archivable>(doc.rootNode())));
+    xml.encodeObject("defaultBlankImage", imageValue(builtinImage(QStringLiteral("defaultBlankA"))));
+    write("current.xml", QByteArray::fromStdString(xml.finishXml()));
+
+    V1Writer w;
+    const int a1 = w.asset(101, "Sofa", "A", 500, 400, false, false, 50000000);
+    const int a2 = w.asset(102, "Chair", "A", 50, 40, true, true);
+    const int a3 = w.asset(103, "Ghost", "Nowhere", 1, 1, false);
+    w.top("Assets", w.array({a1, a2, a3}));
+    w.top("Groups", w.array({w.group(5, "A"), w.group(6, "B")}));
+    write("version1.xml", QByteArray::fromStdString(w.finish()));
+    AssetDocument converted;
+    QString error;
+    ASSERT_TRUE(converted.loadDataRepresentation(QByteArray::fromStdString(w.finish()), &error));
+    write("version1-converted.bin", converted.dataRepresentation());
+}
+
+} // namespace
+} // namespace tallymere::test

@@ -1,0 +1,65 @@
+// Feeds any bytes to the inventory document reader. What reads as a document (a current one or a
+// converted version-1 one) is then walked as the window and the exports walk it: totals, field
+// lists, chart data, schedules and current values, the text exports and the pages, an edit or
+// two, and saved again.
+#include "assetdocument.h"
+#include "exports.h"
+#include "fieldeditor.h"
+#include "platform/fakes/fakes.h"
+#include "preferences.h"
+#include "reports.h"
+
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static platform::fakes::ScopedFakes fakes;
+    static const std::unique_ptr<platform::PreferencesStore> store = [] {
+        auto s = platform::PreferencesStore::inMemory();
+        tallymere::Preferences::setStore(s.get());
+        return s;
+    }();
+
+    tallymere::AssetDocument doc;
+    QString error;
+    if (!doc.loadDataRepresentation(
+            QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), &error))
+        return 0;
+    auto& olds = doc.olds();
+    const ZVNode* root = olds.rootNode().get();
+    (void)olds.totalLeafNodes();
+    (void)olds.totalCurrentLeafNodesValue();
+    (void)olds.totalDisposedLeafNodesValue();
+    (void)olds.sortedFieldNames();
+    for (const QString& code : tallymere::mathCodes())
+        (void)tallymere::OutlineDatasource::listOfAllFieldsWithTotalsUnderNode(code, root);
+    (void)tallymere::pieChartAWedges(olds);
+    (void)tallymere::pieChartBWedges(olds);
+    (void)tallymere::barChartAPairs(olds);
+    (void)tallymere::sqlScript(olds, true);
+    (void)tallymere::delimitedText(olds, QStringLiteral("\r\n"), QStringLiteral(","));
+    (void)tallymere::xmlPropertyList(olds);
+
+    // The per-asset work is bounded: a file may hold many assets.
+    int shown = 0;
+    for (const auto& asset : olds.everyLeafNode()) {
+        if (++shown > 20)
+            break;
+        (void)tallymere::nodeToHTML(*asset);
+        doc.dsds().setCurrentNode(asset);
+        tallymere::StandardFieldControls controls = tallymere::displayAssetInEditor(*asset);
+        tallymere::assetStandardFieldChanged(doc, *asset, controls);
+        tallymere::EditorTableDatasource table;
+        table.setCurrentNode(asset);
+        for (int row = 0; row < table.rowCount(); ++row)
+            (void)table.data(table.index(row, 1));
+    }
+    olds.setSelectedNodes(olds.rootNode()->numberOfChildren()
+                              ? tallymere::Nodes{olds.rootNode()->firstChild()}
+                              : tallymere::Nodes{});
+    olds.sortSelectedGroup();
+    doc.addGroup();
+    (void)doc.dataRepresentation();
+    return 0;
+}
