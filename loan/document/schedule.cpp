@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace quillo {
 
@@ -138,6 +139,19 @@ void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
         date = form.startDateField->msecsSinceEpoch();
     LocalCalendar& cal = calendar();
 
+    // Rows sorted by a column are still paid in the order of their payment numbers, so that
+    // every extra payment and skip mark stays with its own period; the list keeps its order.
+    std::vector<size_t> order;
+    const bool inOrder =
+        std::is_sorted(items.begin(), items.end(),
+                       [](const AmortItem& a, const AmortItem& b) { return a.payment < b.payment; });
+    if (!inOrder) {
+        order.resize(items.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [this](size_t a, size_t b) { return items[a].payment < items[b].payment; });
+    }
+
     size_t written = 0;
     for (int i = 1;; ++i) {
         double o = h * g_irpp / 100.0;
@@ -145,11 +159,14 @@ void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
         const double value = propertyValue(base, rate, mode, i);
         if (i > 1)
             date = advanceDate(cal, date, g_ppy);
-        if (items.size() == static_cast<size_t>(i - 1)) {
+        const size_t k = static_cast<size_t>(i - 1);
+        if (items.size() == k) {
             AmortItem& added = items.emplace_back();
             added.monthYear = date;
+            if (!inOrder)
+                order.push_back(k);
         }
-        AmortItem& row = items[static_cast<size_t>(i - 1)];
+        AmortItem& row = items[inOrder ? k : order[k]];
         if (row.skipPayment) {
             // A skipped payment pays nothing; the period's interest is added to the balance.
             h += o;
@@ -185,7 +202,18 @@ void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
         if (!(newBalance > stopLevel))
             break;
     }
-    items.resize(written);
+    if (inOrder) {
+        items.resize(written);
+    } else {
+        std::vector<bool> keep(items.size(), false);
+        for (size_t k = 0; k < written; ++k)
+            keep[order[k]] = true;
+        size_t out = 0;
+        for (size_t k = 0; k < items.size(); ++k)
+            if (keep[k])
+                items[out++] = items[k];
+        items.resize(out);
+    }
     form.totalPayments =
         QString::fromStdString(platform::cformat("%d Payments", static_cast<int>(items.size())));
     recalculate_tipx();

@@ -46,6 +46,12 @@ TEST_F(FileTest, CalculatedDocumentRoundTripKeepsMarksAndFigures) {
     doc->g_payment = 42.5; // never recomputed, kept as it is
     doc->form.ld_LenderField = QStringLiteral("Lender Ω");
     doc->form.reportImageWell = platform::Bytes{0x89, 'P', 'N', 'G'};
+    doc->form.ld_NotesField = QStringLiteral("first line\nsecond line");
+    doc->form.pq_condoFeesField = 150;
+    doc->form.pq_loanTPYICField = 2;
+    doc->form.propertyTaxField = 1200;
+    doc->form.depositPM = QStringLiteral("15%");
+    doc->form.reportShowAccountButton = true;
     doc->setExtraForRow(3, 250);
     doc->setSkipPaymentForRow(7, true);
     doc->sortByColumn(QStringLiteral("balance")); // the file keeps the sorted order
@@ -69,6 +75,10 @@ TEST_F(FileTest, CalculatedDocumentRoundTripKeepsMarksAndFigures) {
     EXPECT_EQ(opened.form.extraPayments, QStringLiteral("Extra Payments: $250.00"));
     EXPECT_EQ(opened.form.totalPayments, QStringLiteral("%1 Payments").arg(opened.items.size()));
     EXPECT_EQ(opened.form.historyField, doc->form.historyField);
+    // Every field survives the trip from the record into the window and back.
+    opened.getSolverFields();
+    for (const SolverFields::Key& k : SolverFields::keys())
+        EXPECT_EQ(opened.solver().textForKey(k), doc->solver().textForKey(k)) << k.name;
 }
 
 TEST_F(FileTest, RecomputingStoredRowsInOrderGivesTheSameSchedule) {

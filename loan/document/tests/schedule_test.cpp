@@ -226,6 +226,36 @@ TEST_F(ScheduleTest, SortingByColumns) {
     EXPECT_EQ(AmortItem::comparisonNamed(QStringLiteral("nothing")), nullptr);
 }
 
+TEST_F(ScheduleTest, MarksStayWithTheirPeriodsInASortedSchedule) {
+    solveStandardLoan();
+    LoanDocument plain;
+    plain.form = doc->form;
+    plain.form.paymentField.clear();
+    ASSERT_FALSE(plain.calculate());
+    plain.setExtraForRow(9, 5000);
+    plain.setSkipPaymentForRow(19, true);
+
+    doc->sortByColumn(QStringLiteral("balance")); // payment 300 first, payment 1 last
+    auto rowOf = [&](int payment) {
+        for (size_t i = 0; i < doc->items.size(); ++i)
+            if (doc->items[i].payment == payment)
+                return static_cast<int>(i);
+        return -1;
+    };
+    doc->setExtraForRow(rowOf(10), 5000);
+    doc->setSkipPaymentForRow(rowOf(20), true);
+    // The list keeps its sorted order; each period has the figures of the unsorted schedule.
+    EXPECT_NE(doc->items.front().payment, 1);
+    ASSERT_EQ(doc->items.size(), plain.items.size());
+    for (const AmortItem& row : doc->items) {
+        const AmortItem& same = plain.items[static_cast<size_t>(row.payment) - 1];
+        EXPECT_EQ(row.balance, same.balance) << row.payment;
+        EXPECT_EQ(row.extra, same.extra) << row.payment;
+        EXPECT_EQ(row.skipPayment, same.skipPayment) << row.payment;
+    }
+    EXPECT_EQ(doc->g_tipx, plain.g_tipx);
+}
+
 TEST_F(ScheduleTest, YearlyTotals) {
     solveStandardLoan(); // February 2024 to January 2049
     doc->setSkipPaymentForRow(0, true);
