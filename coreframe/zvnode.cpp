@@ -70,7 +70,15 @@ ZVNode::Ptr ZVNode::copy() const {
     Data data;
     for (const auto& [key, value] : data_)
         data.emplace(key, deepCopy(value));
-    return create(std::move(data), leaf_, children_);
+    auto node = create(std::move(data), leaf_, {});
+    // A node with children is copied with a copy of its whole subtree, so that no node ever
+    // sits in two trees at once.
+    Children children;
+    children.reserve(children_.size());
+    for (const auto& child : children_)
+        children.push_back(child->copy());
+    node->insertChildren(children, 0);
+    return node;
 }
 
 void ZVNode::replaceIDWithNewID() {

@@ -62,9 +62,9 @@ public:
     static Ptr create(Data data, std::optional<bool> leaf, Children children);
     static Ptr nodeWithData(Data data, std::optional<bool> leaf);
 
-    // A new node with this node's data, leaf flag and children (whose parent links stay as
-    // they are), no parent and a new identifier. The data are copied deeply: records held in
-    // the data (lists of fields, pictures) are the copy's own.
+    // A new node with this node's data and leaf flag, no parent and a new identifier. The data
+    // are copied deeply: records held in the data (lists of fields, pictures) are the copy's
+    // own. Children are copied the same way, so a copied group holds a copy of its subtree.
     Ptr copy() const;
     void replaceIDWithNewID();
 

@@ -263,6 +263,14 @@ TEST(ZVNode, CopyHasItsOwnDataNoParentAndANewID) {
     EXPECT_EQ(note->text, "original");
     copy->setObject(ArchiveValue("Table"), "itemName");
     EXPECT_EQ(nameOf(node), "Lamp");
+
+    // A group comes with a copy of its subtree; the original keeps its own children.
+    const auto groupCopy = parent->copy();
+    ASSERT_EQ(groupCopy->numberOfChildren(), 1u);
+    EXPECT_NE(groupCopy->firstChild(), node);
+    EXPECT_EQ(groupCopy->firstChild()->nodeParent(), groupCopy);
+    EXPECT_EQ(nameOf(groupCopy->firstChild()), "Lamp");
+    EXPECT_EQ(node->nodeParent(), parent);
 }
 
 TEST(ZVNode, ArchivedTreeComesBackWithParentLinksAndEachNodeOnce) {
