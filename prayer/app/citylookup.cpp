@@ -1,5 +1,6 @@
 #include "citylookup.h"
 
+#include "generalprefs.h"
 #include "prayer/astro/macroman.h"
 
 #include <QDateTime>
@@ -79,6 +80,15 @@ std::optional<CityRecord> cityForTimeZone(AtlasEngine& engine, const QByteArray&
     if (auto exact = bestOf(engine, [&](const CityRecord& c) { return sameName(c, name) && sameOffset(c); }))
         return exact;
     return bestOf(engine, sameOffset);
+}
+
+PrefsDefaults userPrefsDefaults(AtlasEngine* engine, const QByteArray& zoneId) {
+    PrefsDefaults defaults = builtInDefaults();
+    if (engine) {
+        if (auto home = cityForTimeZone(*engine, zoneId))
+            defaults.homeCity = *home;
+    }
+    return defaults;
 }
 
 } // namespace salatrix

@@ -21,4 +21,9 @@ std::optional<CityRecord> findCity(AtlasEngine& engine, const std::string& name,
 // whose standard GMT offset is the zone's, the largest first; nullopt when there is none.
 std::optional<CityRecord> cityForTimeZone(AtlasEngine& engine, const QByteArray& zoneId);
 
+// The factory home city, adhan city and favourites for this user: Mecca, or the atlas city the
+// system's time zone names.
+struct PrefsDefaults;
+PrefsDefaults userPrefsDefaults(AtlasEngine* engine, const QByteArray& zoneId);
+
 } // namespace salatrix

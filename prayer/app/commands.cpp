@@ -136,13 +136,8 @@ std::uint32_t packDegrees(double v) {
 }
 
 GeneralPrefs readPrefs(AtlasEngine* engine) {
-    PrefsDefaults defaults = builtInDefaults();
-    if (engine) {
-        if (auto home = cityForTimeZone(*engine, QTimeZone::systemTimeZoneId()))
-            defaults.homeCity = *home;
-    }
     platform::PreferencesStore store(QStringLiteral("Salatrix"));
-    return Prefs_ReadGeneralPrefs(store, defaults);
+    return Prefs_ReadGeneralPrefs(store, userPrefsDefaults(engine, QTimeZone::systemTimeZoneId()));
 }
 
 struct CityChoice {

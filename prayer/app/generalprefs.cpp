@@ -88,6 +88,16 @@ PrefsDefaults builtInDefaults() {
     return d;
 }
 
+bool setHomeCity(GeneralPrefs& prefs, const CityRecord& home, TimeValue machineClock) {
+    prefs.homeLocation = home;
+    if (home.dstShift() == 0) {
+        prefs.localDSTActive = false;
+        return false;
+    }
+    prefs.localDSTActive = DaylightSavingTime(home, machineClock);
+    return true;
+}
+
 GeneralPrefs Prefs_ReadGeneralPrefs(const platform::PreferencesStore& store, const PrefsDefaults& defaults) {
     const QVariantMap d = store.dictionaryValue(QLatin1String(kGeneralPrefsKey));
     GeneralPrefs p;

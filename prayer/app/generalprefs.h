@@ -66,6 +66,11 @@ CityRecord meccaCity();
 // Mecca as the home city and the favourites Mecca and Medina.
 PrefsDefaults builtInDefaults();
 
+// A new home city: "LocalDSTActive" follows whether daylight saving is in force there now (a
+// local time of the machine clock), and is false for a city without daylight saving. Answers
+// whether the user may still toggle the flag.
+bool setHomeCity(GeneralPrefs& prefs, const CityRecord& home, TimeValue machineClock);
+
 // Reads every key, using the defaults where a key is missing. A value of another type is
 // converted as the store converts it; a record shorter than 100 bytes is padded with zeros,
 // a longer one cut; the favourites take whole records only, at most 30.

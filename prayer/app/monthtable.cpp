@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "prayer/astro/macroman.h"
+#include "prayer/astro/sun.h"
 #include "texts.h"
 
 #include <QHash>
@@ -22,6 +23,8 @@ std::vector<MonthTableRow> Qibla_CalculateMonthTable(const CityRecord& city, Tim
     TimeValue t = TimeResolution(date, 4);
     std::vector<MonthTableRow> rows;
     rows.reserve(static_cast<std::size_t>(n));
+    // Each day's searches reach into the next day; neighbouring days share those noons.
+    SunSearchMemo memo;
     for (int i = 1; i <= n; ++i) {
         MonthTableRow row;
         row.label = QStringLiteral("%1 %2").arg(i).arg(texts::gregorianMonth(d.month));
@@ -47,8 +50,10 @@ QByteArray monthTableExportData(const CityRecord& city, const std::vector<MonthT
     line(toMacRoman(texts::exportHeading()));
     for (const MonthTableRow& r : rows) {
         std::string s = toMacRoman(r.label);
-        for (const QString& t : r.times)
-            s += "," + toMacRoman(t);
+        for (const QString& t : r.times) {
+            s += ',';
+            s += toMacRoman(t);
+        }
         line(s);
     }
     return out;

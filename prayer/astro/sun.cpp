@@ -156,15 +156,21 @@ void searchCrossing(Crossing kind, double target, const CityRecord& city, TimeVa
 
 } // namespace
 
-SunSearchMemo::SunSearchMemo() : d(new Impl), previous(activeOwner) {
-    activeOwner = this;
-    activeMemo = d;
+// An inner memo leaves the outer one in force, so a month of days computed under one memo
+// shares the noons that neighbouring days have in common.
+SunSearchMemo::SunSearchMemo() : d(activeMemo ? nullptr : new Impl), previous(activeOwner) {
+    if (d) {
+        activeOwner = this;
+        activeMemo = d;
+    }
 }
 
 SunSearchMemo::~SunSearchMemo() {
-    activeOwner = previous;
-    activeMemo = previous ? previous->d : nullptr;
-    delete d;
+    if (d) {
+        activeOwner = previous;
+        activeMemo = nullptr;
+        delete d;
+    }
 }
 
 double Kepler(double meanAnomalyDegrees, double eccentricity) {

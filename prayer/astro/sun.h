@@ -48,7 +48,8 @@ double InvInterpolate3(double y1, double y2, double y3, double y0);
 // While one exists on the calling thread, the searches remember the altitudes and solar noons
 // they compute, so the many searches of one day's prayer times evaluate the solar model once per
 // instant. The answers are those computed without it: the model is a pure function of the
-// instant and the place.
+// instant and the place. A memo made while another is in force adds nothing: the outer one
+// serves both, so a caller computing many days of one city can share the days' noons.
 class SunSearchMemo {
 public:
     SunSearchMemo();

@@ -110,3 +110,27 @@ TEST(GeneralPrefs, ValuesOfTheWrongShapeAreReadSafely) {
     EXPECT_EQ(p.adhanVolume, static_cast<std::int16_t>(70000));
     EXPECT_TRUE(p.openWindows.isEmpty());
 }
+
+TEST(GeneralPrefs, DaylightFlagFollowsTheHomeCity) {
+    auto store = platform::PreferencesStore::inMemory();
+    GeneralPrefs p = Prefs_ReadGeneralPrefs(*store, builtInDefaults());
+    CityRecord london = named("London");
+    london.setGmtOffset(0);
+    london.setDstShift(3600);
+    london.setDstStart(DSTRule::nthWeekday(5, 1, 3, 1).encode());
+    london.setDstEnd(DSTRule::nthWeekday(5, 1, 10, 2).encode());
+    DateTimeRec july;
+    july.year = 2026;
+    july.month = 7;
+    july.day = 1;
+    DateTimeRec january = july;
+    january.month = 1;
+    EXPECT_TRUE(setHomeCity(p, london, DateToSeconds(july)));
+    EXPECT_TRUE(p.localDSTActive);
+    EXPECT_TRUE(setHomeCity(p, london, DateToSeconds(january)));
+    EXPECT_FALSE(p.localDSTActive);
+    p.localDSTActive = true;
+    EXPECT_FALSE(setHomeCity(p, meccaCity(), DateToSeconds(july)));
+    EXPECT_FALSE(p.localDSTActive);
+    EXPECT_EQ(p.homeLocation, meccaCity());
+}

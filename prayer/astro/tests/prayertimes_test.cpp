@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 using namespace salatrix;
 using salatrix::testing::at;
@@ -234,4 +236,38 @@ TEST(PrayerTimes, TimeRemainingSkipsSunrise) {
     EXPECT_EQ(Islam_GetTimeRemaining(p[kFajr] + 60, p), p[kZohr] - p[kFajr] - 60);
     EXPECT_EQ(Islam_GetTimeRemaining(p[kAsr], p), p[kMaghrib] - p[kAsr]);
     EXPECT_EQ(Islam_GetTimeRemaining(p[kIsha] + 120, p), p[kNextFajr] - p[kIsha] - 120);
+}
+
+TEST(PrayerTimes, SharedSearchesGiveTheSameTimes) {
+    // A day computed with its searches shared (and a month under one memo) equals the rules
+    // computed one by one.
+    const CityRecord cities[] = {mecca(), city(51, 30, 0, false, 0, 7, 12, true),
+                                 city(69, 40, 0, false, 18, 57, 0, false, 3600),
+                                 city(33, 52, 0, true, 151, 12, 0, false, 36000)};
+    for (const CityRecord& c : cities) {
+        for (const PrayerRules& rules : {PrayerRules{1, 1, 1}, PrayerRules{2, 2, 2}}) {
+            std::vector<PrayerTimes> expected;
+            for (int day = 0; day < 366; day += 11) {
+                const TimeValue d = at(2026, 1, 1) + day * 86400;
+                PrayerTimes p;
+                p.times = {Islam_Calculate_Fajr(c, d, rules),        Islam_Calculate_Shuruq(c, d, rules),
+                           Islam_Calculate_Zohr(c, d, rules),        Islam_Calculate_Asr(c, d, rules),
+                           Islam_Calculate_Maghrib(c, d, rules),     Islam_Calculate_Isha(c, d, rules),
+                           Islam_Calculate_Fajr(c, d + 86400, rules)};
+                for (auto& t : p.times)
+                    t = TimeResolution(t, 1);
+                expected.push_back(p);
+            }
+            for (bool shared : {false, true}) {
+                std::optional<SunSearchMemo> month;
+                if (shared)
+                    month.emplace();
+                for (int day = 0, i = 0; day < 366; day += 11, ++i) {
+                    PrayerTimes p;
+                    Islam_DailyPrayerTimes(c, at(2026, 1, 1) + day * 86400, p, true, rules);
+                    EXPECT_EQ(p.times, expected[static_cast<std::size_t>(i)].times) << "day " << day;
+                }
+            }
+        }
+    }
 }
