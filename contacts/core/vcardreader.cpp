@@ -59,11 +59,35 @@ private:
     bool m_filled = false;
 };
 
+// The properties the export reads; every other one is skipped without decoding its value.
+enum class Prop { Other, N, FN, Org, Email, Kind, ShowAs, EvolutionList };
+
+Prop propFromName(QByteArrayView name) {
+    struct Known {
+        const char* name;
+        Prop prop;
+    };
+    static const Known known[] = {{"N", Prop::N},
+                                  {"FN", Prop::FN},
+                                  {"ORG", Prop::Org},
+                                  {"EMAIL", Prop::Email},
+                                  {"KIND", Prop::Kind},
+                                  {"X-ADDRESSBOOKSERVER-KIND", Prop::Kind},
+                                  {"X-ABSHOWAS", Prop::ShowAs},
+                                  {"X-EVOLUTION-LIST", Prop::EvolutionList}};
+    for (const Known& k : known) {
+        if (name.size() == qsizetype(qstrlen(k.name)) &&
+            name.compare(QByteArrayView(k.name), Qt::CaseInsensitive) == 0)
+            return k.prop;
+    }
+    return Prop::Other;
+}
+
 // The part of a content line before the value: "[group.]name *(;param)".
 struct Head {
-    QByteArray name; // upper case, without its group
-    QByteArray encoding;
-    QByteArray charset;
+    Prop prop = Prop::Other;
+    QByteArray encoding; // upper case; only read for the properties the export uses
+    QByteArray charset;  // upper case; likewise
     bool quotedPrintable = false;
 };
 
@@ -81,50 +105,63 @@ qsizetype headEnd(QByteArrayView line) {
     return -1;
 }
 
+bool containsNoCase(QByteArrayView haystack, QByteArrayView needle) {
+    for (qsizetype i = 0; i + needle.size() <= haystack.size(); ++i) {
+        if (haystack.sliced(i, needle.size()).compare(needle, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 Head parseHead(QByteArrayView head) {
     Head h;
-    // Parameters are separated by semicolons outside quotes.
-    QList<QByteArrayView> parts;
-    bool quoted = false;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= head.size(); ++i) {
-        if (i < head.size() && head[i] == '"') {
-            quoted = !quoted;
-        } else if (i == head.size() || (head[i] == ';' && !quoted)) {
-            parts.append(head.sliced(start, i - start));
-            start = i + 1;
-        }
-    }
-    QByteArrayView name = parts.isEmpty() ? QByteArrayView() : parts.first().trimmed();
+    qsizetype nameEnd = head.indexOf(';');
+    if (nameEnd < 0)
+        nameEnd = head.size();
+    QByteArrayView name = head.first(nameEnd).trimmed();
     const qsizetype dot = name.lastIndexOf('.');
     if (dot >= 0)
         name = name.sliced(dot + 1);
-    h.name = name.toByteArray().toUpper();
-    for (qsizetype p = 1; p < parts.size(); ++p) {
-        const QByteArrayView param = parts[p].trimmed();
+    h.prop = propFromName(name);
+    if (nameEnd == head.size())
+        return h;
+    const QByteArrayView params = head.sliced(nameEnd + 1);
+    if (h.prop == Prop::Other) {
+        // Only whether the value continues after soft line breaks matters here.
+        h.quotedPrintable = containsNoCase(params, "QUOTED-PRINTABLE");
+        return h;
+    }
+    // Parameters are separated by semicolons outside quotes.
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= params.size(); ++i) {
+        if (i < params.size() && params[i] == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (i < params.size() && (params[i] != ';' || quoted))
+            continue;
+        const QByteArrayView param = params.sliced(start, i - start).trimmed();
+        start = i + 1;
         const qsizetype eq = param.indexOf('=');
-        QByteArray key = (eq < 0 ? param : param.first(eq)).trimmed().toByteArray().toUpper();
-        QByteArray value = eq < 0 ? QByteArray() : param.sliced(eq + 1).trimmed().toByteArray();
+        const QByteArrayView key = (eq < 0 ? param : param.first(eq)).trimmed();
+        QByteArrayView value = eq < 0 ? QByteArrayView() : param.sliced(eq + 1).trimmed();
         if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1, value.size() - 2);
-        value = value.toUpper();
+            value = value.sliced(1, value.size() - 2);
         if (eq < 0) {
             // vCard 2.1 writes bare parameter values: "QUOTED-PRINTABLE", "BASE64", "PREF".
-            if (key == "QUOTED-PRINTABLE" || key == "BASE64" || key == "B")
-                h.encoding = key;
-        } else if (key == "ENCODING") {
-            h.encoding = value;
-        } else if (key == "CHARSET") {
-            h.charset = value;
+            if (key.compare(QByteArrayView("QUOTED-PRINTABLE"), Qt::CaseInsensitive) == 0 ||
+                key.compare(QByteArrayView("BASE64"), Qt::CaseInsensitive) == 0 ||
+                key.compare(QByteArrayView("B"), Qt::CaseInsensitive) == 0)
+                h.encoding = key.toByteArray().toUpper();
+        } else if (key.compare(QByteArrayView("ENCODING"), Qt::CaseInsensitive) == 0) {
+            h.encoding = value.toByteArray().toUpper();
+        } else if (key.compare(QByteArrayView("CHARSET"), Qt::CaseInsensitive) == 0) {
+            h.charset = value.toByteArray().toUpper();
         }
     }
     h.quotedPrintable = h.encoding == "QUOTED-PRINTABLE" || h.encoding == "QP";
     return h;
-}
-
-bool isWanted(const QByteArray& name) {
-    return name == "N" || name == "FN" || name == "ORG" || name == "EMAIL" || name == "KIND" ||
-           name == "X-ADDRESSBOOKSERVER-KIND" || name == "X-ABSHOWAS" || name == "X-EVOLUTION-LIST";
 }
 
 bool isValidUtf8(QByteArrayView bytes) {
@@ -173,6 +210,8 @@ QString decodeCharset(const QByteArray& bytes, const QByteArray& charset) {
 
 // Undoes the backslash escapes of vCard text values. An unknown escape keeps its backslash.
 QString unescape(QStringView text) {
+    if (!text.contains(QLatin1Char('\\')))
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -225,32 +264,34 @@ QString decodeValue(const Head& head, QByteArrayView raw) {
 
 void addProperty(VCard& card, const Head& head, QByteArrayView raw) {
     const QString text = decodeValue(head, raw);
-    if (head.name == "N") {
+    if (head.prop == Prop::N) {
         if (!card.n)
             card.n = splitStructured(text);
-    } else if (head.name == "ORG") {
+    } else if (head.prop == Prop::Org) {
         if (!card.org)
             card.org = splitStructured(text);
-    } else if (head.name == "FN") {
+    } else if (head.prop == Prop::FN) {
         if (!card.fn)
             card.fn = unescape(text);
-    } else if (head.name == "EMAIL") {
+    } else if (head.prop == Prop::Email) {
         QString email = unescape(text).trimmed();
         if (email.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
             email = email.mid(7).trimmed();
         if (!email.isEmpty())
             card.emails.append(email);
-    } else if (head.name == "KIND" || head.name == "X-ADDRESSBOOKSERVER-KIND") {
+    } else if (head.prop == Prop::Kind) {
         card.kind = unescape(text).trimmed().toLower();
-    } else if (head.name == "X-ABSHOWAS") {
+    } else if (head.prop == Prop::ShowAs) {
         card.showAs = unescape(text).trimmed().toUpper();
-    } else if (head.name == "X-EVOLUTION-LIST") {
+    } else if (head.prop == Prop::EvolutionList) {
         card.evolutionList =
             unescape(text).trimmed().compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
     }
 }
 
 bool isMarker(QByteArrayView line, const char* word) {
+    if (line.isEmpty() || (line[0] != ' ' && (line[0] | 0x20) != (word[0] | 0x20)))
+        return false;
     const qsizetype colon = line.indexOf(':');
     if (colon < 0)
         return false;
@@ -315,37 +356,43 @@ std::vector<VCard> readVCards(const QByteArray& input) {
     LineSplitter lines(view);
     int depth = 0;
     VCard current;
-    QByteArray logical;
+    QByteArray logical; // only used when a line continues; most lines are read in place
     while (!lines.atEnd()) {
-        const QByteArrayView first = lines.next();
-        logical.clear();
-        logical.append(first);
+        QByteArrayView line = lines.next();
+        bool joined = false;
         // Content lines are folded onto lines that begin with a blank. Quoted-printable values
         // also continue on the next line after a soft line break ("=" at the end); a writer that
         // ends a value with a stray "=" does not get the card's END line joined to it.
-        qsizetype colon = headEnd(logical);
+        qsizetype colon = headEnd(line);
         Head head;
         if (colon >= 0)
-            head = parseHead(QByteArrayView(logical).first(colon));
+            head = parseHead(line.first(colon));
         while (!lines.atEnd()) {
             const QByteArrayView next = lines.peek();
-            if (head.quotedPrintable && logical.endsWith('=') && logical.size() > colon + 1 &&
-                !isMarker(next, "END") && !isMarker(next, "BEGIN")) {
+            const bool softBreak = head.quotedPrintable && line.endsWith('=') && line.size() > colon + 1 &&
+                                   !isMarker(next, "END") && !isMarker(next, "BEGIN");
+            const bool folded = !softBreak && !next.isEmpty() && isFoldSpace(next[0]);
+            if (!softBreak && !folded)
+                break;
+            if (!joined) {
+                logical.truncate(0);
+                logical.append(line);
+                joined = true;
+            }
+            if (softBreak) {
                 logical.chop(1);
                 logical.append(next);
-            } else if (!next.isEmpty() && isFoldSpace(next[0])) {
-                logical.append(next.sliced(1));
             } else {
-                break;
+                logical.append(next.sliced(1));
             }
+            line = QByteArrayView(logical);
             lines.next();
             if (colon < 0) {
-                colon = headEnd(logical);
+                colon = headEnd(line);
                 if (colon >= 0)
-                    head = parseHead(QByteArrayView(logical).first(colon));
+                    head = parseHead(line.first(colon));
             }
         }
-        const QByteArrayView line(logical);
         if (isMarker(line, "BEGIN")) {
             if (depth == 0)
                 current = VCard();
@@ -362,7 +409,7 @@ std::vector<VCard> readVCards(const QByteArray& input) {
         }
         if (depth != 1 || colon < 0)
             continue;
-        if (isWanted(head.name))
+        if (head.prop != Prop::Other)
             addProperty(current, head, line.sliced(colon + 1));
     }
     if (depth > 0)
