@@ -134,3 +134,26 @@ TEST(GeneralPrefs, DaylightFlagFollowsTheHomeCity) {
     EXPECT_FALSE(p.localDSTActive);
     EXPECT_EQ(p.homeLocation, meccaCity());
 }
+
+TEST(GeneralPrefs, SurvivesTheSettingsFile) {
+    GeneralPrefs p;
+    {
+        platform::PreferencesStore store(QStringLiteral("SalatrixPrefsTest"));
+        p = Prefs_ReadGeneralPrefs(store, builtInDefaults());
+        p.firstRun = false;
+        p.asrRule = 2;
+        p.customSortField = SortField::Country;
+        p.homeLocation = named("Oslo");
+        p.openWindows = {{named("A"), -10, 20, true}};
+        ASSERT_TRUE(Prefs_WriteGeneralPrefs(store, p, true));
+    }
+    platform::PreferencesStore store(QStringLiteral("SalatrixPrefsTest"));
+    const GeneralPrefs q = Prefs_ReadGeneralPrefs(store, builtInDefaults());
+    EXPECT_FALSE(q.firstRun);
+    EXPECT_EQ(q.asrRule, 2);
+    EXPECT_EQ(q.customSortField, SortField::Country);
+    EXPECT_EQ(q.homeLocation, named("Oslo")); // NUL padding and all
+    EXPECT_EQ(q.customList.toData(), p.customList.toData());
+    ASSERT_EQ(q.openWindows.size(), 1);
+    EXPECT_EQ(q.openWindows[0], (OpenWindowPrefs{named("A"), -10, 20, true}));
+}
