@@ -52,7 +52,13 @@ Controller::Controller(platform::PreferencesStore& prefs, const QStringList& ini
     });
 
     const QStringList stored = m_prefs.value(prefs::kSourcePaths).toStringList();
-    const QStringList paths = initialPaths.isEmpty() ? stored : initialPaths;
+    QStringList paths = stored;
+    if (!initialPaths.isEmpty()) {
+        // Kept in the settings, so relative paths from the command line are made whole.
+        paths.clear();
+        for (const QString& p : initialPaths)
+            paths.append(QFileInfo(p).absoluteFilePath());
+    }
     setSource(paths.isEmpty() ? Source::desktop() : Source::vcard(paths));
 }
 
