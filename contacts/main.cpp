@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
     std::vector<platform::Subcommand> subcommands;
     subcommands.push_back(
         {QStringLiteral("export"), carddrop::kExportUsage,
-         QStringLiteral("write the contacts file of vCard files or folders, or of the desktop's "
-                        "address books, to FILE or stdout"),
+         QStringLiteral("write the contacts CSV file to FILE or stdout"),
          [](const QStringList& args) { return carddrop::runExportCommand(args, stdout, stderr); }});
     std::unique_ptr<platform::PreferencesStore> prefs;
     return platform::runProgram(argc, argv, info, subcommands, [&](QApplication&, const QStringList& paths) {
