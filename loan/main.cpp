@@ -9,6 +9,9 @@
 #ifdef QUILLO_HAS_CALCULATORS
 #include "calculators/calculatorcli.h"
 #endif
+#ifdef QUILLO_HAS_UI
+#include "ui/controller.h"
+#endif
 
 int main(int argc, char** argv) {
     const platform::ProgramInfo info{QStringLiteral("Quillo"), QStringLiteral("quillo"),
@@ -22,8 +25,13 @@ int main(int argc, char** argv) {
     for (auto& c : quillo::calculatorSubcommands())
         subcommands.push_back(c);
 #endif
-    return platform::runProgram(argc, argv, info, subcommands, [&](QApplication&, const QStringList&) {
+    return platform::runProgram(argc, argv, info, subcommands,
+                                [&](QApplication&, [[maybe_unused]] const QStringList& paths) {
+#ifdef QUILLO_HAS_UI
+                                    return quillo::Controller::instance()->start(paths);
+#else
         platform::makeBasicMainWindow(info)->show();
         return true;
-    });
+#endif
+                                });
 }

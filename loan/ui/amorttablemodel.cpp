@@ -1,0 +1,230 @@
+#include "amorttablemodel.h"
+
+#include "document/loandocument.h"
+#include "document/preferences.h"
+#include "fieldtext.h"
+
+#include <QBrush>
+#include <QColor>
+#include <cstring>
+
+namespace quillo {
+
+using ui::formatNumber;
+using ui::Shown;
+
+const std::vector<ScheduleColumn>& AmortTableModel::columns() {
+    static const std::vector<ScheduleColumn> c = {
+        {"payment", "Pmt #"},
+        {"monthYear", "Period Begins"},
+        {"startBalance", "Starting Balance"},
+        {"paymentPI", "P&I Payment"},
+        {"principal", "Principal"},
+        {"interest", "Interest"},
+        {"extra", "Extra Pmts"},
+        {"skipPayment", "Skip"},
+        {"balance", "Ending Balance"},
+        {"appreciation", "Est. Value"},
+        {"equity", "Est. Equity"},
+        {"totalPrincipal", "Total Principal"},
+        {"totalInterest", "Total Interest"},
+    };
+    return c;
+}
+
+int AmortTableModel::columnOf(const char* identifier) {
+    const auto& c = columns();
+    for (size_t i = 0; i < c.size(); ++i)
+        if (!std::strcmp(c[i].identifier, identifier))
+            return static_cast<int>(i);
+    return -1;
+}
+
+AmortTableModel::AmortTableModel(LoanDocument* document, QObject* parent)
+    : QAbstractTableModel(parent), document_(document) {}
+
+void AmortTableModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+int AmortTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(document_->items.size());
+}
+
+int AmortTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns().size());
+}
+
+QString AmortTableModel::cellText(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    const AmortItem& it = document_->items[static_cast<size_t>(row)];
+    const QString id = QString::fromLatin1(columns()[static_cast<size_t>(column)].identifier);
+    if (id == QLatin1String("payment"))
+        return QString::number(static_cast<qint64>(it.payment));
+    if (id == QLatin1String("monthYear")) {
+        const auto d = it.monthYearDate();
+        return d ? d->toString(document_->form.fieldDateFormat) : QString();
+    }
+    if (id == QLatin1String("skipPayment"))
+        return it.skipPayment ? QStringLiteral("Y") : QString();
+    double v = 0;
+    if (id == QLatin1String("startBalance"))
+        v = it.startBalance;
+    else if (id == QLatin1String("paymentPI"))
+        v = it.paymentPI;
+    else if (id == QLatin1String("principal"))
+        v = it.principal;
+    else if (id == QLatin1String("interest"))
+        v = it.interest;
+    else if (id == QLatin1String("extra"))
+        v = it.extra;
+    else if (id == QLatin1String("balance"))
+        v = it.balance;
+    else if (id == QLatin1String("appreciation"))
+        v = it.appreciation;
+    else if (id == QLatin1String("equity"))
+        v = it.equity;
+    else if (id == QLatin1String("totalPrincipal"))
+        v = it.totalPrincipal;
+    else if (id == QLatin1String("totalInterest"))
+        v = it.totalInterest;
+    return formatNumber(v, Shown::Money);
+}
+
+QVariant AmortTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const AmortItem& it = document_->items[static_cast<size_t>(index.row())];
+    const char* id = columns()[static_cast<size_t>(index.column())].identifier;
+    const bool isSkip = !std::strcmp(id, "skipPayment");
+    const bool isExtra = !std::strcmp(id, "extra");
+    switch (role) {
+    case Qt::DisplayRole:
+        return isSkip ? QVariant() : QVariant(cellText(index.row(), index.column()));
+    case Qt::EditRole:
+        if (isExtra)
+            return ui::formatNumber(it.extra, Shown::Money).remove(QLatin1Char(','));
+        return cellText(index.row(), index.column());
+    case Qt::CheckStateRole:
+        if (isSkip)
+            return it.skipPayment ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (isSkip)
+            return int(Qt::AlignCenter);
+        if (!std::strcmp(id, "monthYear"))
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        if (isExtra && Preferences::boolForKey(QStringLiteral("ExtraColColor")))
+            return QBrush(QColor::fromRgbF(0.91f, 0.91f, 1.0f, 1.0f));
+        return {};
+    case Qt::ForegroundRole:
+        if (isExtra && Preferences::boolForKey(QStringLiteral("ExtraColColor")))
+            return QBrush(Qt::black);
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool AmortTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.row() >= rowCount())
+        return false;
+    const char* id = columns()[static_cast<size_t>(index.column())].identifier;
+    if (!std::strcmp(id, "extra") && role == Qt::EditRole) {
+        const auto v = ui::parseNumber(value.toString());
+        document_->setExtraForRow(index.row(), v.value_or(0));
+    } else if (!std::strcmp(id, "skipPayment") && role == Qt::CheckStateRole) {
+        document_->setSkipPaymentForRow(index.row(), value.toInt() == Qt::Checked);
+    } else {
+        return false;
+    }
+    // The recomputation may change the number of rows and every figure below the edit.
+    reload();
+    Q_EMIT rowEdited(index.row());
+    return true;
+}
+
+Qt::ItemFlags AmortTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!index.isValid())
+        return f;
+    const char* id = columns()[static_cast<size_t>(index.column())].identifier;
+    if (!std::strcmp(id, "extra"))
+        f |= Qt::ItemIsEditable;
+    if (!std::strcmp(id, "skipPayment"))
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant AmortTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    if (role == Qt::DisplayRole) {
+        // The skip column is a small check box column without a title on screen.
+        const auto& c = columns()[static_cast<size_t>(section)];
+        return !std::strcmp(c.identifier, "skipPayment") ? QString() : QString::fromUtf8(c.title);
+    }
+    if (role == Qt::ToolTipRole)
+        return QString::fromUtf8(columns()[static_cast<size_t>(section)].title);
+    return {};
+}
+
+// --- Yearly totals -----------------------------------------------------------------------------
+
+TotalsTableModel::TotalsTableModel(LoanDocument* document, QObject* parent)
+    : QAbstractTableModel(parent), document_(document) {}
+
+void TotalsTableModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+int TotalsTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(document_->totalsArray.size());
+}
+
+int TotalsTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 4;
+}
+
+QString TotalsTableModel::cellText(int row, int column) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    const TotalsItem& t = document_->totalsArray[static_cast<size_t>(row)];
+    switch (column) {
+    case 0:
+        return t.totalsYear;
+    case 1:
+        return formatNumber(static_cast<double>(t.totalPayments), Shown::Money);
+    case 2:
+        return formatNumber(static_cast<double>(t.totalPrincipal), Shown::Money);
+    case 3:
+        return formatNumber(static_cast<double>(t.totalInterest), Shown::Money);
+    default:
+        return {};
+    }
+}
+
+QVariant TotalsTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole)
+        return cellText(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole)
+        return index.column() == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                   : int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant TotalsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    static const char* const titles[] = {"Year", "Payments", "Principal", "Interest"};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
+        return QString::fromLatin1(titles[section]);
+    return {};
+}
+
+} // namespace quillo

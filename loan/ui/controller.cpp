@@ -1,0 +1,439 @@
+#include "controller.h"
+
+#include "calculatorpanels.h"
+#include "coreframe/ui/zvaboutpanel.h"
+#include "document/preferences.h"
+#include "ledgerwindow.h"
+#include "mydocument.h"
+#include "platform/propertylist.h"
+#include "platform/services.h"
+#include "preferenceswindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace quillo {
+
+namespace {
+const char* const recentKey = "RecentDocuments";
+constexpr int maxRecent = 10;
+// The version list is small; anything larger is not one.
+constexpr qint64 maxVersionListBytes = 64 * 1024;
+} // namespace
+
+Controller* Controller::instance() {
+    static Controller* c = new Controller;
+    return c;
+}
+
+Controller::Controller() {
+    // The addresses are settings; they stay blank until configured, and a blank address makes
+    // the matching command do nothing.
+    Preferences::store().registerDefaults({{QStringLiteral("VersionCheckAddress"), QString()},
+                                           {QStringLiteral("DownloadLocation"), QString()},
+                                           {QStringLiteral("ProductPage"), QString()},
+                                           {QStringLiteral("SupportForum"), QString()},
+                                           {QStringLiteral("FeedbackPage"), QString()}});
+}
+
+QString Controller::ownBuild() {
+    const QVariant v = qApp ? qApp->property("CFBundleVersion") : QVariant();
+    return v.isValid() ? v.toString() : QStringLiteral("1");
+}
+
+QString Controller::address(const char* setting) {
+    return Preferences::store().stringValue(QString::fromLatin1(setting)).trimmed();
+}
+
+// --- Documents -----------------------------------------------------------------------------------
+
+QList<MyDocument*> Controller::documents() const {
+    QList<MyDocument*> list;
+    for (const auto& d : documents_)
+        if (d)
+            list << d.data();
+    return list;
+}
+
+MyDocument* Controller::newDocument() {
+    auto* w = new MyDocument;
+    documents_ << w;
+    w->show();
+    return w;
+}
+
+MyDocument* Controller::openDocument(const QString& path, QWidget* alertParent) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (MyDocument* d : documents())
+        if (d->filePath() == absolute) {
+            d->show();
+            d->raise();
+            d->activateWindow();
+            return d;
+        }
+    auto* w = new MyDocument;
+    QString error;
+    if (!w->readFromFile(absolute, &error)) {
+        delete w;
+        platform::Alert a;
+        a.title = tr("The document “%1” could not be opened.").arg(QFileInfo(path).fileName());
+        a.message = error;
+        a.buttons = {tr("OK")};
+        a.sheet = alertParent != nullptr;
+        a.parent = alertParent;
+        platform::Services::alerts().runAlert(a);
+        return nullptr;
+    }
+    documents_ << w;
+    noteRecentDocument(absolute);
+    w->show();
+    return w;
+}
+
+void Controller::openDocumentPanel(QWidget* parent) {
+    platform::FilePanel panel;
+    panel.title = tr("Open Loan");
+    panel.fileTypes = {QStringLiteral("quillo")};
+    panel.parent = parent;
+    for (const QString& path : platform::Services::panels().openPaths(panel))
+        openDocument(path, parent);
+}
+
+QStringList Controller::recentDocuments() const {
+    QStringList list;
+    for (const QVariant& v : Preferences::store().arrayValue(QString::fromLatin1(recentKey)))
+        list << v.toString();
+    return list;
+}
+
+void Controller::noteRecentDocument(const QString& path) {
+    QStringList list = recentDocuments();
+    list.removeAll(path);
+    list.prepend(path);
+    while (list.size() > maxRecent)
+        list.removeLast();
+    QVariantList values;
+    for (const QString& p : list)
+        values << p;
+    Preferences::store().setArray(QString::fromLatin1(recentKey), values);
+    Preferences::store().sync();
+}
+
+void Controller::clearRecentDocuments() {
+    Preferences::store().remove(QString::fromLatin1(recentKey));
+    Preferences::store().sync();
+}
+
+void Controller::fillRecentMenu(QMenu* menu) {
+    menu->clear();
+    const QStringList list = recentDocuments();
+    for (const QString& path : list)
+        menu->addAction(QFileInfo(path).fileName(), this, [this, path] { openDocument(path); })
+            ->setToolTip(path);
+    if (!list.isEmpty())
+        menu->addSeparator();
+    menu->addAction(tr("Clear Menu"), this, &Controller::clearRecentDocuments)->setEnabled(!list.isEmpty());
+}
+
+// --- Start and end ---------------------------------------------------------------------------------
+
+bool Controller::applicationShouldOpenUntitledFile() {
+    const QString option = Preferences::stringForKey(QStringLiteral("OpenDocumentOnLaunchOption"));
+    if (option == QLatin1String("Open last")) {
+        for (const QString& path : recentDocuments())
+            if (QFileInfo::exists(path)) {
+                openDocument(path);
+                break;
+            }
+        return false;
+    }
+    return option != QLatin1String("Don't open");
+}
+
+bool Controller::start(const QStringList& paths) {
+    qApp->setProperty("CFBundleName", QStringLiteral("Quillo"));
+    qApp->setProperty("NSHumanReadableCopyright", QStringLiteral("Copyright © the Quillo authors"));
+    qApp->setProperty("Credits", QStringLiteral("<p align=center><b>Quillo</b></p>"
+                                                "<p align=center>A loan and mortgage calculator.</p>"
+                                                "<p align=center>Built with Qt.</p>"));
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Controller::applicationWillTerminate);
+    QStringList documentsToOpen;
+    for (const QString& p : paths)
+        if (!p.startsWith(QLatin1Char('-')))
+            documentsToOpen << p;
+    if (!documentsToOpen.isEmpty()) {
+        for (const QString& p : documentsToOpen)
+            openDocument(p);
+    } else if (applicationShouldOpenUntitledFile()) {
+        newDocument();
+    }
+    if (Preferences::boolForKey(QStringLiteral("NewVersionCheckOnStart")))
+        checkForNewVersion(false);
+    // "Don't open" (or a last document that is gone): a small start window keeps the
+    // commands reachable, as the desktop's menu bar would without any document window.
+    if (documents().isEmpty())
+        showLauncher();
+    return true;
+}
+
+void Controller::showLauncher() {
+    if (launcher_) {
+        launcher_->show();
+        return;
+    }
+    auto* w = new QMainWindow;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setObjectName(QStringLiteral("QuilloLauncher"));
+    w->setWindowTitle(QStringLiteral("Quillo"));
+    QMenu* file = w->menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("&New"), QKeySequence::New, this, [this, w] {
+        newDocument();
+        w->close();
+    });
+    file->addAction(tr("&Open…"), QKeySequence::Open, this, [this, w] {
+        openDocumentPanel(w);
+        if (!documents().isEmpty())
+            w->close();
+    });
+    QMenu* recent = file->addMenu(tr("Open &Recent"));
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentMenu(recent); });
+    file->addSeparator();
+    file->addAction(tr("&Preferences…"), QKeySequence::Preferences, this, &Controller::showPreferences);
+    file->addAction(tr("&Quit"), QKeySequence::Quit, this, &Controller::quit);
+    addApplicationMenus(w->menuBar(), w);
+    auto* body = new QWidget(w);
+    auto* layout = new QHBoxLayout(body);
+    auto* newButton = new QPushButton(tr("&New Loan"), body);
+    auto* openButton = new QPushButton(tr("&Open Loan…"), body);
+    layout->addWidget(newButton);
+    layout->addWidget(openButton);
+    connect(newButton, &QPushButton::clicked, file->actions().at(0), &QAction::trigger);
+    connect(openButton, &QPushButton::clicked, file->actions().at(1), &QAction::trigger);
+    w->setCentralWidget(body);
+    launcher_ = w;
+    w->show();
+}
+
+void Controller::quit() {
+    for (MyDocument* d : documents())
+        if (!d->close())
+            return;
+    qApp->quit();
+}
+
+void Controller::applicationWillTerminate() {
+    Preferences::saveDefaults();
+}
+
+// --- Commands --------------------------------------------------------------------------------------
+
+void Controller::showAbout() {
+    ZVAboutPanelController::sharedInstance()->showPanel();
+}
+
+PreferencesWindow* Controller::preferencesWindow() {
+    if (!preferences_)
+        preferences_ = new PreferencesWindow;
+    return preferences_;
+}
+
+void Controller::showPreferences() {
+    PreferencesWindow* w = preferencesWindow();
+    w->showPanel();
+}
+
+QString Controller::oldPreferencesPath() {
+    return QDir::homePath() + QStringLiteral("/Library/Preferences/Quillo Prefs");
+}
+
+void Controller::removePreferences() {
+    platform::Services::alerts().beep();
+    platform::Alert ask;
+    ask.title = QStringLiteral("Reset / Remove Preferences");
+    ask.message =
+        QStringLiteral("This will remove your Quillo application preferences file. It should only need to "
+                       "be removed if you encounter a problem or have been advised to. Proceed?");
+    ask.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+    button_ = platform::Services::alerts().runAlert(ask);
+    if (button_ != 0)
+        return;
+    const QString path = oldPreferencesPath();
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    // A folder is removed with its contents, a link as the link only.
+    const bool removed =
+        info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+    if (!removed) {
+        platform::Services::log().write(QStringLiteral("Error removing preferences file at: %1").arg(path));
+        return;
+    }
+    platform::Alert done;
+    done.title = QStringLiteral("Preferences Removed");
+    done.message = QStringLiteral("The preferences file has been reset / removed.");
+    done.buttons = {QStringLiteral("OK")};
+    platform::Services::alerts().runAlert(done);
+}
+
+bool Controller::openUrlSetting(const char* setting) {
+    const QUrl url(address(setting));
+    if (!url.isValid() || url.isEmpty() ||
+        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return false;
+    return platform::Services::workspace().openUrl(url);
+}
+
+void Controller::visitQUILLO() {
+    openUrlSetting("ProductPage");
+}
+void Controller::supportForumQUILLO() {
+    openUrlSetting("SupportForum");
+}
+void Controller::submitBug() {
+    openUrlSetting("FeedbackPage");
+}
+
+void Controller::checkForNewVersion(bool askedByUser) {
+    const QString base = address("VersionCheckAddress");
+    QUrl url(base);
+    if (base.isEmpty() || !url.isValid() ||
+        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return;
+    url.setPath(url.path().chopped(url.path().endsWith(QLatin1Char('/')) ? 1 : 0) +
+                QStringLiteral("/software/versionlist.xml"));
+    if (!network_)
+        network_ = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(15000);
+    QNetworkReply* reply = network_->get(request);
+    connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+        if (reply->bytesAvailable() + reply->pos() > maxVersionListBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, askedByUser] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError)
+            return;
+        handleVersionList(reply->read(maxVersionListBytes), askedByUser);
+    });
+}
+
+void Controller::handleVersionList(const QByteArray& data, bool askedByUser) {
+    if (data.isEmpty() || data.size() > maxVersionListBytes)
+        return;
+    std::string error;
+    const auto list = platform::plist::read(platform::Bytes(data.begin(), data.end()), &error);
+    if (!list || list->type() != platform::ArchiveValue::Type::Dictionary)
+        return;
+    const platform::ArchiveValue* build = list->find("Quillo");
+    if (!build || build->type() != platform::ArchiveValue::Type::String)
+        return;
+    const platform::ArchiveValue* name = list->find("Quillo*");
+    const QString listBuild = QString::fromStdString(build->toString());
+    const QString versionName = name ? QString::fromStdString(name->toString()) : QString();
+    const QString own = ownBuild();
+    platform::Alert a;
+    if (listBuild == own) {
+        if (!askedByUser)
+            return;
+        a.title = tr("Your Software is up-to-date");
+        a.message = tr("You have the most recent version of Quillo.");
+        a.buttons = {tr("OK")};
+        a.style = platform::Alert::Style::Informational;
+        button_ = platform::Services::alerts().runAlert(a);
+        return;
+    }
+    const qint64 ownNumber = own.toLongLong();
+    const qint64 listNumber = listBuild.toLongLong();
+    if (ownNumber < listNumber) {
+        a.title = QStringLiteral("A New Version is Available");
+        a.message =
+            QStringLiteral("A new version of Quillo is available version %1 (build %2). Would you like to "
+                           "download the new version now?")
+                .arg(versionName, listBuild);
+        a.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+        a.style = platform::Alert::Style::Informational;
+        button_ = platform::Services::alerts().runAlert(a);
+        if (button_ == 0) {
+            // Only the browser downloads; the program itself never fetches or runs the release.
+            const QString location = address("DownloadLocation");
+            // The version name comes from the network: keep it to a plain file name.
+            QString safeName = versionName;
+            safeName.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")));
+            const QUrl url(location + QStringLiteral("Quillo-") + safeName + QStringLiteral(".dmg"));
+            if (!location.isEmpty() && url.isValid() &&
+                (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+                platform::Services::workspace().openUrl(url);
+        }
+    } else if (ownNumber > listNumber) {
+        a.title = tr("You have a newer version.");
+        a.message = tr("You appear to have a newer version than the latest build.");
+        a.buttons = {tr("OK")};
+        a.style = platform::Alert::Style::Informational;
+        button_ = platform::Services::alerts().runAlert(a);
+    }
+}
+
+QWidget* Controller::showCalculator(const QString& name) {
+    for (const auto& p : panels_)
+        if (p && p->objectName() == name) {
+            p->show();
+            p->raise();
+            p->activateWindow();
+            return p;
+        }
+    QWidget* panel = makeCalculatorPanel(name);
+    if (!panel)
+        return nullptr;
+    panels_ << panel;
+    panel->show();
+    return panel;
+}
+
+QWidget* Controller::showLedger() {
+    for (const auto& p : panels_)
+        if (p && p->objectName() == QLatin1String("ZVAmortTable")) {
+            p->show();
+            p->raise();
+            return p;
+        }
+    QWidget* w = new LedgerWindow;
+    panels_ << w;
+    w->show();
+    return w;
+}
+
+void Controller::addApplicationMenus(QMenuBar* bar, QWidget* window) {
+    QMenu* calcs = bar->addMenu(tr("&Calculators"));
+    for (const auto& [name, title] : calculatorPanelTitles())
+        calcs->addAction(title, this, [this, name = name] { showCalculator(name); });
+    QMenu* win = bar->addMenu(tr("&Window"));
+    win->addAction(tr("&Amortization Ledger"), this, &Controller::showLedger);
+    win->addAction(tr("&Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), window, &QWidget::showMinimized);
+    QMenu* help = bar->addMenu(tr("&Help"));
+    help->addAction(tr("&About Quillo"), this, &Controller::showAbout);
+    help->addAction(tr("Check for &New Version…"), this, [this] { checkForNewVersion(true); })
+        ->setEnabled(!address("VersionCheckAddress").isEmpty());
+    help->addSeparator();
+    help->addAction(tr("Quillo &Web Page"), this, &Controller::visitQUILLO)
+        ->setEnabled(!address("ProductPage").isEmpty());
+    help->addAction(tr("Support &Forum"), this, &Controller::supportForumQUILLO)
+        ->setEnabled(!address("SupportForum").isEmpty());
+    help->addAction(tr("Send &Feedback"), this, &Controller::submitBug)
+        ->setEnabled(!address("FeedbackPage").isEmpty());
+    help->addSeparator();
+    help->addAction(tr("&Reset Preferences…"), this, &Controller::removePreferences);
+}
+
+} // namespace quillo

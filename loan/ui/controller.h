@@ -1,0 +1,87 @@
+// Controller: Quillo's application object. It joins the loan windows (MyDocument, one per
+// document), the recent documents, the preferences window, the calculator panels, the
+// amortization ledger, the about panel (ZelvoxCoreFrameWidgets) and the version check. It
+// decides what opens at start and writes the preferences back at the end.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class QMenu;
+class QMenuBar;
+class QNetworkAccessManager;
+class QWidget;
+
+namespace quillo {
+
+class MyDocument;
+class PreferencesWindow;
+
+class Controller : public QObject {
+    Q_OBJECT
+public:
+    static Controller* instance();
+
+    // The build this program is; compared with the version list's "Quillo" entry.
+    static QString ownBuild();
+
+    // --- Documents ---------------------------------------------------------------------------
+    MyDocument* newDocument();
+    // Opens path in a window of its own, or brings its window forward when it is open already.
+    // A file that cannot be read is reported and answers nullptr.
+    MyDocument* openDocument(const QString& path, QWidget* alertParent = nullptr);
+    void openDocumentPanel(QWidget* parent);
+    QList<MyDocument*> documents() const;
+    void noteRecentDocument(const QString& path);
+    QStringList recentDocuments() const;
+    void clearRecentDocuments();
+    void fillRecentMenu(QMenu* menu);
+
+    // --- Start and end -----------------------------------------------------------------------
+    bool applicationShouldOpenUntitledFile();
+    // What runs once the application object exists: documents named on the command line, or
+    // what the start-up preference asks for, then the quiet version check.
+    bool start(const QStringList& paths);
+    void quit();
+    void showLauncher();
+    void applicationWillTerminate();
+
+    // --- Commands ----------------------------------------------------------------------------
+    void showAbout();
+    void showPreferences();
+    PreferencesWindow* preferencesWindow();
+    void removePreferences();
+    void visitQUILLO();
+    void supportForumQUILLO();
+    void submitBug();
+    void checkForNewVersion(bool askedByUser);
+    // The answer to a version check: the version list's bytes (empty when it could not be
+    // loaded). Public so that tests can hand it a list.
+    void handleVersionList(const QByteArray& data, bool askedByUser);
+    // The address a setting holds; empty when the setting is blank.
+    static QString address(const char* setting);
+
+    QWidget* showCalculator(const QString& name);
+    QWidget* showLedger();
+
+    // The Calculators, Window and Help menus of a loan window.
+    void addApplicationMenus(QMenuBar* bar, QWidget* window);
+
+    // Where the reset command looks for the old preferences file.
+    static QString oldPreferencesPath();
+
+private:
+    Controller();
+    bool openUrlSetting(const char* setting);
+
+    QList<QPointer<MyDocument>> documents_;
+    QPointer<PreferencesWindow> preferences_;
+    QList<QPointer<QWidget>> panels_;
+    QPointer<QWidget> launcher_;
+    QNetworkAccessManager* network_ = nullptr;
+    int button_ = 0;
+};
+
+} // namespace quillo

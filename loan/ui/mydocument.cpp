@@ -1,0 +1,899 @@
+#include "mydocument.h"
+
+#include "amortgraphview.h"
+#include "amorttablemodel.h"
+#include "controller.h"
+#include "coreframe/ui/zvchartviews.h"
+#include "document/preferences.h"
+#include "fieldtext.h"
+#include "loanprinting.h"
+#include "platform/atomicfile.h"
+#include "platform/cformat.h"
+#include "platform/services.h"
+#include "ui_exportpanel.h"
+#include "ui_historydrawer.h"
+#include "ui_mydocument.h"
+#include "ui_prequalsheet.h"
+#include "ui_totalssheet.h"
+#include "zvreportimageview.h"
+
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QShortcut>
+#include <cmath>
+
+namespace quillo {
+
+using ui::Shown;
+
+namespace {
+
+struct NumberOutlet {
+    const char* name;
+    NumberField LoanForm::*member;
+    Shown kind;
+};
+
+const NumberOutlet numberOutlets[] = {
+    {"principalField", &LoanForm::principalField, Shown::Money},
+    {"periodField", &LoanForm::periodField, Shown::Years},
+    {"paymentsPerYearField", &LoanForm::paymentsPerYearField, Shown::Count},
+    {"paymentField", &LoanForm::paymentField, Shown::Money},
+    {"extraPaymentField", &LoanForm::extraPaymentField, Shown::Money},
+    {"interestRateField", &LoanForm::interestRateField, Shown::Rate},
+    {"tpyicField", &LoanForm::tpyicField, Shown::Count},
+    {"balloonPeriodField", &LoanForm::balloonPeriodField, Shown::Years},
+    {"balloonPaymentField", &LoanForm::balloonPaymentField, Shown::Money},
+    {"futureValueField", &LoanForm::futureValueField, Shown::Money},
+    {"buyPriceField", &LoanForm::buyPriceField, Shown::Money},
+    {"depositField", &LoanForm::depositField, Shown::Money},
+    {"mortgageInsuranceField", &LoanForm::mortgageInsuranceField, Shown::Money},
+    {"loanCostsField", &LoanForm::loanCostsField, Shown::Money},
+    {"appreciationField", &LoanForm::appreciationField, Shown::Rate},
+    {"propertyTaxField", &LoanForm::propertyTaxField, Shown::Money},
+    {"propertyInsuranceField", &LoanForm::propertyInsuranceField, Shown::Money},
+    {"estPITIField", &LoanForm::estPITIField, Shown::Money},
+    {"pq_combinedIncomeField", &LoanForm::pq_combinedIncomeField, Shown::Money},
+    {"pq_loansField", &LoanForm::pq_loansField, Shown::Money},
+    {"pq_creditCardsField", &LoanForm::pq_creditCardsField, Shown::Money},
+    {"pq_linesOfCreditField", &LoanForm::pq_linesOfCreditField, Shown::Money},
+    {"pq_leasesField", &LoanForm::pq_leasesField, Shown::Money},
+    {"pq_otherDebtsField", &LoanForm::pq_otherDebtsField, Shown::Money},
+    {"pq_propertyTaxesField", &LoanForm::pq_propertyTaxesField, Shown::Money},
+    {"pq_heatingCostsField", &LoanForm::pq_heatingCostsField, Shown::Money},
+    {"pq_condoFeesField", &LoanForm::pq_condoFeesField, Shown::Money},
+    {"pq_landLeaseField", &LoanForm::pq_landLeaseField, Shown::Money},
+    {"pq_loanRateField", &LoanForm::pq_loanRateField, Shown::Rate},
+    {"pq_loanTermField", &LoanForm::pq_loanTermField, Shown::Years},
+    {"pq_loanTPYICField", &LoanForm::pq_loanTPYICField, Shown::Count},
+    {"pq_loanPPYField", &LoanForm::pq_loanPPYField, Shown::Count},
+    {"pq_totalMonthlyDebtField", &LoanForm::pq_totalMonthlyDebtField, Shown::Money},
+    {"pq_totalMonthlyCostsField", &LoanForm::pq_totalMonthlyCostsField, Shown::Money},
+    {"pq_gdsRatioField", &LoanForm::pq_gdsRatioField, Shown::Ratio},
+    {"pq_tdsRatioField", &LoanForm::pq_tdsRatioField, Shown::Ratio},
+    {"pq_maxGDSRatioField", &LoanForm::pq_maxGDSRatioField, Shown::Ratio},
+    {"pq_maxTDSRatioField", &LoanForm::pq_maxTDSRatioField, Shown::Ratio},
+    {"pq_maxGDSRPaymentField", &LoanForm::pq_maxGDSRPaymentField, Shown::Money},
+    {"pq_maxTDSRPaymentField", &LoanForm::pq_maxTDSRPaymentField, Shown::Money},
+    {"pq_maxMortgageField", &LoanForm::pq_maxMortgageField, Shown::Money},
+};
+
+struct ComboOutlet {
+    const char* name;
+    QString LoanForm::*member;
+};
+const ComboOutlet comboOutlets[] = {{"ppyPM", &LoanForm::ppyPM},
+                                    {"tpyicPM", &LoanForm::tpyicPM},
+                                    {"depositPM", &LoanForm::depositPM},
+                                    {"appreciationPM", &LoanForm::appreciationPM}};
+
+struct TextOutlet {
+    const char* name;
+    QString LoanForm::*member;
+};
+const TextOutlet lineOutlets[] = {{"ld_LenderField", &LoanForm::ld_LenderField},
+                                  {"ld_AssetField", &LoanForm::ld_AssetField},
+                                  {"ld_AccountField", &LoanForm::ld_AccountField}};
+
+QColor wedgeColor(const WedgeColor& c) {
+    return QColor::fromRgbF(c.red, c.green, c.blue, c.alpha);
+}
+
+void fillPie(ZVPieChartView* view, const std::vector<PieWedge>& wedges, const QString& title) {
+    if (!view)
+        return;
+    view->removeAllWedges();
+    for (const PieWedge& w : wedges)
+        view->addWedgeWithColor(wedgeColor(w.color), static_cast<double>(w.fraction), w.label);
+    view->setChartTitle(title);
+    view->update();
+}
+
+int barValue(double v) {
+    return std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, 0.0, 100.0))) : 0;
+}
+
+} // namespace
+
+MyDocument::MyDocument(QWidget* parent)
+    : QMainWindow(parent), doc_(std::make_unique<LoanDocument>()), ui_(std::make_unique<Ui::MyDocument>()),
+      pqUi_(std::make_unique<Ui::PreQualSheet>()), totalsUi_(std::make_unique<Ui::TotalsSheet>()),
+      exportUi_(std::make_unique<Ui::ExportPanel>()), historyUi_(std::make_unique<Ui::HistoryDrawer>()) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    ui_->setupUi(this);
+
+    // The history drawer.
+    historyDrawer_ = new QDockWidget(tr("History"), this);
+    historyDrawer_->setObjectName(QStringLiteral("historyDrawer"));
+    auto* drawerBody = new QWidget(historyDrawer_);
+    historyUi_->setupUi(drawerBody);
+    historyDrawer_->setWidget(drawerBody);
+    QFont historyFont(QStringLiteral("Sans Serif"));
+    historyFont.setStyleHint(QFont::SansSerif);
+    historyFont.setPointSize(10);
+    historyUi_->historyField->setFont(historyFont);
+    historyUi_->historyField->setMinimumWidth(300);
+    addDockWidget(Qt::RightDockWidgetArea, historyDrawer_);
+    historyDrawer_->hide();
+
+    // Sheets: window-modal dialogs over the loan window.
+    preQualSheet_ = new QDialog(this);
+    pqUi_->setupUi(preQualSheet_);
+    preQualSheet_->setWindowModality(Qt::WindowModal);
+    totalsSheet_ = new QDialog(this);
+    totalsUi_->setupUi(totalsSheet_);
+    totalsSheet_->setWindowModality(Qt::WindowModal);
+    exportPanel_ = new QDialog(this);
+    exportUi_->setupUi(exportPanel_);
+    exportPanel_->setWindowModality(Qt::WindowModal);
+    exportUi_->exportCSV_CR->setChecked(true);
+
+    amortModel_ = new AmortTableModel(doc_.get(), this);
+    ui_->amortTable->setModel(amortModel_);
+    ui_->amortTable->verticalHeader()->hide();
+    ui_->amortTable->horizontalHeader()->setSectionsClickable(true);
+    ui_->amortTable->horizontalHeader()->setSortIndicatorShown(false);
+    ui_->amortTable->setColumnWidth(AmortTableModel::columnOf("skipPayment"), 36);
+    ui_->amortTable->setColumnWidth(AmortTableModel::columnOf("payment"), 56);
+    ui_->amortTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                     QAbstractItemView::AnyKeyPressed);
+    totalsModel_ = new TotalsTableModel(doc_.get(), this);
+    totalsUi_->totalsTable->setModel(totalsModel_);
+    totalsUi_->totalsTable->verticalHeader()->hide();
+    totalsUi_->totalsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+
+    ui_->amortGraphView->setController(doc_.get());
+    ui_->pieChartA->setChartTitle(QStringLiteral("Payment Breakdown"));
+    ui_->pieChartB->setChartTitle(QString());
+    ui_->pieChartC->setChartTitle(QString());
+
+    buildMenus();
+    connectFields();
+
+    connect(doc_.get(), &LoanDocument::documentEditedChanged, this,
+            [this](bool edited) { setWindowModified(edited); });
+
+    // A new document: the preferences' defaults fill the terms.
+    doc_->updateSolverFields();
+    doc_->setCustomPreferenceFields();
+    doc_->setdefaults();
+    doc_->markSaved();
+    syncToWidgets();
+    refreshReports();
+    updateTitle();
+    if (Preferences::boolForKey(QStringLiteral("HistoryDrawerOpen")))
+        historyDrawer_->show();
+    resize(900, 680);
+}
+
+MyDocument::~MyDocument() = default;
+
+// --- Moving values -------------------------------------------------------------------------------
+
+void MyDocument::syncFromWidgets() {
+    LoanForm& f = doc_->form;
+    for (const auto& o : numberOutlets)
+        if (auto* e = findChild<QLineEdit*>(QLatin1String(o.name)))
+            f.*(o.member) = ui::readNumber(e);
+    for (const auto& o : comboOutlets)
+        if (auto* c = findChild<QComboBox*>(QLatin1String(o.name)))
+            f.*(o.member) = c->currentText();
+    for (const auto& o : lineOutlets)
+        if (auto* e = findChild<QLineEdit*>(QLatin1String(o.name)))
+            f.*(o.member) = e->text();
+    f.ld_NotesField = ui_->ld_NotesField->toPlainText();
+    f.historyField = historyUi_->historyField->toPlainText();
+    f.isBalloonButton = ui_->isBalloonButton->isChecked();
+    f.insuranceCalculateButton = ui_->insuranceCalculateButton->isChecked();
+    f.reportShowAccountButton = ui_->reportShowAccountButton->isChecked();
+
+    const QString dateText = ui_->startDateField->text().trimmed();
+    if (dateText.isEmpty()) {
+        f.startDateField.reset();
+    } else if (!f.startDateField || dateText != f.startDateField->toString(f.fieldDateFormat)) {
+        const platform::CalendarDate reference(doc_->now());
+        if (auto d = platform::CalendarDate::parse(dateText, f.fieldDateFormat, reference, true))
+            f.startDateField = d;
+        // Text that is no date keeps the date the field held, as a date field refuses it.
+    }
+}
+
+void MyDocument::syncToWidgets() {
+    updating_ = true;
+    const LoanForm& f = doc_->form;
+    for (const auto& o : numberOutlets)
+        if (auto* e = findChild<QLineEdit*>(QLatin1String(o.name)))
+            ui::writeNumber(e, f.*(o.member), o.kind);
+    for (const auto& o : comboOutlets)
+        if (auto* c = findChild<QComboBox*>(QLatin1String(o.name))) {
+            const int i = c->findText(f.*(o.member));
+            c->setCurrentIndex(i >= 0 ? i : c->count() - 1);
+        }
+    for (const auto& o : lineOutlets)
+        if (auto* e = findChild<QLineEdit*>(QLatin1String(o.name)); e && e->text() != f.*(o.member))
+            e->setText(f.*(o.member));
+    if (ui_->ld_NotesField->toPlainText() != f.ld_NotesField)
+        ui_->ld_NotesField->setPlainText(f.ld_NotesField);
+    if (historyUi_->historyField->toPlainText() != f.historyField) {
+        historyUi_->historyField->setPlainText(f.historyField);
+        historyUi_->historyField->moveCursor(QTextCursor::End);
+    }
+    ui_->isBalloonButton->setChecked(f.isBalloonButton);
+    ui_->insuranceCalculateButton->setChecked(f.insuranceCalculateButton);
+    ui_->reportShowAccountButton->setChecked(f.reportShowAccountButton);
+    ui_->startDateField->setText(f.startDateField ? f.startDateField->toString(f.fieldDateFormat)
+                                                  : QString());
+    ui_->startDateExample->setText(tr("(%1)").arg(QString(f.fieldDateFormat)
+                                                      .replace(QLatin1String("%"), QString())
+                                                      .replace(QLatin1Char('d'), QLatin1String("dd"))
+                                                      .replace(QLatin1Char('b'), QLatin1String("mon"))
+                                                      .replace(QLatin1Char('Y'), QLatin1String("yyyy"))));
+    ui_->startDateExample->setVisible(false);
+    ui_->futureValueDateField->setText(
+        f.futureValueDateField ? f.futureValueDateField->toString(f.fieldDateFormat) : QString());
+    ui_->yearsAndMonthsField->setText(f.yearsAndMonthsField);
+    ui_->totalPayments->setText(f.totalPayments);
+    ui_->extraPayments->setText(f.extraPayments);
+    // The logo is decoded again only when the record holds other bytes than the well shows.
+    const QByteArray recordBytes = f.reportImageWell
+                                       ? QByteArray(reinterpret_cast<const char*>(f.reportImageWell->data()),
+                                                    static_cast<qsizetype>(f.reportImageWell->size()))
+                                       : QByteArray();
+    if (recordBytes != ui_->reportImageWell->property("recordBytes").toByteArray()) {
+        ui_->reportImageWell->setImage(recordBytes.isEmpty() ? QImage() : QImage::fromData(recordBytes));
+        ui_->reportImageWell->setProperty("recordBytes", recordBytes);
+    }
+    setWindowModified(doc_->isDocumentEdited());
+    updateExportActions();
+    updating_ = false;
+}
+
+void MyDocument::refreshSchedule() {
+    amortModel_->reload();
+    ui_->totalPayments->setText(doc_->form.totalPayments);
+    ui_->extraPayments->setText(doc_->form.extraPayments);
+    ui_->amortGraphView->update();
+    updateExportActions();
+}
+
+void MyDocument::refreshReports() {
+    const LoanReports& r = doc_->reports;
+    for (const auto& [outlet, text] : r.fields)
+        if (auto* label = findChild<QLabel*>(outlet))
+            label->setText(text);
+    const std::pair<const char*, double> bars[] = {
+        {"ownershipProgress", r.ownershipProgress}, {"paymentsProgress", r.paymentsProgress},
+        {"pr_pProgress", r.pr_pProgress},           {"pr_iProgress", r.pr_iProgress},
+        {"pr_taxProgress", r.pr_taxProgress},       {"pr_insProgress", r.pr_insProgress}};
+    for (const auto& [name, value] : bars)
+        if (auto* bar = findChild<QProgressBar*>(QLatin1String(name)))
+            bar->setValue(barValue(value));
+    fillPie(ui_->pieChartA, r.pieA, r.pieATitle);
+    fillPie(ui_->pieChartB, r.pieB, r.pieBTitle);
+    fillPie(ui_->pieChartC, r.pieC, r.pieCTitle);
+}
+
+template <class F>
+void MyDocument::act(F&& f) {
+    if (updating_)
+        return;
+    syncFromWidgets();
+    f();
+    syncToWidgets();
+}
+
+void MyDocument::showAlert(const std::optional<LoanAlert>& alert) {
+    if (alert)
+        runSheetAlert(alert->title, alert->message);
+}
+
+int MyDocument::runSheetAlert(const QString& title, const QString& message, const QStringList& buttons) {
+    platform::Alert a;
+    a.title = title;
+    a.message = message;
+    a.buttons = buttons;
+    a.sheet = true;
+    a.parent = this;
+    return platform::Services::alerts().runAlert(a);
+}
+
+// --- Wiring ----------------------------------------------------------------------------------------
+
+void MyDocument::connectFields() {
+    using S = LoanDocument::Sender;
+    auto onEdit = [this](QLineEdit* e, auto action) {
+        connect(e, &QLineEdit::editingFinished, this, [this, action] { act([&] { action(); }); });
+    };
+    for (QLineEdit* e :
+         {ui_->principalField, ui_->paymentField, ui_->extraPaymentField, ui_->interestRateField,
+          ui_->futureValueField, ui_->balloonPaymentField, ui_->appreciationField})
+        onEdit(e, [this] { doc_->textFieldChanged(S::Other); });
+    onEdit(ui_->paymentsPerYearField, [this] { doc_->textFieldChanged(S::PaymentsPerYearField); });
+    onEdit(ui_->tpyicField, [this] { doc_->textFieldChanged(S::TpyicField); });
+    onEdit(ui_->periodField, [this] {
+        doc_->textFieldChanged(S::Other);
+        doc_->periodFieldChanged();
+    });
+    onEdit(ui_->balloonPeriodField, [this] {
+        doc_->textFieldChanged(S::Other);
+        doc_->balloonPeriodFieldChanged();
+    });
+    onEdit(ui_->startDateField, [this] {
+        doc_->textFieldChanged(S::Other);
+        doc_->balloonPeriodFieldChanged();
+    });
+    onEdit(ui_->buyPriceField, [this] { doc_->buyPriceFieldChanged(); });
+    onEdit(ui_->depositField, [this] { doc_->depositFieldChanged(); });
+    onEdit(ui_->mortgageInsuranceField, [this] { doc_->mortgageInsuranceFieldChanged(); });
+    onEdit(ui_->loanCostsField, [this] { doc_->loanCostsFieldChanged(); });
+    onEdit(ui_->propertyTaxField, [this] { doc_->propertyTaxFieldChanged(); });
+    onEdit(ui_->propertyInsuranceField, [this] { doc_->propertyInsuranceFieldChanged(); });
+    for (QLineEdit* e : preQualSheet_->findChildren<QLineEdit*>())
+        onEdit(e, [this] { doc_->preqFieldChanged(); });
+    for (QLineEdit* e : {ui_->ld_LenderField, ui_->ld_AssetField, ui_->ld_AccountField})
+        connect(e, &QLineEdit::textEdited, this, [this] { act([&] { doc_->markChanged(); }); });
+    connect(ui_->ld_NotesField, &QPlainTextEdit::textChanged, this,
+            [this] { act([&] { doc_->textDidChange(); }); });
+    connect(historyUi_->historyField, &QPlainTextEdit::textChanged, this,
+            [this] { act([&] { doc_->textDidChange(); }); });
+
+    connect(ui_->ppyPM, &QComboBox::activated, this, [this] { act([&] { doc_->ppyPMChanged(); }); });
+    connect(ui_->tpyicPM, &QComboBox::activated, this, [this] { act([&] { doc_->tpyicPMChanged(); }); });
+    connect(ui_->depositPM, &QComboBox::activated, this, [this] { act([&] { doc_->depositPMChanged(); }); });
+    connect(ui_->appreciationPM, &QComboBox::activated, this, [this] { act([&] { doc_->markChanged(); }); });
+    connect(ui_->insuranceCalculateButton, &QCheckBox::clicked, this,
+            [this] { act([&] { doc_->insuranceCalculateButtonChanged(); }); });
+    connect(ui_->isBalloonButton, &QCheckBox::clicked, this, [this] { act([&] { doc_->markChanged(); }); });
+    connect(ui_->reportShowAccountButton, &QCheckBox::clicked, this,
+            [this] { act([&] { doc_->markChanged(); }); });
+    connect(ui_->reportImageWell, &ZVReportImageView::imageChanged, this, [this] {
+        act([&] {
+            const QByteArray bytes = ui_->reportImageWell->imageData();
+            doc_->form.reportImageWell = platform::Bytes(bytes.begin(), bytes.end());
+            ui_->reportImageWell->setProperty("recordBytes", bytes);
+            doc_->markChanged();
+            doc_->getSolverFields();
+        });
+    });
+
+    connect(ui_->calculateButton, &QPushButton::clicked, this, &MyDocument::calculate);
+    connect(ui_->clearButton, &QPushButton::clicked, this, &MyDocument::clearFields);
+    connect(ui_->defaultsButton, &QPushButton::clicked, this, &MyDocument::setDefaults);
+    connect(ui_->preqButton, &QPushButton::clicked, this, &MyDocument::showPreQualSheet);
+    connect(ui_->totalsButton, &QPushButton::clicked, this, &MyDocument::showTotalsSheet);
+    connect(ui_->scheduleTotalsButton, &QPushButton::clicked, this, &MyDocument::showTotalsSheet);
+    connect(ui_->exportButton, &QPushButton::clicked, this, &MyDocument::showExportPanel);
+    connect(ui_->firstRowButton, &QPushButton::clicked, this, &MyDocument::selectFirstRowInAmortTable);
+    connect(ui_->todayRowButton, &QPushButton::clicked, this,
+            &MyDocument::selectRowForTodaysDateInAmortTable);
+    connect(ui_->lastRowButton, &QPushButton::clicked, this, &MyDocument::selectLastRowInAmortTable);
+    connect(ui_->saveGraphButton, &QPushButton::clicked, this, &MyDocument::saveGraph);
+    connect(ui_->clearAmortImageButton, &QPushButton::clicked, this, &MyDocument::clearAmortImage);
+    connect(historyUi_->clearHistoryButton, &QPushButton::clicked, this, &MyDocument::clearHistory);
+    connect(ui_->printInterestButton, &QPushButton::clicked, this,
+            [this] { printReportWithDialog(QStringLiteral("Interest")); });
+    connect(ui_->printPrincipalButton, &QPushButton::clicked, this,
+            [this] { printReportWithDialog(QStringLiteral("Principal")); });
+    connect(ui_->printExtraButton, &QPushButton::clicked, this,
+            [this] { printReportWithDialog(QStringLiteral("Extra")); });
+    connect(ui_->printPPYButton, &QPushButton::clicked, this,
+            [this] { printReportWithDialog(QStringLiteral("PPY")); });
+
+    connect(ui_->amortTable->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &MyDocument::sortByColumn);
+    connect(amortModel_, &AmortTableModel::rowEdited, this, [this](int row) {
+        syncToWidgets();
+        refreshSchedule();
+        refreshReports();
+        if (row < amortModel_->rowCount())
+            ui_->amortTable->selectRow(row);
+    });
+
+    connect(pqUi_->pq_transferButton, &QPushButton::clicked, this, [this] {
+        preQualSheet_->accept();
+        std::optional<LoanAlert> alert;
+        act([&] { alert = doc_->preqTransfer(); });
+        refreshSchedule();
+        refreshReports();
+        showAlert(alert);
+        if (!alert)
+            selectRowForTodaysDateInAmortTable();
+    });
+    connect(pqUi_->pq_doneButton, &QPushButton::clicked, preQualSheet_, &QDialog::accept);
+    connect(totalsUi_->doneTotalsButton, &QPushButton::clicked, totalsSheet_, &QDialog::accept);
+    connect(totalsUi_->printTotalsButton, &QPushButton::clicked, this, [this] {
+        QPrinter printer;
+        QPrintDialog dialog(&printer, totalsSheet_);
+        if (dialog.exec() == QDialog::Accepted)
+            printTotals(printer);
+    });
+    connect(exportUi_->exportCancelButton, &QPushButton::clicked, exportPanel_, &QDialog::reject);
+    connect(exportUi_->exportOKButton, &QPushButton::clicked, this, [this] {
+        exportPanel_->accept();
+        const QRadioButton* buttons[] = {exportUi_->exportCSV_CR, exportUi_->exportCSV_CRLF,
+                                         exportUi_->exportTab_CR, exportUi_->exportTab_CRLF,
+                                         exportUi_->exportXML};
+        for (int i = 0; i < 5; ++i)
+            if (buttons[i]->isChecked())
+                exportWithTag(i + 1);
+    });
+}
+
+void MyDocument::buildMenus() {
+    Controller* app = Controller::instance();
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("&New"), QKeySequence::New, app, [app] { app->newDocument(); });
+    file->addAction(tr("&Open…"), QKeySequence::Open, app, [app, this] { app->openDocumentPanel(this); });
+    QMenu* recent = file->addMenu(tr("Open &Recent"));
+    recent->setObjectName(QStringLiteral("recentMenu"));
+    connect(recent, &QMenu::aboutToShow, this, [recent, app] { app->fillRecentMenu(recent); });
+    file->addSeparator();
+    file->addAction(tr("&Close"), QKeySequence::Close, this, &QWidget::close);
+    file->addAction(tr("&Save"), QKeySequence::Save, this, &MyDocument::save);
+    file->addAction(tr("Save &As…"), QKeySequence::SaveAs, this, &MyDocument::saveAs);
+    file->addAction(tr("Re&vert to Saved"), this, &MyDocument::revertDocumentToSaved);
+    file->addSeparator();
+    QMenu* exportMenu = file->addMenu(tr("&Export Schedule"));
+    exportActions_ << exportMenu->addAction(tr("CSV with CR line ends…"), this, [this] { exportWithTag(1); });
+    exportActions_ << exportMenu->addAction(tr("CSV with CRLF line ends…"), this,
+                                            [this] { exportWithTag(2); });
+    exportActions_ << exportMenu->addAction(tr("Tab-separated with CR line ends…"), this,
+                                            [this] { exportWithTag(3); });
+    exportActions_ << exportMenu->addAction(tr("Tab-separated with CRLF line ends…"), this,
+                                            [this] { exportWithTag(4); });
+    exportActions_ << exportMenu->addAction(tr("XML Property List…"), this, [this] { exportWithTag(5); });
+    file->addAction(tr("Export Schedule as &PDF…"), this, &MyDocument::exportScheduleAsPDF);
+    file->addSeparator();
+    file->addAction(tr("&Print Schedule…"), QKeySequence::Print, this, &MyDocument::printDocument);
+    QMenu* reports = file->addMenu(tr("Print Re&port"));
+    reports->addAction(tr("Interest / Progress Report…"), this,
+                       [this] { printReportWithDialog("Interest"); });
+    reports->addAction(tr("Principal / Pmt Report…"), this, [this] { printReportWithDialog("Principal"); });
+    reports->addAction(tr("Extra Report…"), this, [this] { printReportWithDialog("Extra"); });
+    reports->addAction(tr("PPY Report…"), this, [this] { printReportWithDialog("PPY"); });
+    file->addSeparator();
+    file->addAction(tr("&Quit"), QKeySequence::Quit, app, [app] { app->quit(); });
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->addAction(tr("&Preferences…"), QKeySequence::Preferences, app, [app] { app->showPreferences(); });
+
+    QMenu* loan = menuBar()->addMenu(tr("&Loan"));
+    loan->addAction(tr("&Calculate"), QKeySequence(Qt::CTRL | Qt::Key_Return), this, &MyDocument::calculate);
+    loan->addAction(tr("C&lear Fields"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace), this,
+                    &MyDocument::clearFields);
+    loan->addAction(tr("&Defaults"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this,
+                    &MyDocument::setDefaults);
+    loan->addSeparator();
+    loan->addAction(tr("&History Drawer"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H), this,
+                    &MyDocument::toggleHistoryDrawer);
+    loan->addAction(tr("Clear Histor&y"), this, &MyDocument::clearHistory);
+    loan->addAction(tr("&Pre-Qualify…"), this, &MyDocument::showPreQualSheet);
+    loan->addSeparator();
+    loan->addAction(tr("&Yearly Totals…"), QKeySequence(Qt::CTRL | Qt::Key_T), this,
+                    &MyDocument::showTotalsSheet);
+    loan->addAction(tr("E&xport…"), QKeySequence(Qt::CTRL | Qt::Key_E), this, &MyDocument::showExportPanel);
+    loan->addAction(tr("&First Payment"), QKeySequence(Qt::CTRL | Qt::Key_Home), this,
+                    &MyDocument::selectFirstRowInAmortTable);
+    loan->addAction(tr("&Today's Payment"), QKeySequence(Qt::CTRL | Qt::Key_J), this,
+                    &MyDocument::selectRowForTodaysDateInAmortTable);
+    loan->addAction(tr("&Last Payment"), QKeySequence(Qt::CTRL | Qt::Key_End), this,
+                    &MyDocument::selectLastRowInAmortTable);
+    loan->addSeparator();
+    loan->addAction(tr("&Save Graph…"), this, &MyDocument::saveGraph);
+
+    app->addApplicationMenus(menuBar(), this);
+}
+
+void MyDocument::updateExportActions() {
+    const bool enabled = doc_->validateExportMenuItem();
+    for (QAction* a : exportActions_)
+        a->setEnabled(enabled);
+    ui_->exportButton->setEnabled(enabled);
+}
+
+// --- Actions -----------------------------------------------------------------------------------------
+
+void MyDocument::calculate() {
+    std::optional<LoanAlert> alert;
+    updating_ = false;
+    act([&] { alert = doc_->calculate(); });
+    refreshSchedule();
+    refreshReports();
+    showAlert(alert);
+    if (!alert)
+        selectRowForTodaysDateInAmortTable();
+}
+
+void MyDocument::clearFields() {
+    act([&] { doc_->clearfields(); });
+}
+
+void MyDocument::setDefaults() {
+    act([&] { doc_->setdefaults(); });
+    refreshReports();
+}
+
+void MyDocument::clearHistory() {
+    act([&] { doc_->clearHistory(); });
+}
+
+void MyDocument::setBasicSolverFields(double principal, double period, double ppy, double payment,
+                                      double interest, double tpyic) {
+    act([&] { doc_->setBasicSolverFields(principal, period, ppy, payment, interest, tpyic); });
+}
+
+void MyDocument::setCustomPreferenceFields() {
+    act([&] { doc_->setCustomPreferenceFields(); });
+    refreshSchedule();
+    refreshReports();
+}
+
+void MyDocument::toggleHistoryDrawer() {
+    historyDrawer_->setVisible(!historyDrawer_->isVisible());
+}
+
+void MyDocument::clearAmortImage() {
+    ui_->reportImageWell->setImage(QImage());
+    act([&] {
+        doc_->form.reportImageWell.reset();
+        doc_->markChanged();
+        doc_->getSolverFields();
+    });
+}
+
+bool MyDocument::saveGraph() {
+    return ui_->amortGraphView->saveGraph();
+}
+
+namespace {
+void selectRow(QTableView* table, int row) {
+    if (!table->model() || table->model()->rowCount() == 0)
+        return;
+    row = std::clamp(row, 0, table->model()->rowCount() - 1);
+    table->selectRow(row);
+    table->scrollTo(table->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+}
+} // namespace
+
+void MyDocument::selectFirstRowInAmortTable() {
+    selectRow(ui_->amortTable, 0);
+}
+void MyDocument::selectRowForTodaysDateInAmortTable() {
+    selectRow(ui_->amortTable, doc_->getTodaysAmortItemNumber());
+}
+void MyDocument::selectLastRowInAmortTable() {
+    selectRow(ui_->amortTable, amortModel_->rowCount() - 1);
+}
+
+void MyDocument::sortByColumn(int section) {
+    const auto& cols = AmortTableModel::columns();
+    if (section < 0 || section >= static_cast<int>(cols.size()))
+        return;
+    doc_->sortByColumn(QString::fromLatin1(cols[static_cast<size_t>(section)].identifier));
+    ui_->amortTable->horizontalHeader()->setSortIndicatorShown(true);
+    ui_->amortTable->horizontalHeader()->setSortIndicator(section, Qt::AscendingOrder);
+    amortModel_->reload();
+}
+
+void MyDocument::showPreQualSheet() {
+    syncToWidgets();
+    preQualSheet_->open();
+}
+
+void MyDocument::showTotalsSheet() {
+    act([&] { doc_->totalsButtonPressed(); });
+    totalsModel_->reload();
+    totalsSheet_->open();
+}
+
+void MyDocument::showExportPanel() {
+    if (!doc_->validateExportMenuItem())
+        return;
+    exportPanel_->open();
+}
+
+void MyDocument::exportWithTag(int tag) {
+    if (!doc_->validateExportMenuItem())
+        return;
+    syncFromWidgets();
+    const platform::WriteResult result = doc_->exportButtonPressed(tag);
+    if (!result)
+        runSheetAlert(tr("Export Failed"), result.error, {tr("OK")});
+}
+
+// --- File ----------------------------------------------------------------------------------------------
+
+QString MyDocument::displayName() const {
+    return filePath_.isEmpty() ? tr("Untitled") : QFileInfo(filePath_).completeBaseName();
+}
+
+void MyDocument::updateTitle() {
+    setWindowTitle(displayName() + QStringLiteral("[*]"));
+    setWindowFilePath(filePath_);
+    setWindowModified(doc_->isDocumentEdited());
+}
+
+bool MyDocument::readFromFile(const QString& path, QString* error) {
+    if (!doc_->readFromFile(path, error))
+        return false;
+    filePath_ = QFileInfo(path).absoluteFilePath();
+    doc_->documentDidOpen();
+    doc_->markSaved();
+    ui_->tabView->setCurrentIndex(0);
+    syncToWidgets();
+    refreshSchedule();
+    refreshReports();
+    historyDrawer_->setVisible(Preferences::boolForKey(QStringLiteral("HistoryDrawerOpen")));
+    selectRowForTodaysDateInAmortTable();
+    updateTitle();
+    return true;
+}
+
+bool MyDocument::saveToPath(const QString& path) {
+    syncFromWidgets();
+    const platform::WriteResult result = doc_->saveToFile(path);
+    if (!result) {
+        runSheetAlert(tr("The document could not be saved."), result.error, {tr("OK")});
+        return false;
+    }
+    doc_->markSaved();
+    filePath_ = QFileInfo(path).absoluteFilePath();
+    updateTitle();
+    Controller::instance()->noteRecentDocument(filePath_);
+    return true;
+}
+
+bool MyDocument::save() {
+    if (filePath_.isEmpty())
+        return saveAs();
+    return saveToPath(filePath_);
+}
+
+bool MyDocument::saveAs() {
+    platform::FilePanel panel;
+    panel.title = tr("Save Loan");
+    panel.directory = filePath_.isEmpty() ? QDir::homePath() : QFileInfo(filePath_).absolutePath();
+    panel.suggestedName = displayName();
+    panel.fileTypes = {QString::fromLatin1(documentExtension)};
+    panel.sheet = true;
+    panel.parent = this;
+    auto path = platform::Services::panels().savePath(panel);
+    if (!path)
+        return false;
+    const QString suffix = QStringLiteral(".") + QString::fromLatin1(documentExtension);
+    if (!path->endsWith(suffix))
+        *path += suffix;
+    return saveToPath(*path);
+}
+
+void MyDocument::revertDocumentToSaved() {
+    if (filePath_.isEmpty() || !doc_->isDocumentEdited())
+        return;
+    const int answer =
+        runSheetAlert(tr("Do you want to revert to the most recently saved version of the document “%1”?")
+                          .arg(displayName()),
+                      tr("Your current changes will be lost."), {tr("Revert"), tr("Cancel")});
+    if (answer != 0)
+        return;
+    auto fresh = std::make_unique<LoanDocument>();
+    QString error;
+    if (!fresh->readFromFile(filePath_, &error)) {
+        runSheetAlert(tr("The document could not be reverted."), error, {tr("OK")});
+        return;
+    }
+    // Keep the same document object (the models and the graph refer to it) and take the
+    // saved contents into it.
+    QString ignored;
+    doc_->readFromFile(filePath_, &ignored);
+    doc_->documentDidOpen();
+    doc_->markSaved();
+    syncToWidgets();
+    refreshSchedule();
+    refreshReports();
+    updateTitle();
+}
+
+void MyDocument::closeEvent(QCloseEvent* event) {
+    syncFromWidgets();
+    if (doc_->isDocumentEdited()) {
+        const int answer = runSheetAlert(
+            tr("Do you want to save the changes you made in the document “%1”?").arg(displayName()),
+            tr("Your changes will be lost if you don't save them."),
+            {tr("Save"), tr("Don't Save"), tr("Cancel")});
+        if (answer == 2 || (answer == 0 && !save())) {
+            event->ignore();
+            return;
+        }
+    }
+    Q_EMIT documentClosed(this);
+    event->accept();
+}
+
+// --- Printing ------------------------------------------------------------------------------------------
+
+PrintHeader MyDocument::makeHeader(const QString& title) const {
+    PrintHeader h;
+    h.title = title.isEmpty() ? QStringLiteral("Report") : title;
+    h.subtitle = QStringLiteral("Generated: %1")
+                     .arg(platform::CalendarDate(doc_->now()).toString(QStringLiteral("%x")));
+    const SolverFields& s = doc_->solver();
+    if (s.reportShowAccount.value_or(0) != 0)
+        h.accountDetails = s.ld_Account;
+    h.logo = ui_->reportImageWell->image();
+    const std::string sym = platform::currencySymbol();
+    auto v = [](const Number& n) { return n.value_or(0); };
+    h.terms << QString::fromStdString(platform::cformat("Principal: %s%.2f", sym.c_str(), v(s.principal)))
+            << QString::fromStdString(platform::cformat("Period: %.2f years", v(s.period)))
+            << QString::fromStdString(platform::cformat("Payments per year: %.2f", v(s.paymentsPerYear)))
+            << QString::fromStdString(platform::cformat("Payment: %s%.2f", sym.c_str(), v(s.payment)))
+            << QString::fromStdString(platform::cformat("Interest: %.5f %%", v(s.interestRate)))
+            << QString::fromStdString(platform::cformat("TPYIC: %.1f", v(s.tpyic)));
+    h.pageNumbers = Preferences::boolForKey(QStringLiteral("PrintPageNumbers"));
+    return h;
+}
+
+void MyDocument::printSchedule(QPagedPaintDevice& device) {
+    syncFromWidgets();
+    doc_->getSolverFields();
+    static const std::pair<const char*, const char*> filters[] = {
+        {"Period Begins", "PrintPeriodBeginsColumn"},
+        {"Extra Pmts", "PrintExtraPmtsColumn"},
+        {"Skip", "PrintSkipColumn"},
+        {"Starting Balance", "PrintStartingBalanceColumn"},
+        {"Ending Balance", "PrintEndingBalanceColumn"},
+        {"Principal", "PrintPrincipalColumn"},
+        {"Interest", "PrintInterestColumn"},
+        {"Est. Value", "PrintEstValueColumn"},
+        {"Est. Equity", "PrintEstEquityColumn"},
+        {"Total Principal", "PrintTotalPrincipalColumn"},
+        {"Total Interest", "PrintTotalInterestColumn"},
+        {"P&I Payment", "PrintPaymentPIColumn"}};
+    PrintTable table;
+    QVector<int> shown;
+    const auto& cols = AmortTableModel::columns();
+    for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
+        bool print = true;
+        for (const auto& [title, key] : filters)
+            if (!std::strcmp(title, cols[static_cast<size_t>(c)].title))
+                print = Preferences::boolForKey(QString::fromLatin1(key));
+        if (!print)
+            continue;
+        shown << c;
+        table.titles << QString::fromUtf8(cols[static_cast<size_t>(c)].title);
+        table.widths << ui_->amortTable->columnWidth(c);
+        table.rightAligned << (std::strcmp(cols[static_cast<size_t>(c)].identifier, "monthYear") != 0);
+    }
+    table.rows = amortModel_->rowCount();
+    table.cell = [this, shown](int row, int column) {
+        return amortModel_->cellText(row, shown.value(column));
+    };
+    preparePageForTable(device, static_cast<int>(table.titles.size()));
+    printTable(device, makeHeader(Preferences::stringForKey(QStringLiteral("PrintTitle"))), table);
+}
+
+void MyDocument::printTotals(QPagedPaintDevice& device) {
+    syncFromWidgets();
+    doc_->getSolverFields();
+    if (doc_->totalsArray.empty())
+        doc_->totalsButtonPressed();
+    totalsModel_->reload();
+    PrintTable table;
+    table.titles = {tr("Year"), tr("Payments"), tr("Principal"), tr("Interest")};
+    table.widths = {1, 2, 2, 2};
+    table.rightAligned = {false, true, true, true};
+    table.rows = totalsModel_->rowCount();
+    table.cell = [this](int row, int column) { return totalsModel_->cellText(row, column); };
+    preparePageForTable(device, 4);
+    printTable(device, makeHeader(QStringLiteral("Yearly Totals")), table);
+}
+
+void MyDocument::printReport(QPagedPaintDevice& device, const QString& name) {
+    syncFromWidgets();
+    doc_->getSolverFields();
+    doc_->updateAllReports();
+    refreshReports();
+    QWidget* page = nullptr;
+    QString title;
+    if (name == QLatin1String("Extra")) {
+        page = ui_->extraTab;
+        title = QStringLiteral("Extra Report");
+    } else if (name == QLatin1String("PPY")) {
+        page = ui_->ppyTab;
+        title = QStringLiteral("PPY Report");
+    } else if (name == QLatin1String("Principal")) {
+        page = ui_->principalTab;
+        title = QStringLiteral("Principal / Pmt Report");
+    } else if (name == QLatin1String("Interest")) {
+        page = ui_->interestTab;
+        title = QStringLiteral("Interest / Progress Report");
+    } else {
+        return;
+    }
+    // The print buttons belong to the window, not to the printed page.
+    const auto buttons = page->findChildren<QPushButton*>();
+    for (QPushButton* b : buttons)
+        b->setVisible(false);
+    prepareLandscape(device);
+    PrintHeader header = makeHeader(title);
+    printWidgets(device, header, {page});
+    for (QPushButton* b : buttons)
+        b->setVisible(true);
+}
+
+void MyDocument::printDocument() {
+    QPrinter printer;
+    printer.setDocName(Preferences::stringForKey(QStringLiteral("PrintTitle")));
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        printSchedule(printer);
+}
+
+void MyDocument::printReportWithDialog(const QString& name) {
+    QPrinter printer;
+    printer.setDocName(name + QStringLiteral(" Report"));
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        printReport(printer, name);
+}
+
+bool MyDocument::exportScheduleAsPDF() {
+    platform::FilePanel panel;
+    panel.title = tr("Export to PDF");
+    panel.directory = QDir::homePath();
+    panel.suggestedName = displayName();
+    panel.fileTypes = {QStringLiteral("pdf")};
+    panel.sheet = true;
+    panel.parent = this;
+    auto path = platform::Services::panels().savePath(panel);
+    if (!path)
+        return false;
+    if (!path->endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        *path += QStringLiteral(".pdf");
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setTitle(Preferences::stringForKey(QStringLiteral("PrintTitle")));
+        writer.setCreator(QStringLiteral("Quillo"));
+        printSchedule(writer);
+    }
+    const auto result = platform::writeFileAtomically(*path, pdf);
+    if (!result) {
+        runSheetAlert(tr("Export Failed"), result.error, {tr("OK")});
+        return false;
+    }
+    return true;
+}
+
+} // namespace quillo

@@ -1,0 +1,158 @@
+#include "preferenceswindow.h"
+
+#include "controller.h"
+#include "document/preferences.h"
+#include "fieldtext.h"
+#include "mydocument.h"
+#include "platform/calendardate.h"
+#include "platform/services.h"
+#include "ui_preferenceswindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace quillo {
+
+namespace {
+ui::Shown shownFor(const QString& key) {
+    if (key == QLatin1String("Principal") || key == QLatin1String("Payment") ||
+        key == QLatin1String("BalloonPayment"))
+        return ui::Shown::Money;
+    return ui::Shown::Rate;
+}
+} // namespace
+
+PreferencesWindow::PreferencesWindow(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::PreferencesWindow>()) {
+    ui_->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    for (const QString& key : Preferences::keys()) {
+        QWidget* w = findChild<QWidget*>(key);
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            connect(e, &QLineEdit::editingFinished, this, &PreferencesWindow::miscChanged);
+        else if (auto* c = qobject_cast<QCheckBox*>(w))
+            connect(c, &QCheckBox::toggled, this, &PreferencesWindow::miscChanged);
+        else if (auto* m = qobject_cast<QComboBox*>(w))
+            connect(m, &QComboBox::currentIndexChanged, this, &PreferencesWindow::miscChanged);
+    }
+    for (QRadioButton* r : {ui_->openNewRadio, ui_->openLastRadio, ui_->dontOpenRadio,
+                            ui_->calcMethodHalfMonthly, ui_->calcMethodOfYearly})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                miscChanged();
+        });
+    connect(ui_->revertButton, &QPushButton::clicked, this, &PreferencesWindow::revert);
+    connect(ui_->revertToDefaultButton, &QPushButton::clicked, this, &PreferencesWindow::revertToDefault);
+    connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    updateUI();
+}
+
+PreferencesWindow::~PreferencesWindow() = default;
+
+void PreferencesWindow::showPanel() {
+    Preferences::sharedInstance().discardDisplayedValues();
+    updateUI();
+    show();
+    raise();
+    activateWindow();
+}
+
+void PreferencesWindow::updateUI() {
+    updating_ = true;
+    const QVariantMap& values = Preferences::sharedInstance().displayedValues;
+    for (const QString& key : Preferences::keys()) {
+        const QVariant v = values.value(key);
+        QWidget* w = findChild<QWidget*>(key);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (Preferences::typeOf(key) == Preferences::Type::Number)
+                ui::writeNumber(e, NumberField(v.toDouble()), shownFor(key));
+            else
+                e->setText(v.toString());
+        } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+            c->setChecked(v.toBool());
+        } else if (auto* m = qobject_cast<QComboBox*>(w)) {
+            int i = m->findText(v.toString());
+            if (i < 0) {
+                // A format chosen elsewhere still shows as the current choice.
+                m->addItem(v.toString());
+                i = m->count() - 1;
+            }
+            m->setCurrentIndex(i);
+        }
+    }
+    const QRadioButton* launch[] = {ui_->openNewRadio, ui_->openLastRadio, ui_->dontOpenRadio};
+    const_cast<QRadioButton*>(launch[Preferences::rowForLaunchOption(
+                                  values.value(QStringLiteral("OpenDocumentOnLaunchOption")).toString())])
+        ->setChecked(true);
+    (Preferences::rowForCalcMethod(values.value(QStringLiteral("PPYReportCalcMethod")).toString()) == 1
+         ? ui_->calcMethodOfYearly
+         : ui_->calcMethodHalfMonthly)
+        ->setChecked(true);
+    fieldDateFormatButtonChanged();
+    updating_ = false;
+}
+
+void PreferencesWindow::miscChanged() {
+    if (updating_)
+        return;
+    Preferences& prefs = Preferences::sharedInstance();
+    for (const QString& key : Preferences::keys()) {
+        QWidget* w = findChild<QWidget*>(key);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (Preferences::typeOf(key) == Preferences::Type::Number)
+                prefs.displayedValues.insert(key, ui::readNumber(e).floatValue());
+            else
+                prefs.displayedValues.insert(key, e->text());
+        } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+            prefs.displayedValues.insert(key, c->isChecked());
+        } else if (auto* m = qobject_cast<QComboBox*>(w)) {
+            prefs.displayedValues.insert(key, m->currentText());
+        }
+    }
+    const int launchRow = ui_->openLastRadio->isChecked() ? 1 : ui_->dontOpenRadio->isChecked() ? 2 : 0;
+    prefs.displayedValues.insert(QStringLiteral("OpenDocumentOnLaunchOption"),
+                                 Preferences::launchOptionForRow(launchRow));
+    prefs.displayedValues.insert(QStringLiteral("PPYReportCalcMethod"),
+                                 Preferences::calcMethodForRow(ui_->calcMethodOfYearly->isChecked() ? 1 : 0));
+    fieldDateFormatButtonChanged();
+    prefs.commitDisplayedValues();
+}
+
+void PreferencesWindow::fieldDateFormatButtonChanged() {
+    const platform::CalendarDate today(platform::Services::clock().now());
+    ui_->dateExampleField->setText(today.toString(ui_->FieldDateFormat->currentText()));
+}
+
+void PreferencesWindow::revert() {
+    Preferences::sharedInstance().discardDisplayedValues();
+    updateUI();
+}
+
+void PreferencesWindow::revertToDefault() {
+    Preferences::sharedInstance().revertToDefault();
+    updateUI();
+}
+
+void PreferencesWindow::windowWillClose() {
+    ui_->prefsTabView->setCurrentIndex(0);
+    // A field being edited counts as changed.
+    if (QWidget* focus = focusWidget())
+        if (qobject_cast<QLineEdit*>(focus))
+            miscChanged();
+    for (MyDocument* d : Controller::instance()->documents())
+        d->setCustomPreferenceFields();
+}
+
+void PreferencesWindow::closeEvent(QCloseEvent* event) {
+    windowWillClose();
+    QDialog::closeEvent(event);
+}
+
+void PreferencesWindow::done(int result) {
+    windowWillClose();
+    QDialog::done(result);
+}
+
+} // namespace quillo

@@ -1,0 +1,228 @@
+// The loan window's wiring: typed fields to the solver and back, alerts as sheets, schedule
+// edits and sorting, exports and PDF printing through scripted panels, the preferences window.
+#include "document/preferences.h"
+#include "platform/fakes/fakes.h"
+#include "ui/amorttablemodel.h"
+#include "ui/controller.h"
+#include "ui/mydocument.h"
+#include "ui/preferenceswindow.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quillo;
+
+class LoanWindowTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<platform::fakes::ScopedFakes> fakes;
+    std::unique_ptr<platform::PreferencesStore> store;
+    QTemporaryDir dir;
+
+    MyDocument* typedLoan(const QString& principal, const QString& period, const QString& payment,
+                          const QString& rate) {
+        auto* w = new MyDocument;
+        w->findChild<QLineEdit*>("principalField")->setText(principal);
+        w->findChild<QLineEdit*>("periodField")->setText(period);
+        w->findChild<QLineEdit*>("paymentsPerYearField")->setText("12");
+        w->findChild<QLineEdit*>("paymentField")->setText(payment);
+        w->findChild<QLineEdit*>("interestRateField")->setText(rate);
+        w->findChild<QLineEdit*>("tpyicField")->setText("12");
+        w->findChild<QLineEdit*>("startDateField")->setText("15 Mar 2020");
+        return w;
+    }
+
+private Q_SLOTS:
+    void init() {
+        store = platform::PreferencesStore::inMemory();
+        Preferences::setStore(store.get());
+        fakes = std::make_unique<platform::fakes::ScopedFakes>();
+    }
+    void cleanup() {
+        fakes.reset();
+        Preferences::setStore(nullptr);
+        store.reset();
+    }
+
+    void calculateFromTypedFieldsShowsPaymentAndSchedule() {
+        std::unique_ptr<MyDocument> w(typedLoan("100,000.00", "25", "", "6"));
+        w->findChild<QPushButton*>("calculateButton")->click();
+        QCOMPARE(w->findChild<QLineEdit*>("paymentField")->text(), QString("644.30"));
+        QCOMPARE(w->amortModel()->rowCount(), 300);
+        QCOMPARE(w->findChild<QLabel*>("totalPayments")->text(), QString("300 Payments"));
+        QVERIFY(fakes->alerts.shown.empty());
+        QVERIFY(w->isWindowModified());
+        // The first row's interest is half a percent of the principal.
+        QCOMPARE(w->amortModel()->cellText(0, AmortTableModel::columnOf("interest")), QString("500.00"));
+        // A second calculation reads the exact payment, not the two decimals shown.
+        QVERIFY(std::abs(w->document().g_pmt - 644.3014) < 0.001);
+        for (QAction* a : w->exportActions())
+            QVERIFY(a->isEnabled());
+        // Today (15 January 2024 by the fake clock) is the 47th payment of a loan started in
+        // March 2020; its row is selected.
+        const auto selected = w->findChild<QTableView*>("amortTable")->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().row(), w->document().getTodaysAmortItemNumber());
+    }
+
+    void refusedTermsShowAnAlertAsASheet() {
+        std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "600", "6"));
+        w->calculate();
+        QCOMPARE(fakes->alerts.shown.size(), size_t(1));
+        const auto& a = fakes->alerts.shown.front();
+        QCOMPARE(a.title, QString("Oops!"));
+        QCOMPARE(a.message, QString("One field must be 0 or blank."));
+        QCOMPARE(a.buttons, QStringList{"Close"});
+        QVERIFY(a.sheet);
+        QCOMPARE(a.parent, w.get());
+        QCOMPARE(w->amortModel()->rowCount(), 0);
+        for (QAction* a2 : w->exportActions())
+            QVERIFY(!a2->isEnabled());
+    }
+
+    void editingAnExtraPaymentRecomputesTheSchedule() {
+        std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "", "6"));
+        w->calculate();
+        auto* model = w->amortModel();
+        const QModelIndex extra = model->index(0, AmortTableModel::columnOf("extra"));
+        QVERIFY(model->flags(extra) & Qt::ItemIsEditable);
+        QVERIFY(model->setData(extra, "20000", Qt::EditRole));
+        QVERIFY(model->rowCount() < 300);
+        QCOMPARE(w->findChild<QLabel*>("extraPayments")->text(), QString("Extra Payments: $20000.00"));
+        QCOMPARE(w->findChild<QLabel*>("er_TotalExtraField")->text(), QString("1"));
+        // Ticking a skipped payment lengthens the schedule again.
+        const int rows = model->rowCount();
+        QVERIFY(model->setData(model->index(5, AmortTableModel::columnOf("skipPayment")), Qt::Checked,
+                               Qt::CheckStateRole));
+        QVERIFY(model->rowCount() > rows);
+    }
+
+    void headerClickSortsOnceAscending() {
+        std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "", "6"));
+        w->calculate();
+        auto* header = w->findChild<QTableView*>("amortTable")->horizontalHeader();
+        const int balance = AmortTableModel::columnOf("balance");
+        Q_EMIT header->sectionClicked(balance);
+        const auto& items = w->document().items;
+        QVERIFY(items.front().balance <= items.back().balance);
+        QCOMPARE(items.front().payment, 300.0);
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), balance);
+    }
+
+    void exportGoesThroughTheSavePanel() {
+        std::unique_ptr<MyDocument> w(typedLoan("1000", "0.25", "", "12"));
+        w->calculate();
+        QCOMPARE(w->amortModel()->rowCount(), 3);
+        const QString path = dir.filePath("schedule.txt");
+        fakes->panels.answers.push_back(path);
+        w->exportWithTag(2);
+        QCOMPARE(fakes->panels.shown.back().title, QString("Export to CSV"));
+        QCOMPARE(fakes->panels.shown.back().fileTypes, QStringList{"txt"});
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        QCOMPARE(text.count("\r\n"), 2);
+        QCOMPARE(text.split(',').size(), 3 * 9 - 2);
+        // The XML choice of the export panel.
+        fakes->panels.answers.push_back(dir.filePath("schedule.xml"));
+        w->exportWithTag(5);
+        QCOMPARE(fakes->panels.shown.back().title, QString("Export to XML"));
+        QVERIFY(QFile::exists(dir.filePath("schedule.xml")));
+    }
+
+    void printingToPdfWritesAPdf() {
+        std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "", "6"));
+        w->calculate();
+        const QString path = dir.filePath("schedule.pdf");
+        fakes->panels.answers.push_back(path);
+        QVERIFY(w->exportScheduleAsPDF());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray pdf = f.readAll();
+        QVERIFY(pdf.startsWith("%PDF"));
+        // 300 rows need several pages.
+        QVERIFY(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page>") >= 5 ||
+                pdf.count("/Page") >= 5);
+    }
+
+    void preferencesWindowAppliesTheDateFormat() {
+        std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "", "6"));
+        w->calculate();
+        Controller::instance(); // registers the address settings
+        PreferencesWindow prefs;
+        prefs.showPanel();
+        auto* format = prefs.findChild<QComboBox*>("FieldDateFormat");
+        format->setCurrentIndex(format->findText("%Y-%m-%d"));
+        QCOMPARE(Preferences::stringForKey("FieldDateFormat"), QString("%Y-%m-%d"));
+        // The open document changes once the window closes.
+        w->setCustomPreferenceFields();
+        QCOMPARE(w->findChild<QLineEdit*>("startDateField")->text(), QString("2020-03-15"));
+        QCOMPARE(w->amortModel()->cellText(0, AmortTableModel::columnOf("monthYear")), QString("2020-03-15"));
+        prefs.revertToDefault();
+        QCOMPARE(Preferences::stringForKey("FieldDateFormat"), QString("%d %b %Y"));
+    }
+
+    void saveAndReopenKeepsTheSchedule() {
+        std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "", "6"));
+        w->calculate();
+        w->amortModel()->setData(w->amortModel()->index(2, AmortTableModel::columnOf("extra")), "1000",
+                                 Qt::EditRole);
+        const QString path = dir.filePath("loan.quillo");
+        QVERIFY(w->saveToPath(path));
+        QVERIFY(!w->isWindowModified());
+        MyDocument reopened;
+        QString error;
+        QVERIFY2(reopened.readFromFile(path, &error), qPrintable(error));
+        QCOMPARE(reopened.amortModel()->rowCount(), w->amortModel()->rowCount());
+        QCOMPARE(reopened.findChild<QLineEdit*>("paymentField")->text(), QString("644.30"));
+        QCOMPARE(reopened.document().items[2].extra, 1000.0);
+        QVERIFY(!reopened.isWindowModified());
+    }
+
+    void closingAnEditedDocumentAsks() {
+        auto* w = typedLoan("100000", "25", "", "6");
+        w->show();
+        w->calculate();
+        fakes->alerts.answers.push_back(2); // Cancel
+        QVERIFY(!w->close());
+        QCOMPARE(fakes->alerts.shown.back().buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
+        fakes->alerts.answers.push_back(1); // Don't Save
+        QVERIFY(w->close());
+    }
+
+    void versionCheckAlerts() {
+        auto list = [](const char* build) {
+            return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                              "<key>Quillo</key><string>") +
+                   build + "</string><key>Quillo*</key><string>2.0</string></dict></plist>";
+        };
+        qApp->setProperty("CFBundleVersion", "56");
+        Controller* c = Controller::instance();
+        c->handleVersionList(list("56"), false);
+        QVERIFY(fakes->alerts.shown.empty());
+        c->handleVersionList(list("56"), true);
+        QCOMPARE(fakes->alerts.shown.back().title, QString("Your Software is up-to-date"));
+        c->handleVersionList(list("55"), false);
+        QCOMPARE(fakes->alerts.shown.back().title, QString("You have a newer version."));
+        fakes->alerts.answers.push_back(1);
+        c->handleVersionList(list("57"), false);
+        QCOMPARE(
+            fakes->alerts.shown.back().message,
+            QString("A new version of Quillo is available version 2.0 (build 57). Would you like to download "
+                    "the new version now?"));
+        QVERIFY(fakes->workspace.openedUrls.isEmpty());
+        const size_t shown = fakes->alerts.shown.size();
+        c->handleVersionList("not a property list", true);
+        QCOMPARE(fakes->alerts.shown.size(), shown);
+    }
+};
+
+QTEST_MAIN(LoanWindowTest)
+#include "tst_loanwindow.moc"

@@ -1,0 +1,115 @@
+// Every window of Quillo opened on a real X server: it shows without warnings and every visible
+// widget lies inside its window. Set QUILLO_SCREENSHOTS to a folder to keep the pictures.
+#include "document/preferences.h"
+#include "platform/fakes/fakes.h"
+#include "ui/calculatorpanels.h"
+#include "ui/controller.h"
+#include "ui/ledgerwindow.h"
+#include "ui/mydocument.h"
+#include "ui/preferenceswindow.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace quillo;
+
+namespace {
+QStringList warnings;
+void collect(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        warnings << msg;
+}
+
+// Widgets that stick out of their top-level window, by name.
+QStringList outside(QWidget* window) {
+    QStringList out;
+    const QRect bounds = window->rect();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow() || w->window() != window)
+            continue;
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!bounds.contains(r))
+            out << w->objectName() + QStringLiteral(" ") + QString::fromLatin1(w->metaObject()->className());
+    }
+    return out;
+}
+} // namespace
+
+class ScreensTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<platform::PreferencesStore> store;
+    platform::fakes::ScopedFakes fakes;
+
+    void check(QWidget* window, const QString& name) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(50);
+        QVERIFY2(outside(window).isEmpty(), qPrintable(name + ": " + outside(window).join(", ")));
+        const QString folder = qEnvironmentVariable("QUILLO_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            window->grab().save(folder + "/" + name + ".png");
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        store = platform::PreferencesStore::inMemory();
+        Preferences::setStore(store.get());
+        qInstallMessageHandler(collect);
+    }
+    void cleanupTestCase() { qInstallMessageHandler(nullptr); }
+
+    void loanWindowTabs() {
+        MyDocument w;
+        w.findChild<QLineEdit*>("paymentField")->clear();
+        w.calculate();
+        w.historyDrawer()->show();
+        auto* tabs = w.findChild<QTabWidget*>("tabView");
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            check(&w, QStringLiteral("loan-%1").arg(i));
+        }
+        check(w.preQualSheet(), "prequal");
+        w.preQualSheet()->hide();
+        w.showTotalsSheet();
+        check(w.totalsSheet(), "totals");
+        w.totalsSheet()->hide();
+        check(w.exportPanel(), "export");
+        w.exportPanel()->hide();
+        w.document().markSaved();
+    }
+
+    void preferencesWindow() {
+        PreferencesWindow p;
+        auto* tabs = p.findChild<QTabWidget*>("prefsTabView");
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            check(&p, QStringLiteral("prefs-%1").arg(i));
+        }
+    }
+
+    void calculatorPanels() {
+        for (const auto& [name, title] : calculatorPanelTitles()) {
+            std::unique_ptr<QWidget> panel(makeCalculatorPanel(name));
+            QVERIFY(panel);
+            check(panel.get(), name);
+        }
+    }
+
+    void ledger() {
+        LedgerWindow w;
+        check(&w, "ledger");
+        w.showAddEntrySheet();
+        check(w.addEntrySheet(), "ledger-add");
+    }
+
+    void noWarnings() { QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n"))); }
+};
+
+QTEST_MAIN(ScreensTest)
+#include "tst_screens.moc"
