@@ -10,8 +10,8 @@ namespace lorestash {
 
 void LorpostCollection::loadDataFromFile(const QString& path) {
     clean();
-    if (const auto bytes = readBoundedFile(path))
-        parseTree(ParsedXml(*bytes));
+    if (auto bytes = readBoundedFile(path))
+        parseTree(ParsedXml(std::move(*bytes)));
 }
 
 void LorpostCollection::parseTree(const ParsedXml& xml) {

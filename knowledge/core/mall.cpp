@@ -37,8 +37,8 @@ Mall parseMallFromXML(const pugi::xml_node& element) {
 
 void MallCollection::loadDataFromFile(const QString& path) {
     clean();
-    if (const auto bytes = readBoundedFile(path))
-        parseTree(ParsedXml(*bytes));
+    if (auto bytes = readBoundedFile(path))
+        parseTree(ParsedXml(std::move(*bytes)));
 }
 
 void MallCollection::parseTree(const ParsedXml& xml) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <pugixml.hpp>
 
@@ -16,19 +17,24 @@ std::optional<QByteArray> readBoundedFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
         return std::nullopt;
     // Read in pieces rather than trusting size(): special files report 0, and a file may grow.
-    QByteArray data;
-    data.reserve(file.size());
-    char chunk[1 << 16];
+    QByteArray data(file.size(), Qt::Uninitialized);
+    qint64 filled = 0;
     for (;;) {
-        const qint64 n = file.read(chunk, sizeof chunk);
+        if (filled == data.size()) {
+            if (data.size() >= kMaxFileBytes + 1)
+                return std::nullopt;
+            data.resize(std::min(kMaxFileBytes + 1, std::max<qint64>(data.size() * 2, 1 << 16)));
+        }
+        const qint64 n = file.read(data.data() + filled, data.size() - filled);
         if (n < 0)
             return std::nullopt;
         if (n == 0)
             break;
-        if (data.size() + n > kMaxFileBytes)
-            return std::nullopt;
-        data.append(chunk, n);
+        filled += n;
     }
+    if (filled > kMaxFileBytes)
+        return std::nullopt;
+    data.resize(filled);
     return data;
 }
 
@@ -55,10 +61,20 @@ QByteArray toParserBytes(const QString& text) {
     const auto* u = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
     qsizetype i = 0;
+    // Blocks without a NUL or any surrogate are passed over with a test the compiler can
+    // vectorise; the block that has one is looked at character by character.
+    while (i + 64 <= n) {
+        unsigned special = 0;
+        for (qsizetype k = i; k < i + 64; ++k)
+            special |= unsigned(u[k] == 0) | unsigned((u[k] & 0xF800) == 0xD800);
+        if (special)
+            break;
+        i += 64;
+    }
     for (; i < n; ++i) {
         const char16_t c = u[i];
         if (c != 0 && (c & 0xF800) != 0xD800)
-            continue; // the common case: one test per character
+            continue;
         if (c == 0 || (QChar::isHighSurrogate(c) && !(i + 1 < n && QChar::isLowSurrogate(u[i + 1]))) ||
             (QChar::isLowSurrogate(c) && !(i > 0 && QChar::isHighSurrogate(u[i - 1]))))
             break;
@@ -124,17 +140,21 @@ void appendParserBytes(QString& out, const char* s, size_t n) {
     appendUtf8(out, s + start, n - start);
 }
 
-ParsedXml::ParsedXml(const QByteArray& fileBytes) : doc_(std::make_unique<pugi::xml_document>()) {
+ParsedXml::ParsedXml(QByteArray fileBytes) : doc_(std::make_unique<pugi::xml_document>()) {
     if (fileBytes.isEmpty() || fileBytes.size() > kMaxFileBytes)
         return;
-    // A NUL character would end the parser's buffer early (see toParserBytes).
-    const QByteArray utf8 = toParserBytes(decodeFileText(fileBytes));
+    // Each form of a large file is let go as soon as the next one exists, and the parser works
+    // in place on the last one, which the document keeps.
+    QString text = decodeFileText(fileBytes);
+    fileBytes = QByteArray();
+    buffer_ = toParserBytes(text); // a NUL would end the parser's buffer early (see there)
+    text = QString();
     // No escape processing (getNodeText resolves entities), no line-end normalisation (a
     // carriage return in a body must read back as written), whitespace-only text kept;
     // declarations, document types, processing instructions and comments are skipped.
     const unsigned options = pugi::parse_cdata | pugi::parse_ws_pcdata;
     const pugi::xml_parse_result r =
-        doc_->load_buffer(utf8.constData(), size_t(utf8.size()), options, pugi::encoding_utf8);
+        doc_->load_buffer_inplace(buffer_.data(), size_t(buffer_.size()), options, pugi::encoding_utf8);
     parsed_ = bool(r);
 }
 

@@ -36,7 +36,7 @@ void appendParserBytes(QString& out, const char* bytes, size_t size);
 // whitespace-only character data stays in the tree as nodes of its own.
 class ParsedXml {
 public:
-    explicit ParsedXml(const QByteArray& fileBytes);
+    explicit ParsedXml(QByteArray fileBytes);
     ~ParsedXml();
     ParsedXml(const ParsedXml&) = delete;
     ParsedXml& operator=(const ParsedXml&) = delete;
@@ -47,6 +47,7 @@ public:
     pugi::xml_node root() const;
 
 private:
+    QByteArray buffer_; // the parser's text; the document points into it
     std::unique_ptr<pugi::xml_document> doc_;
     bool parsed_ = false;
 };

@@ -59,6 +59,8 @@ TEST(LorpostXml, WriterAndReaderAgree) {
          "<!-- c -->"},
         {"surrogates", loneHigh + QStringLiteral("x"), QStringLiteral("y") + loneLow, loneLow + loneHigh,
          loneHigh, QStringLiteral("\U0001F600") + loneHigh + QStringLiteral("\U0001F600")},
+        {"long", QString(130, u'x') + loneLow + QString(70, u'y'), QString(64, u'v') + nul, "", "",
+         QString(200, u'z') + QStringLiteral("\U0001F600") + QString(100, u'z') + loneHigh},
         {QStringLiteral("\uFEFF\uFEFFbom"), "\uFEFF", QStringLiteral("&amp;\uFEFF"), "", "", "x"},
         {"ctl", QStringLiteral("bell \a, nul ") + nul + QStringLiteral(" end"), "cr\ronly", "", "",
          "a\r\nb\n\nc\n"},
