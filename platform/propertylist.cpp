@@ -686,7 +686,7 @@ private:
 
     // Equal scalars are stored once too: an archive repeats the same references and numbers.
     std::uint64_t addScalar(plist_t node, int kind, std::uint64_t bits) {
-        auto [it, added] = scalars_[kind].emplace(bits, objects_.size());
+        auto [it, added] = scalars_[kind].try_emplace(bits, objects_.size());
         if (added)
             objects_.push_back({node, {}, {}});
         return it->second;
