@@ -429,6 +429,19 @@ QString loadTemplate(const QString& name) {
     return builtinTemplate(name);
 }
 
+std::optional<QString> templateForEditor(const QString& name, platform::Alert* alert) {
+    const QString text = loadTemplate(name);
+    if (!text.isEmpty())
+        return text;
+    if (alert) {
+        alert->title = QStringLiteral("Error");
+        alert->message =
+            QStringLiteral("Could not open the template file. The file is either missing or corrupt.");
+        alert->buttons = {QStringLiteral("OK")};
+    }
+    return std::nullopt;
+}
+
 platform::WriteResult saveTemplate(const QString& name, const QString& text) {
     if (!templateNames().contains(name))
         return {false, QStringLiteral("There is no template named %1.").arg(name)};

@@ -6,6 +6,7 @@
 
 #include "outlinedatasource.h"
 #include "platform/atomicfile.h"
+#include "platform/services.h"
 
 #include <functional>
 #include <optional>
@@ -48,6 +49,9 @@ QString builtinTemplate(const QString& name);
 QString userTemplatePath(const QString& name);
 // The template in force; empty when it cannot be read.
 QString loadTemplate(const QString& name);
+// The template editor's reading of a template: its text, or the alert to show (after a beep)
+// when the file is missing or empty.
+std::optional<QString> templateForEditor(const QString& name, platform::Alert* alert);
 // Saves the user's copy of a template.
 platform::WriteResult saveTemplate(const QString& name, const QString& text);
 

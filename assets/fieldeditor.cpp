@@ -185,6 +185,15 @@ StandardFieldEnabling assetStandardFieldChanged(AssetDocument& doc, ZVNode& a, S
     return enabling;
 }
 
+void assetImageViewChanged(ZVNode& a, std::array<Value, 3>& wells) {
+    for (Value& well : wells)
+        if (!holdsImage(well))
+            well = imageValue(builtinImage(QStringLiteral("Clear100")));
+    a.setObject(wells[0], key::assetImage);
+    a.setObject(wells[1], key::assetImageTwo);
+    a.setObject(wells[2], key::assetImageThree);
+}
+
 // --- Global field tools ----------------------------------------------------------------------
 
 bool fieldNameExists(const OutlineDatasource& olds, const QString& name) {

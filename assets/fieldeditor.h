@@ -7,6 +7,7 @@
 #include "assetdocument.h"
 
 #include <QAbstractTableModel>
+#include <array>
 #include <optional>
 
 namespace tallymere {
@@ -71,6 +72,10 @@ StandardFieldControls displayAssetInEditor(ZVNode& asset);
 // recomputed into controls.currentValue and stored. Answers the enabling of the controls.
 StandardFieldEnabling assetStandardFieldChanged(AssetDocument& doc, ZVNode& asset,
                                                 StandardFieldControls& controls);
+
+// A picture well changed: every empty well first receives the transparent picture "Clear100",
+// then the three wells are stored as the asset's pictures.
+void assetImageViewChanged(ZVNode& asset, std::array<Value, 3>& wells);
 
 // --- Global field tools ----------------------------------------------------------------------
 

@@ -323,3 +323,19 @@ TEST_F(Document, WritesFuzzSeedsWhenAsked) {
 
 } // namespace
 } // namespace tallymere::test
+
+namespace tallymere::test {
+namespace {
+
+TEST_F(Document, EmptyPictureWellsReceiveTheTransparentPicture) {
+    auto a = asset("a");
+    std::array<Value, 3> wells = {imageValue(builtinImage(QStringLiteral("defaultBlankA"))), Value(),
+                                  imageValue(platform::Bytes{1, 2, 3})};
+    assetImageViewChanged(*a, wells);
+    EXPECT_EQ(imageBytes(a->objectForKey(key::assetImage)), builtinImage(QStringLiteral("defaultBlankA")));
+    EXPECT_EQ(imageBytes(a->objectForKey(key::assetImageTwo)), builtinImage(QStringLiteral("Clear100")));
+    EXPECT_EQ(imageBytes(a->objectForKey(key::assetImageThree)), builtinImage(QStringLiteral("Clear100")));
+}
+
+} // namespace
+} // namespace tallymere::test

@@ -144,6 +144,11 @@ TEST_F(Exports, PagesAreFilledAndEscaped) {
     EXPECT_EQ(nodeToHTML(*group("G")), "");
     ASSERT_TRUE(saveTemplate(QStringLiteral("view_template"), QString()));
     EXPECT_EQ(nodeToHTML(*obrien), "");
+    platform::Alert alert;
+    EXPECT_FALSE(templateForEditor(QStringLiteral("view_template"), &alert));
+    EXPECT_EQ(alert.message, "Could not open the template file. The file is either missing or corrupt.");
+    EXPECT_TRUE(
+        templateForEditor(QStringLiteral("default_page"), &alert)->contains(QStringLiteral("<html>")));
     EXPECT_EQ(fakes.log.lines.back(), "ERROR: displayAssetInViewer: failed to load viewer template");
     EXPECT_EQ(fakes.alerts.beeps, 1);
     QFile::remove(userTemplatePath(QStringLiteral("view_template")));

@@ -1,0 +1,195 @@
+// What a Tallymere user waits for with a large inventory: 100000 assets in 1000 groups, each with
+// five user-defined fields. Opening and saving the document, the totals walk behind the reports
+// and charts, and each export. The baseline is reading and writing the same number of bytes as
+// a plain file in the same run; the figure to read is each operation's ratio to it. The HTML
+// export writes three pictures and a page per asset, so it is measured on one group's worth
+// (100 assets) beside the same baseline.
+#include "assetdocument.h"
+#include "exports.h"
+#include "platform/fakes/fakes.h"
+#include "preferences.h"
+#include "reports.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace tallymere;
+
+struct Setup {
+    platform::fakes::ScopedFakes fakes;
+    std::unique_ptr<platform::PreferencesStore> store = platform::PreferencesStore::inMemory();
+    QTemporaryDir dir;
+    Setup() { Preferences::setStore(store.get()); }
+    ~Setup() { Preferences::setStore(nullptr); }
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+// groups groups of perGroup assets; every asset carries Serial, Qty, Cost, Bought and Insured.
+std::unique_ptr<AssetDocument> makeInventory(int groups, int perGroup) {
+    setup();
+    auto doc = std::make_unique<AssetDocument>();
+    const Value image = doc->imageForNewAsset();
+    const std::vector<FieldPair> pairs = {{QStringLiteral("Serial"), QStringLiteral("STRING")},
+                                          {QStringLiteral("Qty"), QStringLiteral("INT")},
+                                          {QStringLiteral("Cost"), QStringLiteral("CURRENCY")},
+                                          {QStringLiteral("Bought"), QStringLiteral("CALDATE")},
+                                          {QStringLiteral("Insured"), QStringLiteral("BOOL")}};
+    const QStringList methods = depreciationMethods();
+    Nodes top;
+    for (int g = 0; g < groups; ++g) {
+        Nodes assets;
+        for (int i = 0; i < perGroup; ++i) {
+            const int n = g * perGroup + i;
+            auto a = createBlankAssetNode(image, {});
+            a->setObject(Value(QStringLiteral("Asset %1").arg(n).toStdString()), key::itemName);
+            a->setObject(floatValue(100.0f + static_cast<float>(n % 977)), key::assetInitialValue);
+            a->setObject(floatValue(50.0f + static_cast<float>(n % 331)), key::assetCurrentValue);
+            a->setObject(Value(n % 7 == 0), key::assetDisposed);
+            a->setObject(Value(methods[n % methods.size()].toStdString()), key::assetDepreciationMethod);
+            a->setObject(dateValue(platform::CalendarDate::fromLocal(2000 + n % 24, 1 + n % 12, 1 + n % 28)),
+                         key::assetCommencementDate);
+            setFields(
+                *a,
+                {AssetField::fieldWithData(pairs[0].fieldName,
+                                           Value(QStringLiteral("SN-%1").arg(n).toStdString()),
+                                           pairs[0].fieldMathCode),
+                 AssetField::fieldWithData(pairs[1].fieldName, Value(n % 5), pairs[1].fieldMathCode),
+                 AssetField::fieldWithData(pairs[2].fieldName, floatValue(static_cast<float>(n % 1000) / 4),
+                                           pairs[2].fieldMathCode),
+                 AssetField::fieldWithData(pairs[3].fieldName,
+                                           dateValue(platform::CalendarDate::fromLocal(2010, 1 + n % 12, 1)),
+                                           pairs[3].fieldMathCode),
+                 AssetField::fieldWithData(pairs[4].fieldName, Value(n % 2 == 0), pairs[4].fieldMathCode)});
+            assets.push_back(a);
+        }
+        auto group = createBlankGroupNode();
+        group->setObject(Value(QStringLiteral("Group %1").arg(g).toStdString()), key::itemName);
+        group->insertChildren(assets, 0);
+        top.push_back(group);
+    }
+    doc->rootNode()->insertChildren(top, 0);
+    doc->olds().reload();
+    return doc;
+}
+
+AssetDocument& large() {
+    static std::unique_ptr<AssetDocument> doc = makeInventory(1000, 100);
+    return *doc;
+}
+
+const QByteArray& largeBytes() {
+    static const QByteArray bytes = large().dataRepresentation();
+    return bytes;
+}
+
+// The same number of bytes written to a plain file and read back.
+void plainFileRoundTrip(benchmark::State& state, const QByteArray& bytes) {
+    const QString path = setup().dir.filePath(QStringLiteral("plain.bin"));
+    for (auto _ : state) {
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+        out.close();
+        QFile in(path);
+        in.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(in.readAll());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
+}
+
+void BM_Baseline_PlainFile(benchmark::State& state) {
+    plainFileRoundTrip(state, largeBytes());
+}
+BENCHMARK(BM_Baseline_PlainFile)->Unit(benchmark::kMillisecond);
+
+void BM_Open(benchmark::State& state) {
+    const QByteArray& bytes = largeBytes();
+    for (auto _ : state) {
+        AssetDocument doc;
+        QString error;
+        if (!doc.loadDataRepresentation(bytes, &error))
+            state.SkipWithError(error.toStdString().c_str());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+
+void BM_Save(benchmark::State& state) {
+    AssetDocument& doc = large();
+    const QString path = setup().dir.filePath(QStringLiteral("large.tallymere"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc.saveToFile(path));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * largeBytes().size());
+}
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+
+// What the summary report and the charts add up after every change.
+void BM_TotalsWalk(benchmark::State& state) {
+    const OutlineDatasource& olds = large().olds();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(olds.totalLeafNodes());
+        benchmark::DoNotOptimize(olds.totalCurrentLeafNodes());
+        benchmark::DoNotOptimize(olds.totalCurrentLeafNodesValue());
+        benchmark::DoNotOptimize(olds.totalDisposedLeafNodesValue());
+        for (const QString& code : mathCodes())
+            benchmark::DoNotOptimize(
+                OutlineDatasource::listOfAllFieldsWithTotalsUnderNode(code, olds.rootNode().get()));
+        benchmark::DoNotOptimize(pieChartAWedges(olds));
+        benchmark::DoNotOptimize(pieChartBWedges(olds));
+        benchmark::DoNotOptimize(barChartAPairs(olds));
+        benchmark::DoNotOptimize(barChartBPairs(olds));
+    }
+}
+BENCHMARK(BM_TotalsWalk)->Unit(benchmark::kMillisecond);
+
+void BM_ExportSQL(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::writeFileAtomically(
+            setup().dir.filePath(QStringLiteral("out.sql")), sqlScript(large().olds(), true).toUtf8()));
+}
+BENCHMARK(BM_ExportSQL)->Unit(benchmark::kMillisecond);
+
+void BM_ExportCSV(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::writeFileAtomically(
+            setup().dir.filePath(QStringLiteral("out.txt")),
+            delimitedText(large().olds(), QStringLiteral("\n"), QStringLiteral(",")).toUtf8()));
+}
+BENCHMARK(BM_ExportCSV)->Unit(benchmark::kMillisecond);
+
+void BM_ExportXML(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            platform::writeFileAtomically(setup().dir.filePath(QStringLiteral("out.xml")),
+                                          QByteArray::fromStdString(*xmlPropertyList(large().olds()))));
+}
+BENCHMARK(BM_ExportXML)->Unit(benchmark::kMillisecond);
+
+AssetDocument& oneGroup() {
+    static std::unique_ptr<AssetDocument> doc = makeInventory(1, 100);
+    return *doc;
+}
+
+void BM_Baseline_PlainFile_OneGroup(benchmark::State& state) {
+    static const QByteArray bytes = oneGroup().dataRepresentation();
+    plainFileRoundTrip(state, bytes);
+}
+BENCHMARK(BM_Baseline_PlainFile_OneGroup)->Unit(benchmark::kMillisecond);
+
+void BM_ExportHTML_OneGroup(benchmark::State& state) {
+    AssetDocument& doc = oneGroup();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(exportHTMLFiles(doc.olds(), doc.defaultBlankImage(), setup().dir.path()));
+}
+BENCHMARK(BM_ExportHTML_OneGroup)->Unit(benchmark::kMillisecond);
+
+} // namespace
