@@ -5,11 +5,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace platform {
 
@@ -28,8 +30,9 @@ void printErr(const QString& text) {
 namespace {
 
 QString helpText(const ProgramInfo& info, const std::vector<Subcommand>& subcommands) {
-    QString text = QStringLiteral("%1 %2 - %3\n\nUsage:\n  %4 [FILE...]              start the desktop program\n")
-                       .arg(info.name, info.version, info.description, info.command);
+    QString text =
+        QStringLiteral("%1 %2 - %3\n\nUsage:\n  %4 [FILE...]              start the desktop program\n")
+            .arg(info.name, info.version, info.description, info.command);
     for (const Subcommand& c : subcommands) {
         QString line = QStringLiteral("  %1 %2 %3").arg(info.command, c.name, c.usage).trimmed();
         text += line.leftJustified(40) + QStringLiteral("  ") + c.summary + QLatin1Char('\n');
@@ -54,19 +57,29 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::vector
         }
         for (const Subcommand& c : subcommands) {
             if (c.name == QLatin1String(first)) {
-                QCoreApplication app(argc, argv);
+                std::unique_ptr<QCoreApplication> app;
+                if (c.draws) {
+                    // Fonts and painting need a GUI application, not a screen.
+                    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                        qputenv("QT_QPA_PLATFORM", "offscreen");
+                    app = std::make_unique<QGuiApplication>(argc, argv);
+                } else {
+                    app = std::make_unique<QCoreApplication>(argc, argv);
+                }
                 QCoreApplication::setApplicationName(info.name);
                 QCoreApplication::setApplicationVersion(info.version);
                 QStringList args = QCoreApplication::arguments().mid(2);
                 if (args.contains(QLatin1String("--help"))) {
-                    printOut(QStringLiteral("Usage: %1 %2 %3\n%4\n").arg(info.command, c.name, c.usage, c.summary));
+                    printOut(QStringLiteral("Usage: %1 %2 %3\n%4\n")
+                                 .arg(info.command, c.name, c.usage, c.summary));
                     return 0;
                 }
                 return c.run(args);
             }
         }
         if (first[0] == '-') {
-            printErr(QStringLiteral("%1: unknown option '%2'\n\n").arg(info.command, QString::fromLocal8Bit(first)) +
+            printErr(QStringLiteral("%1: unknown option '%2'\n\n")
+                         .arg(info.command, QString::fromLocal8Bit(first)) +
                      helpText(info, subcommands));
             return 2;
         }
@@ -95,8 +108,9 @@ QMainWindow* makeBasicMainWindow(const ProgramInfo& info) {
     QMenu* help = window->menuBar()->addMenu(QObject::tr("&Help"));
     QAction* about = help->addAction(QObject::tr("&About %1").arg(info.name));
     QObject::connect(about, &QAction::triggered, window, [window, info] {
-        QMessageBox::about(window, QObject::tr("About %1").arg(info.name),
-                           QStringLiteral("<b>%1</b> %2<p>%3</p>").arg(info.name, info.version, info.description));
+        QMessageBox::about(
+            window, QObject::tr("About %1").arg(info.name),
+            QStringLiteral("<b>%1</b> %2<p>%3</p>").arg(info.name, info.version, info.description));
     });
     return window;
 }

@@ -21,9 +21,12 @@ struct Subcommand {
     QString name;
     QString usage;   // the arguments, as "ID" or "[--category NAME] [--search TEXT]"
     QString summary; // one line for --help
-    // Runs under a QCoreApplication; args are the arguments after the subcommand's name.
+    // Runs under a QCoreApplication (see draws); args are the arguments after the subcommand's name.
     // Print results to stdout, errors to stderr; answer the exit code.
     std::function<int(const QStringList& args)> run;
+    // Set for a subcommand that draws (charts, PDF, images with text): it then runs under a
+    // QGuiApplication on the offscreen platform, still without a display.
+    bool draws = false;
 };
 
 struct ProgramInfo {

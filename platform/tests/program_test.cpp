@@ -1,5 +1,6 @@
 #include "platform/qt/program.h"
 
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -24,14 +25,18 @@ int run(std::vector<std::string> args, const std::vector<platform::Subcommand>& 
 TEST(Program, DispatchesSubcommandsWithoutADisplay) {
     QStringList seen;
     std::vector<platform::Subcommand> subs{
-        {"echo", "TEXT", "prints TEXT", [&](const QStringList& a) {
+        {"echo", "TEXT", "prints TEXT",
+         [&](const QStringList& a) {
              seen = a;
              return a.isEmpty() ? 2 : 0;
-         }}};
+         }},
+        {"draw", "", "draws",
+         [&](const QStringList&) { return qobject_cast<QGuiApplication*>(qApp) ? 0 : 1; }, true}};
     bool started = false;
     EXPECT_EQ(run({"test", "echo", "a", "b c"}, subs, &started), 0);
     EXPECT_EQ(seen, (QStringList{"a", "b c"}));
     EXPECT_EQ(run({"test", "echo"}, subs, &started), 2);
+    EXPECT_EQ(run({"test", "draw"}, subs, &started), 0);
     EXPECT_EQ(run({"test", "--help"}, subs, &started), 0);
     EXPECT_EQ(run({"test", "--version"}, subs, &started), 0);
     EXPECT_EQ(run({"test", "--bogus"}, subs, &started), 2);
