@@ -13,12 +13,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QUrl>
@@ -30,6 +34,40 @@ const char* const recentKey = "RecentDocuments";
 constexpr int maxRecent = 10;
 // The version list is small; anything larger is not one.
 constexpr qint64 maxVersionListBytes = 64 * 1024;
+// The program's icon, drawn as the installed quillo.svg shows it (no SVG reader is needed).
+QIcon quilloIcon() {
+    QIcon icon;
+    for (int side : {16, 32, 48, 64, 128}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(side / 128.0, side / 128.0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x3c, 0x56, 0x41));
+        p.drawRoundedRect(QRectF(8, 8, 112, 112), 20, 20);
+        p.setBrush(QColor(0xf4, 0xf1, 0xe8));
+        p.drawRoundedRect(QRectF(20, 20, 88, 88), 10, 10);
+        p.setPen(QPen(QColor(0x31, 0x39, 0x3d), 3));
+        p.drawLine(QPointF(28, 92), QPointF(28, 36));
+        p.drawLine(QPointF(28, 92), QPointF(100, 92));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath balance(QPointF(30, 40));
+        balance.cubicTo(56, 44, 80, 60, 98, 90);
+        p.setPen(QPen(QColor(0x28, 0x50, 0xc8), 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(balance);
+        QPainterPath equity(QPointF(30, 90));
+        equity.cubicTo(56, 86, 80, 70, 98, 42);
+        p.setPen(QPen(QColor(0x2a, 0x9a, 0x3c), 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(equity);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x78, 0x4f, 0x3c));
+        p.drawEllipse(QPointF(64, 64), 7, 7);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 } // namespace
 
 Controller* Controller::instance() {
@@ -163,6 +201,7 @@ bool Controller::applicationShouldOpenUntitledFile() {
 
 bool Controller::start(const QStringList& paths) {
     qApp->setProperty("CFBundleName", QStringLiteral("Quillo"));
+    QApplication::setWindowIcon(quilloIcon());
     qApp->setProperty("NSHumanReadableCopyright", QStringLiteral("Copyright © the Quillo authors"));
     qApp->setProperty("Credits", QStringLiteral("<p align=center><b>Quillo</b></p>"
                                                 "<p align=center>A loan and mortgage calculator.</p>"
