@@ -394,15 +394,15 @@ std::vector<VCard> readVCards(const QByteArray& input) {
             }
         }
         if (isMarker(line, "BEGIN")) {
-            if (depth == 0)
-                current = VCard();
             if (depth < 64)
                 ++depth;
             continue;
         }
         if (isMarker(line, "END")) {
-            if (depth == 1)
+            if (depth == 1) {
                 cards.push_back(std::move(current));
+                current = VCard();
+            }
             if (depth > 0)
                 --depth;
             continue;

@@ -87,10 +87,10 @@ TEST(CsvFile, FieldsWithCommasQuotesOrLineBreaksAreQuoted) {
         const char* line;
     } cases[] = {
         {"Doe, Jr.", "j@x.org", "\"Jane Doe, Jr.\",j@x.org"},
-        {"O\"Neil", "j@x.org", "\"Jane O\"\"Neil\",j@x.org"},
+        {R"(O"Neil)", "j@x.org", R"("Jane O""Neil",j@x.org)"},
         {"Two\nLines", "j@x.org", "\"Jane Two\nLines\",j@x.org"},
         {"Carriage\rReturn", "j@x.org", "\"Jane Carriage\rReturn\",j@x.org"},
-        {"Plain", "odd,\"address\"@x.org", "Jane Plain,\"odd,\"\"address\"\"@x.org\""},
+        {"Plain", R"(odd,"address"@x.org)", R"(Jane Plain,"odd,""address""@x.org")"},
         // Other characters CSV readers treat specially elsewhere stay as they are.
         {"Semi;colon 'quote'", "j@x.org", "Jane Semi;colon 'quote',j@x.org"},
     };
