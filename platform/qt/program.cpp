@@ -34,8 +34,9 @@ QString helpText(const ProgramInfo& info, const std::vector<Subcommand>& subcomm
         QStringLiteral("%1 %2 - %3\n\nUsage:\n  %4 [FILE...]              start the desktop program\n")
             .arg(info.name, info.version, info.description, info.command);
     for (const Subcommand& c : subcommands) {
-        QString line = QStringLiteral("  %1 %2 %3").arg(info.command, c.name, c.usage).trimmed();
-        text += line.leftJustified(40) + QStringLiteral("  ") + c.summary + QLatin1Char('\n');
+        const QString line = QStringLiteral("%1 %2 %3").arg(info.command, c.name, c.usage).trimmed();
+        text += QStringLiteral("  ") + line.leftJustified(38) + QStringLiteral("  ") + c.summary +
+                QLatin1Char('\n');
     }
     text += QStringLiteral("  %1 --help | --version\n").arg(info.command);
     return text;
