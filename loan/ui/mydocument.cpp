@@ -182,10 +182,11 @@ MyDocument::MyDocument(QWidget* parent)
     connect(doc_.get(), &LoanDocument::documentEditedChanged, this,
             [this](bool edited) { setWindowModified(edited); });
 
-    // A new document: the preferences' defaults fill the terms.
+    // A new document starts from the blank record; the Defaults button fills the terms from the
+    // preferences. Menus then show "Custom", so terms handed over by the loan comparison stay
+    // as given.
     doc_->updateSolverFields();
     doc_->setCustomPreferenceFields();
-    doc_->setdefaults();
     doc_->markSaved();
     syncToWidgets();
     refreshReports();
@@ -524,7 +525,6 @@ void MyDocument::updateExportActions() {
 
 void MyDocument::calculate() {
     std::optional<LoanAlert> alert;
-    updating_ = false;
     act([&] { alert = doc_->calculate(); });
     refreshSchedule();
     refreshReports();

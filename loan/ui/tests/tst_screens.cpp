@@ -66,6 +66,7 @@ private Q_SLOTS:
 
     void loanWindowTabs() {
         MyDocument w;
+        w.setDefaults();
         w.findChild<QLineEdit*>("paymentField")->clear();
         w.calculate();
         w.historyDrawer()->show();

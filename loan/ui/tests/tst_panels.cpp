@@ -1,0 +1,187 @@
+// The calculator panels and the application commands: values typed into a panel reach its core
+// by object name, a compared loan opens as a document with its terms, the desk calculator takes
+// the keyboard, and the start-up choice decides what opens.
+#include "document/preferences.h"
+#include "finance/zvamorttable.h"
+#include "platform/fakes/fakes.h"
+#include "ui/calculatorpanels.h"
+#include "ui/controller.h"
+#include "ui/ledgerwindow.h"
+#include "ui/mydocument.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace quillo;
+
+class PanelsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<platform::fakes::ScopedFakes> fakes;
+    std::unique_ptr<platform::PreferencesStore> store;
+
+    static void type(QWidget* w, const char* name, const QString& text) {
+        auto* e = w->findChild<QLineEdit*>(name);
+        QVERIFY2(e, name);
+        e->setText(text);
+    }
+    static QString text(QWidget* w, const char* name) {
+        if (auto* e = w->findChild<QLineEdit*>(name))
+            return e->text();
+        return w->findChild<QLabel*>(name)->text();
+    }
+    static void closeAll() {
+        for (MyDocument* d : Controller::instance()->documents()) {
+            d->document().markSaved();
+            d->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private Q_SLOTS:
+    void init() {
+        store = platform::PreferencesStore::inMemory();
+        Preferences::setStore(store.get());
+        fakes = std::make_unique<platform::fakes::ScopedFakes>();
+    }
+    void cleanup() {
+        closeAll();
+        fakes.reset();
+        Preferences::setStore(nullptr);
+        store.reset();
+    }
+
+    void comparisonSolvesAndOpensALoanAsADocument() {
+        std::unique_ptr<QWidget> panel(makeCalculatorPanel("CSolverController"));
+        type(panel.get(), "l1_Principal", "100000");
+        type(panel.get(), "l1_Period", "25");
+        type(panel.get(), "l1_Ppy", "26");
+        type(panel.get(), "l1_Interest", "6");
+        type(panel.get(), "l1_Tpyic", "2");
+        panel->findChild<QPushButton*>("solve1")->click();
+        QVERIFY(fakes->alerts.shown.empty());
+        QVERIFY(!text(panel.get(), "l1_Payment").isEmpty());
+        QVERIFY(!text(panel.get(), "l1_LPImage").isEmpty());
+        panel->findChild<QPushButton*>("copyLoan1")->click();
+        const auto docs = Controller::instance()->documents();
+        QCOMPARE(docs.size(), 1);
+        // Bi-weekly payments with Canadian compounding stay as given in the new document.
+        QCOMPARE(docs.first()->findChild<QLineEdit*>("paymentsPerYearField")->text(), QString("26"));
+        QCOMPARE(docs.first()->findChild<QLineEdit*>("tpyicField")->text(), QString("2"));
+        QCOMPARE(docs.first()->findChild<QLineEdit*>("principalField")->text(), QString("100,000.00"));
+        // Every term filled: the alert is a sheet of the panel.
+        panel->findChild<QPushButton*>("solve1")->click();
+        QCOMPARE(fakes->alerts.shown.size(), size_t(1));
+        QCOMPARE(fakes->alerts.shown.front().message, QString("One field must be 0 or blank."));
+        QCOMPARE(fakes->alerts.shown.front().parent, panel.get());
+        QCOMPARE(fakes->alerts.shown.front().buttons, QStringList{"Close"});
+    }
+
+    void panelsComputeFromTypedFields() {
+        std::unique_ptr<QWidget> rate(makeCalculatorPanel("IntRateController"));
+        type(rate.get(), "interestRateField", "6");
+        type(rate.get(), "tpyicField", "12");
+        rate->findChild<QPushButton*>("convertButton")->click();
+        QCOMPARE(text(rate.get(), "answerField").left(5), QString("6.167"));
+
+        std::unique_ptr<QWidget> debts(makeCalculatorPanel("DebtConsolidator"));
+        debts->findChild<QPushButton*>("exampleButton")->click();
+        QCOMPARE(text(debts.get(), "dt_BalanceField").remove(','), QString("16300.00"));
+        QCOMPARE(debts->findChild<QProgressBar*>("debtsTimePI")->value() == 100 ||
+                     debts->findChild<QProgressBar*>("consTimePI")->value() == 100,
+                 true);
+
+        std::unique_ptr<QWidget> ilcalc(makeCalculatorPanel("ILCalcController"));
+        ilcalc->findChild<QPushButton*>("exampleButton")->click();
+        QCOMPARE(ilcalc->findChild<QTableView*>("periodTable")->model()->rowCount(), 120);
+
+        std::unique_ptr<QWidget> tds(makeCalculatorPanel("TDSCalcController"));
+        tds->findChild<QPushButton*>("exampleButton")->click();
+        QVERIFY(!text(tds.get(), "gdsRatioField").isEmpty());
+        QVERIFY(tds->findChild<QFrame*>("gdsColorWell")->toolTip().startsWith("Good is 32.00% or less."));
+
+        std::unique_ptr<QWidget> rvo(makeCalculatorPanel("RVOController"));
+        rvo->findChild<QPushButton*>("exampleButton")->click();
+        QVERIFY(rvo->findChild<QTextEdit*>("resultsView")->toPlainText().contains("Example Only"));
+    }
+
+    void deskCalculatorTakesButtonsAndKeys() {
+        std::unique_ptr<QWidget> calc(makeCalculatorPanel("BCalcController"));
+        calc->show();
+        QTest::keyClicks(calc.get(), "12+30");
+        QTest::keyClick(calc.get(), Qt::Key_Return);
+        QCOMPARE(text(calc.get(), "displayField").toDouble(), 42.0);
+        calc->findChild<QPushButton*>("timesButton")->click();
+        calc->findChild<QPushButton*>("twoButton")->click();
+        calc->findChild<QPushButton*>("equalsButton")->click();
+        QCOMPARE(text(calc.get(), "displayField").toDouble(), 84.0);
+        QTest::keyClick(calc.get(), Qt::Key_Escape);
+        QCOMPARE(text(calc.get(), "displayField").toDouble(), 0.0);
+    }
+
+    void startUpOptions() {
+        Controller* c = Controller::instance();
+        Preferences::sharedInstance().miscChanged("OpenDocumentOnLaunchOption", "Don't open");
+        QVERIFY(!c->applicationShouldOpenUntitledFile());
+        QVERIFY(c->documents().isEmpty());
+        Preferences::sharedInstance().miscChanged("OpenDocumentOnLaunchOption", "Open last");
+        c->clearRecentDocuments();
+        QVERIFY(!c->applicationShouldOpenUntitledFile());
+        QVERIFY(c->documents().isEmpty());
+        // The most recent document that still exists opens.
+        QTemporaryDir dir;
+        MyDocument* d = c->newDocument();
+        d->setDefaults();
+        QVERIFY(d->saveToPath(dir.filePath("last.quillo")));
+        closeAll();
+        QVERIFY(!c->applicationShouldOpenUntitledFile());
+        QCOMPARE(c->documents().size(), 1);
+        QCOMPARE(c->documents().first()->filePath(), dir.filePath("last.quillo"));
+        Preferences::sharedInstance().miscChanged("OpenDocumentOnLaunchOption", "Open new");
+        QVERIFY(c->applicationShouldOpenUntitledFile());
+    }
+
+    void resetPreferencesAsksAndRemoves() {
+        Controller* c = Controller::instance();
+        const QString path = Controller::oldPreferencesPath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        fakes->alerts.answers = {1}; // Cancel
+        c->removePreferences();
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(fakes->alerts.beeps, 1);
+        c->removePreferences();
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(fakes->alerts.shown.back().title, QString("Preferences Removed"));
+        // Nothing there: nothing said after the question.
+        const size_t shown = fakes->alerts.shown.size();
+        c->removePreferences();
+        QCOMPARE(fakes->alerts.shown.size(), shown + 1);
+    }
+
+    void ledgerAddsAnEntry() {
+        LedgerWindow w;
+        const int rows = w.model()->rowCount();
+        w.showAddEntrySheet();
+        w.addEntrySheet()->findChild<QLineEdit*>("debitField")->setText("250");
+        auto* ok = w.addEntrySheet()->findChildren<QPushButton*>().first();
+        for (QPushButton* b : w.addEntrySheet()->findChildren<QPushButton*>())
+            if (b->text() == "Add")
+                ok = b;
+        ok->click();
+        QCOMPARE(w.model()->rowCount(), rows + 1);
+    }
+};
+
+QTEST_MAIN(PanelsTest)
+#include "tst_panels.moc"
