@@ -55,7 +55,7 @@ platform::ArchiveValue LoanDocument::makeDictFromAmortItem(const AmortItem& row)
     d.emplace_back("Total Principal", row.totalPrincipal);
     d.emplace_back("Total Interest", row.totalInterest);
     d.emplace_back("Appreciation", row.appreciation);
-    return platform::ArchiveValue(std::move(d));
+    return {std::move(d)};
 }
 
 platform::ArchiveValue LoanDocument::xmlExportRoot() const {
@@ -74,7 +74,7 @@ platform::ArchiveValue LoanDocument::xmlExportRoot() const {
         root.emplace_back("Loan Details", platform::ArchiveValue(std::move(details)));
     }
     root.emplace_back("Amortization Data", platform::ArchiveValue(std::move(rows)));
-    return platform::ArchiveValue(std::move(root));
+    return {std::move(root)};
 }
 
 std::string LoanDocument::xmlExportText() const {

@@ -77,7 +77,7 @@ QByteArray LoanDocument::dataRepresentation() {
     archiver.encodeObject("Solver",
                           platform::ArchiveValue(std::move(records)).setClassName("NSMutableArray"));
     const platform::Bytes bytes = archiver.finishBinary();
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
 }
 
 bool LoanDocument::loadDataRepresentation(const QByteArray& data, QString* error) {
@@ -124,7 +124,7 @@ platform::WriteResult LoanDocument::saveToFile(const QString& path) {
 
 bool LoanDocument::readFromFile(const QString& path, QString* error) {
     // A loan document with 20001 rows is a few megabytes; anything far beyond is not one.
-    const platform::ReadResult r = platform::readFile(path, 64 * 1024 * 1024);
+    const platform::ReadResult r = platform::readFile(path, qint64{64} * 1024 * 1024);
     if (!r.ok) {
         if (error)
             *error = r.error;

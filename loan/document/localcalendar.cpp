@@ -22,7 +22,7 @@ qint64 floorDiv(qint64 a, qint64 b) {
 qint64 daysFromCivil(qint64 y, unsigned m, unsigned d) {
     y -= m <= 2;
     const qint64 era = floorDiv(y, 400);
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const auto yoe = static_cast<unsigned>(y - era * 400);
     const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<qint64>(doe) - 719468;
@@ -31,7 +31,7 @@ qint64 daysFromCivil(qint64 y, unsigned m, unsigned d) {
 void civilFromDays(qint64 z, int& y, int& m, int& d) {
     z += 719468;
     const qint64 era = floorDiv(z, 146097);
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const auto doe = static_cast<unsigned>(z - era * 146097);
     const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
     const unsigned mp = (5 * doy + 2) / 153;
@@ -50,7 +50,7 @@ int daysInMonth(int y, int m) {
 // The offset of local time from UTC at an instant, in seconds, as the C library gives it; Qt's
 // local time (and so CalendarDate) reads the same source.
 int platformOffset(qint64 utcMs) {
-    const time_t t = static_cast<time_t>(floorDiv(std::clamp(utcMs, kMinMs, kMaxMs), 1000));
+    const auto t = static_cast<time_t>(floorDiv(std::clamp(utcMs, kMinMs, kMaxMs), 1000));
     struct tm parts;
     if (!localtime_r(&t, &parts))
         return 0;

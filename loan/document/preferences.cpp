@@ -146,11 +146,11 @@ const QVariantMap& Preferences::factoryValues() {
 QVariant Preferences::typed(const QString& key, const QVariant& v) {
     switch (typeOf(key)) {
     case Type::Number:
-        return QVariant(v.toFloat());
+        return {v.toFloat()};
     case Type::Boolean:
-        return QVariant(v.toBool());
+        return {v.toBool()};
     case Type::String:
-        return QVariant(v.toString());
+        return {v.toString()};
     }
     return v;
 }

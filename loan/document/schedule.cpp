@@ -159,7 +159,7 @@ void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
         const double value = propertyValue(base, rate, mode, i);
         if (i > 1)
             date = advanceDate(cal, date, g_ppy);
-        const size_t k = static_cast<size_t>(i - 1);
+        const auto k = static_cast<size_t>(i - 1);
         if (items.size() == k) {
             AmortItem& added = items.emplace_back();
             added.monthYear = date;
