@@ -271,3 +271,16 @@ TEST(PrayerTimes, SharedSearchesGiveTheSameTimes) {
         }
     }
 }
+
+TEST(PrayerTimes, NonsenseRecordsEndQuickly) {
+    // A damaged record (offsets and a daylight shift of decades, rules out of range) can stretch
+    // the search windows over years; such windows are not searched.
+    CityRecord c = city(89, 59, 59, false, 179, 59, 59, true, -2147483647 - 1);
+    c.setDstShift(2147483647);
+    c.setDstStart(0xFFFFFFFFu);
+    c.setDstEnd(0x12345678u);
+    PrayerTimes p;
+    Islam_DailyPrayerTimes(c, at(2026, 6, 1), p, true, {2, 1, 2});
+    for (int i = kFajr; i <= kNextFajr; ++i)
+        EXPECT_EQ(p[i] % 60, 0);
+}
