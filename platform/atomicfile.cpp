@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace platform {
 
@@ -36,8 +37,15 @@ ReadResult readFile(const QString& path, qint64 maxBytes) {
                       .arg(maxBytes / (1024 * 1024));
         return r;
     }
-    // Read with a bound rather than trusting size() (pipes and special files report 0).
-    r.data = file.read(maxBytes + 1);
+    // Read with a bound rather than trusting size() (pipes and special files report 0), in
+    // pieces, so a generous bound costs nothing for a small file.
+    const qint64 chunk = 1 << 20;
+    while (r.data.size() <= maxBytes) {
+        const QByteArray piece = file.read(std::min(chunk, maxBytes + 1 - r.data.size()));
+        if (piece.isEmpty())
+            break;
+        r.data += piece;
+    }
     if (r.data.size() > maxBytes) {
         r.data.clear();
         r.error = QStringLiteral("Could not read \"%1\": the file is larger than %2 MB")
