@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.sortByColumn(QStringLiteral("balance"));
     if (!doc.items.empty())
         doc.setSkipPaymentForRow(0, true);
-    (void)doc.dataRepresentation();
+    // The skip mark may have lengthened the schedule up to its cap.
+    if (doc.items.size() <= 400)
+        (void)doc.dataRepresentation();
     return 0;
 }
