@@ -6,12 +6,15 @@
 #include "ui/controller.h"
 #include "ui/mydocument.h"
 #include "ui/preferenceswindow.h"
+#include "ui/zvreportimageview.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -150,6 +153,62 @@ private Q_SLOTS:
         // 300 rows need several pages.
         QVERIFY(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page>") >= 5 ||
                 pdf.count("/Page") >= 5);
+    }
+
+    void graphSavesAsTiffAndReportsPrint() {
+        std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "", "6"));
+        w->calculate();
+        w->resize(900, 680);
+        const QString path = dir.filePath("graph");
+        fakes->panels.answers.push_back(path);
+        QVERIFY(w->saveGraph());
+        QCOMPARE(fakes->panels.shown.back().suggestedName, QString("Quillo Graph"));
+        QCOMPARE(fakes->panels.shown.back().fileTypes, QStringList{"tiff"});
+        QFile f(path + ".tiff");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray magic = f.read(4);
+        QVERIFY(magic == QByteArray("II*\0", 4) || magic == QByteArray("MM\0*", 4));
+        // Each report prints on a landscape page of its own.
+        QPdfWriter pdf(dir.filePath("report.pdf"));
+        pdf.setResolution(72);
+        w->printReport(pdf, "Extra");
+        QCOMPARE(pdf.pageLayout().orientation(), QPageLayout::Landscape);
+        QVERIFY(QFileInfo(dir.filePath("report.pdf")).size() > 1000);
+        // Switching the skip column off leaves seven columns: the schedule prints portrait.
+        Preferences::sharedInstance().miscChanged("PrintSkipColumn", false);
+        for (const char* key : {"PrintTotalPrincipalColumn", "PrintTotalInterestColumn",
+                                "PrintEstValueColumn", "PrintEstEquityColumn", "PrintPaymentPIColumn"})
+            Preferences::sharedInstance().miscChanged(key, false);
+        QPdfWriter narrow(dir.filePath("narrow.pdf"));
+        narrow.setResolution(72);
+        w->printSchedule(narrow);
+        QCOMPARE(narrow.pageLayout().orientation(), QPageLayout::Portrait);
+    }
+
+    void droppingANonImageFileAlerts() {
+        MyDocument w;
+        auto* well = w.findChild<ZVReportImageView*>("reportImageWell");
+        QFile junk(dir.filePath("junk.png"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a picture");
+        junk.close();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(junk.fileName())});
+        QVERIFY(!well->takeDrop(&data));
+        QCOMPARE(fakes->alerts.shown.back().title, QString("File Reading Error"));
+        QCOMPARE(fakes->alerts.shown.back().message,
+                 QString("Sorry, but I failed to open the file at \"%1\"").arg(junk.fileName()));
+        QMimeData empty;
+        QVERIFY(!well->takeDrop(&empty));
+        QCOMPARE(fakes->alerts.shown.back().title, QString("Paste Error"));
+        // A good picture becomes the logo and marks the document changed.
+        QImage logo(8, 8, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        QMimeData picture;
+        picture.setImageData(logo);
+        QVERIFY(well->takeDrop(&picture));
+        QVERIFY(w.document().form.reportImageWell.has_value());
+        QVERIFY(w.isWindowModified());
     }
 
     void preferencesWindowAppliesTheDateFormat() {
