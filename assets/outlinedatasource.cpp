@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace tallymere {
@@ -512,9 +513,37 @@ float OutlineDatasource::sumCurrencyFieldNamed(const QString& name, const ZVNode
 
 std::vector<FieldSummary> OutlineDatasource::listOfAllFieldsWithTotalsUnderNode(const QString& code,
                                                                                 const ZVNode* node) {
+    // One walk for every name of the code: each name's sum adds its fields in the walk's order,
+    // as a walk per name would.
+    const bool isUint = code == QLatin1String("UINT");
+    const bool isInt = code == QLatin1String("INT");
+    std::vector<QString> names;
+    std::map<QString, std::pair<std::uint32_t, float>> sums;
+    forEachLeaf(node, [&](ZVNode& a) {
+        forEachField(a, [&](const AssetField& f) {
+            if (f.fieldMathCode() != code)
+                return;
+            auto [it, added] = sums.try_emplace(f.fieldName(), 0u, 0.0f);
+            if (added)
+                names.push_back(f.fieldName());
+            const Value& v = f.fieldNumberValue();
+            if (isUint || isInt)
+                it->second.first += static_cast<std::uint32_t>(v.toInteger());
+            else
+                it->second.second += static_cast<float>(v.toReal());
+        });
+    });
     std::vector<FieldSummary> out;
-    for (const QString& name : fieldNamesUnderNode(code, node))
-        out.push_back({name, sumFieldNamed(code, name, node)});
+    out.reserve(names.size());
+    for (const QString& name : names) {
+        const auto& [integer, real] = sums.at(name);
+        if (isUint)
+            out.push_back({name, Value(static_cast<std::int64_t>(integer))});
+        else if (isInt)
+            out.push_back({name, Value(static_cast<std::int64_t>(static_cast<std::int32_t>(integer)))});
+        else
+            out.push_back({name, floatValue(real)});
+    }
     return out;
 }
 

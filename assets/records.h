@@ -155,6 +155,14 @@ std::optional<platform::CalendarDate> dateOf(const ZVNode& node, const char* key
 QString methodOf(const ZVNode& node);     // missing: "None"
 QString conventionOf(const ZVNode& node); // missing: "None"
 std::vector<AssetField::Ptr> fieldsOf(const ZVNode& node);
+// Calls f with each user-defined field of an asset, in order, without building a list.
+template <class F>
+void forEachField(const ZVNode& node, F&& f) {
+    const Value list = node.objectForKey("assetFields");
+    for (const Value& item : list.toArray())
+        if (auto* field = dynamic_cast<const AssetField*>(item.toObject().get()))
+            f(*field);
+}
 void setFields(ZVNode& node, const std::vector<AssetField::Ptr>& fields);
 
 Value floatValue(float v);

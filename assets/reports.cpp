@@ -124,18 +124,21 @@ std::vector<ZVPieChartWedge> pieChartBWedges(const OutlineDatasource& olds) {
 namespace {
 
 // The assets that existed in each of the last five years (an asset without a commencement date
-// counts as year 0, so in every year).
+// counts as year 0, so in every year). One walk finds each asset's year.
 template <class F>
 std::vector<ZVBarChartBarPair> fiveYears(const OutlineDatasource& olds, F&& pairFor) {
     const int thisYear = now().year();
+    std::vector<std::pair<int, ZVNode*>> years;
+    OutlineDatasource::forEachLeaf(olds.rootNode().get(), [&](ZVNode& a) {
+        auto d = dateOf(a, key::assetCommencementDate);
+        years.emplace_back(d ? d->year() : 0, &a);
+    });
     std::vector<ZVBarChartBarPair> pairs;
     for (int y = thisYear - 4; y <= thisYear; ++y) {
-        Nodes existing;
-        OutlineDatasource::forEachLeaf(olds.rootNode().get(), [&](ZVNode& a) {
-            auto d = dateOf(a, key::assetCommencementDate);
-            if ((d ? d->year() : 0) <= y)
-                existing.push_back(a.shared_from_this());
-        });
+        std::vector<const ZVNode*> existing;
+        for (const auto& [year, node] : years)
+            if (year <= y)
+                existing.push_back(node);
         auto [first, second] = pairFor(existing);
         pairs.emplace_back(QString::number(y), first, second);
     }
@@ -145,7 +148,7 @@ std::vector<ZVBarChartBarPair> fiveYears(const OutlineDatasource& olds, F&& pair
 } // namespace
 
 std::vector<ZVBarChartBarPair> barChartAPairs(const OutlineDatasource& olds) {
-    return fiveYears(olds, [](const Nodes& assets) {
+    return fiveYears(olds, [](const std::vector<const ZVNode*>& assets) {
         float initial = 0, current = 0;
         for (const auto& a : assets) {
             initial += floatOf(*a, key::assetInitialValue);
@@ -156,7 +159,7 @@ std::vector<ZVBarChartBarPair> barChartAPairs(const OutlineDatasource& olds) {
 }
 
 std::vector<ZVBarChartBarPair> barChartBPairs(const OutlineDatasource& olds) {
-    return fiveYears(olds, [](const Nodes& assets) {
+    return fiveYears(olds, [](const std::vector<const ZVNode*>& assets) {
         double current = 0, disposed = 0;
         for (const auto& a : assets)
             (boolOf(*a, key::assetDisposed) ? disposed : current) += 1;
