@@ -260,6 +260,8 @@ void Controller::showLauncher() {
     connect(newButton, &QPushButton::clicked, file->actions().at(0), &QAction::trigger);
     connect(openButton, &QPushButton::clicked, file->actions().at(1), &QAction::trigger);
     w->setCentralWidget(body);
+    // Wide enough for the whole menu bar.
+    w->setMinimumWidth(std::max(w->menuBar()->sizeHint().width() + 16, 360));
     launcher_ = w;
     w->show();
 }

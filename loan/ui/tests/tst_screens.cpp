@@ -109,6 +109,17 @@ private Q_SLOTS:
         check(w.addEntrySheet(), "ledger-add");
     }
 
+    void launcherWindow() {
+        Controller::instance()->showLauncher();
+        QWidget* launcher = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "QuilloLauncher")
+                launcher = w;
+        QVERIFY(launcher);
+        check(launcher, "launcher");
+        launcher->close();
+    }
+
     void noWarnings() { QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n"))); }
 };
 
