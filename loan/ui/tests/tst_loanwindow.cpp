@@ -9,6 +9,7 @@
 #include "ui/zvreportimageview.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -153,6 +154,30 @@ private Q_SLOTS:
         // 300 rows need several pages.
         QVERIFY(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page>") >= 5 ||
                 pdf.count("/Page") >= 5);
+    }
+
+    void preQualificationTransfersIntoTheLoan() {
+        MyDocument w;
+        w.showPreQualSheet();
+        QDialog* sheet = w.preQualSheet();
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        const std::pair<const char*, const char*> typed[] = {{"pq_combinedIncomeField", "60000"},
+                                                             {"pq_propertyTaxesField", "300"},
+                                                             {"pq_heatingCostsField", "100"},
+                                                             {"pq_condoFeesField", "200"},
+                                                             {"pq_loansField", "400"}};
+        for (const auto& [name, value] : typed)
+            sheet->findChild<QLineEdit*>(name)->setText(value);
+        Q_EMIT sheet->findChild<QLineEdit*>("pq_loansField")->editingFinished();
+        QCOMPARE(sheet->findChild<QLineEdit*>("pq_totalMonthlyCostsField")->text(), QString("500.00"));
+        QCOMPARE(sheet->findChild<QLineEdit*>("pq_maxGDSRPaymentField")->text(), QString("1,100.00"));
+        QCOMPARE(sheet->findChild<QLineEdit*>("pq_loanRateField")->text(), QString("8"));
+        sheet->findChild<QPushButton*>("pq_transferButton")->click();
+        QVERIFY(!sheet->isVisible());
+        QCOMPARE(w.findChild<QLineEdit*>("paymentField")->text(), QString("1,100.00"));
+        QCOMPARE(w.findChild<QLineEdit*>("principalField")->text(),
+                 sheet->findChild<QLineEdit*>("pq_maxMortgageField")->text());
+        QCOMPARE(w.amortModel()->rowCount(), 300);
     }
 
     void graphSavesAsTiffAndReportsPrint() {
