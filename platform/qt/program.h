@@ -6,6 +6,8 @@
 // Exit codes of subcommands: 0 success, 1 bad input, 2 usage error.
 #pragma once
 
+#include "platform/commandline.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -46,9 +48,5 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::vector
 // A main window with the program's name, a File menu with Quit and a Help menu with About,
 // for programs whose own window is still to come.
 QMainWindow* makeBasicMainWindow(const ProgramInfo& info);
-
-// Writes text to stdout or stderr as UTF-8 (the subcommands' output).
-void printOut(const QString& text);
-void printErr(const QString& text);
 
 } // namespace platform
