@@ -160,8 +160,17 @@ MyDocument::MyDocument(QWidget* parent)
     amortModel_ = new AmortTableModel(doc_.get(), this);
     ui_->amortTable->setModel(amortModel_);
     ui_->amortTable->verticalHeader()->hide();
+    ui_->amortTable->verticalHeader()->setDefaultSectionSize(ui_->amortTable->fontMetrics().height() + 8);
     ui_->amortTable->horizontalHeader()->setSectionsClickable(true);
     ui_->amortTable->horizontalHeader()->setSortIndicatorShown(false);
+    // Columns wide enough for their titles and for amounts in the millions.
+    const QFontMetrics headerMetrics(ui_->amortTable->horizontalHeader()->font());
+    for (int c = 0; c < amortModel_->columnCount(); ++c)
+        ui_->amortTable->setColumnWidth(
+            c, std::max(headerMetrics.horizontalAdvance(
+                            QString::fromUtf8(AmortTableModel::columns()[static_cast<size_t>(c)].title)) +
+                            28,
+                        headerMetrics.horizontalAdvance(QStringLiteral("9,999,999.99")) + 16));
     ui_->amortTable->setColumnWidth(AmortTableModel::columnOf("skipPayment"), 36);
     ui_->amortTable->setColumnWidth(AmortTableModel::columnOf("payment"), 56);
     ui_->amortTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
