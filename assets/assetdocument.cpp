@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <map>
+#include <unordered_set>
 
 namespace tallymere {
 
@@ -40,6 +41,167 @@ void AssetDocument::markChanged() {
 
 // --- File ----------------------------------------------------------------------------------
 
+namespace {
+
+bool isImageKey(const std::string& k) {
+    return k == key::assetImage || k == key::assetImageTwo || k == key::assetImageThree;
+}
+
+// Lets go of values read from a file that are not kept. A damaged file can tie records into
+// cycles of owning references (a node holding itself in its data, a version-1 record listing
+// itself), which would never be freed; every record reached is emptied, except the nodes of the
+// tree that is kept.
+void breakCycles(const Value& start, const std::unordered_set<const ZVNode*>& keep = {}) {
+    std::vector<Value> stack{start};
+    std::unordered_set<const void*> seen;
+    while (!stack.empty()) {
+        const Value v = std::move(stack.back());
+        stack.pop_back();
+        switch (v.type()) {
+        case Value::Type::Array:
+            if (seen.insert(&v.toArray()).second)
+                for (const Value& item : v.toArray())
+                    stack.push_back(item);
+            break;
+        case Value::Type::Dictionary:
+            if (seen.insert(&v.toDictionary()).second)
+                for (const auto& entry : v.toDictionary())
+                    stack.push_back(entry.second);
+            break;
+        case Value::Type::Object: {
+            const auto object = v.toObject();
+            if (!seen.insert(object.get()).second)
+                break;
+            if (auto node = std::dynamic_pointer_cast<ZVNode>(object)) {
+                if (keep.count(node.get()))
+                    break;
+                for (const auto& child : node->children())
+                    if (child)
+                        stack.emplace_back(std::static_pointer_cast<platform::Archivable>(child));
+                for (const auto& entry : node->nodeData())
+                    stack.push_back(entry.second);
+                node->setChildren({});
+                node->setNodeData({});
+            } else if (auto record = std::dynamic_pointer_cast<Assets>(object)) {
+                Assets emptied;
+                for (Value* member : {&record->assetID,
+                                      &record->assetMake,
+                                      &record->assetModel,
+                                      &record->assetSerial,
+                                      &record->assetSize,
+                                      &record->assetColor,
+                                      &record->assetWeight,
+                                      &record->assetWeightType,
+                                      &record->assetManufactureDate,
+                                      &record->assetPurchaseDate,
+                                      &record->assetPurchasePrice,
+                                      &record->assetDisposalDate,
+                                      &record->assetDisposalPrice,
+                                      &record->assetCurrentValue,
+                                      &record->assetLocation,
+                                      &record->assetCustomA,
+                                      &record->assetCustomB,
+                                      &record->assetGroupDescription,
+                                      &record->assetDescription,
+                                      &record->assetNote,
+                                      &record->assetQty,
+                                      &record->assetSold,
+                                      &record->assetImage,
+                                      &record->assetGroupID,
+                                      &record->assetFields,
+                                      &record->itemName,
+                                      &record->iconRep}) {
+                    stack.push_back(*member);
+                    *member = Value();
+                }
+            } else if (auto group = std::dynamic_pointer_cast<AssetGroups>(object)) {
+                for (Value* member : {&group->groupID, &group->groupDescription, &group->parentGroupID}) {
+                    stack.push_back(*member);
+                    *member = Value();
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+// Whether a value holds any record at all (plain entries hold none).
+bool holdsRecord(const Value& start) {
+    std::vector<const Value*> stack{&start};
+    while (!stack.empty()) {
+        const Value* v = stack.back();
+        stack.pop_back();
+        if (v->type() == Value::Type::Object)
+            return true;
+        if (v->type() == Value::Type::Array)
+            for (const Value& item : v->toArray())
+                stack.push_back(&item);
+        else if (v->type() == Value::Type::Dictionary)
+            for (const auto& entry : v->toDictionary())
+                stack.push_back(&entry.second);
+    }
+    return false;
+}
+
+// Keeps in every node of an adopted tree only what an inventory holds: fields in the field
+// list, pictures in the picture entries and plain values elsewhere. Whatever else a file put
+// there is let go of.
+void cleanTree(const NodePtr& root) {
+    std::unordered_set<const ZVNode*> keep;
+    std::vector<ZVNode*> stack{root.get()};
+    while (!stack.empty()) {
+        ZVNode* n = stack.back();
+        stack.pop_back();
+        keep.insert(n);
+        for (const auto& c : n->children())
+            stack.push_back(c.get());
+    }
+    std::vector<Value> dropped;
+    for (const ZVNode* constNode : keep) {
+        auto* n = const_cast<ZVNode*>(constNode);
+        ZVNode::Data data = n->nodeData();
+        bool changed = false;
+        for (auto it = data.begin(); it != data.end();) {
+            const Value& v = it->second;
+            bool keepValue = true;
+            if (it->first == key::assetFields && v.type() == Value::Type::Array) {
+                bool onlyFields = true;
+                for (const Value& item : v.toArray())
+                    onlyFields = onlyFields && item.toObjectOf<AssetField>() != nullptr;
+                if (!onlyFields) {
+                    Value::Array fields;
+                    for (const Value& item : v.toArray())
+                        if (item.toObjectOf<AssetField>())
+                            fields.push_back(item);
+                    dropped.push_back(v);
+                    it->second = Value(std::move(fields)).setClassName("NSMutableArray");
+                    changed = true;
+                }
+            } else if (isImageKey(it->first) && v.toObjectOf<AssetImage>()) {
+                // a picture record
+            } else if (holdsRecord(v)) {
+                keepValue = false;
+            }
+            if (keepValue) {
+                ++it;
+            } else {
+                dropped.push_back(v);
+                it = data.erase(it);
+                changed = true;
+            }
+        }
+        if (changed)
+            n->setNodeData(std::move(data));
+    }
+    for (const Value& v : dropped)
+        breakCycles(v, keep);
+}
+
+} // namespace
+
 QByteArray AssetDocument::dataRepresentation() const {
     platform::KeyedArchiver archiver;
     archiver.encodeObject("rootNode",
@@ -64,18 +226,22 @@ bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* erro
     }
 
     AssetRecords assets;
-    for (const Value& v : reader->decodeObject("Assets").toArray())
+    const Value assetsValue = reader->decodeObject("Assets");
+    for (const Value& v : assetsValue.toArray())
         if (auto a = v.toObjectOf<Assets>())
             assets.push_back(std::move(a));
     GroupRecords groups;
-    for (const Value& v : reader->decodeObject("Groups").toArray())
+    const Value groupsValue = reader->decodeObject("Groups");
+    for (const Value& v : groupsValue.toArray())
         if (auto g = v.toObjectOf<AssetGroups>())
             groups.push_back(std::move(g));
 
     const Value image = reader->decodeObject("defaultBlankImage");
-    Value blank = imageBytes(image).empty() ? imageValue(platform::Bytes{}) : image;
-    if (image.type() == Value::Type::Data)
-        blank = imageValue(image.toData());
+    Value blank = imageValue(imageBytes(image));
+    if (auto picture = image.toObjectOf<AssetImage>())
+        blank = image;
+    else
+        breakCycles(image);
 
     const bool hasAssets = reader->containsValue("Assets");
     const bool hasGroups = reader->containsValue("Groups");
@@ -88,20 +254,45 @@ bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* erro
         // Half a version-1 document: nothing to convert.
         root = ZVNode::create();
         converted_ = true;
-    } else {
-        root = reader->decodeObject("rootNode").toObjectOf<ZVNode>();
+    }
+    // The version-1 records have given what they hold.
+    breakCycles(assetsValue);
+    breakCycles(groupsValue);
+    if (!root) {
+        const Value top = reader->decodeObject("rootNode");
+        root = top.toObjectOf<ZVNode>();
         if (!root) {
+            breakCycles(top);
             if (error)
                 *error = QStringLiteral("The file holds no inventory.");
             return false;
         }
+        // Every node the tree reaches, kept aside: a refused tree has its child lists cut, and
+        // what hangs in its nodes' data must still be let go of.
+        std::vector<Value> reached;
+        {
+            std::unordered_set<const ZVNode*> seen;
+            std::vector<NodePtr> stack{root};
+            while (!stack.empty()) {
+                NodePtr n = std::move(stack.back());
+                stack.pop_back();
+                if (!n || !seen.insert(n.get()).second)
+                    continue;
+                reached.emplace_back(std::static_pointer_cast<platform::Archivable>(n));
+                for (const auto& c : n->children())
+                    stack.push_back(c);
+            }
+        }
         std::string problem;
         if (!ZVNode::adoptTree(root, &problem)) {
+            for (const Value& n : reached)
+                breakCycles(n);
             if (error)
                 *error = QStringLiteral("The inventory in the file is damaged: %1.")
                              .arg(QString::fromStdString(problem));
             return false;
         }
+        cleanTree(root);
     }
     defaultBlankImage_ = blank;
     olds_.setRootNode(root);

@@ -339,3 +339,35 @@ TEST_F(Document, EmptyPictureWellsReceiveTheTransparentPicture) {
 
 } // namespace
 } // namespace tallymere::test
+
+namespace tallymere::test {
+namespace {
+
+TEST_F(Document, ForeignRecordsInNodeDataAreDropped) {
+    AssetDocument doc;
+    auto a = asset("a");
+    auto stray = group("stray", {asset("inside")});
+    a->setObject(Value(std::static_pointer_cast<platform::Archivable>(stray)), "junk");
+    a->setObject(Value(Value::Array{Value(std::static_pointer_cast<platform::Archivable>(a))}), "loop");
+    auto fields = fieldsOf(*a);
+    Value::Array mixed = {Value(std::static_pointer_cast<platform::Archivable>(AssetField::fieldWithData(
+                              QStringLiteral("Serial"), Value("1"), QStringLiteral("STRING")))),
+                          Value("not a field")};
+    a->setObject(Value(mixed), key::assetFields);
+    doc.rootNode()->insertChild(a, 0);
+    const QByteArray saved = doc.dataRepresentation();
+    a->setNodeData({}); // the test's own loop
+
+    AssetDocument back;
+    QString error;
+    ASSERT_TRUE(back.loadDataRepresentation(saved, &error)) << error.toStdString();
+    auto b = back.rootNode()->firstChild();
+    EXPECT_TRUE(b->objectForKey("junk").isNull());
+    EXPECT_TRUE(b->objectForKey("loop").isNull());
+    ASSERT_EQ(fieldsOf(*b).size(), 1u);
+    EXPECT_EQ(b->objectForKey(key::assetFields).toArray().size(), 1u);
+    EXPECT_EQ(textOf(*b, key::itemName), "a");
+}
+
+} // namespace
+} // namespace tallymere::test
