@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSettings>
@@ -22,6 +25,179 @@ namespace {
 
 // Deeper nesting than this in a stored value is taken as damage, not as preferences.
 constexpr int kMaxDepth = 32;
+
+// The settings file's own codec. Qt's ini format decodes "@Variant(...)" values with
+// QDataStream, which trusts the lengths written in them: one damaged or hand-made line can make
+// it allocate many gigabytes before anything here could look at it. This format reads and
+// writes the same "key=value" lines a person can edit; scalars are plain text, and containers
+// and data are JSON behind "@json:". Anything else that starts with "@" (a foreign Qt value)
+// reads as absent, so its key answers the factory value.
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+const QLatin1String kJsonMark("@json:");
+
+QString escapeText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString unescapeText(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('\\') || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const QChar next = text[++i];
+        out += next == QLatin1Char('n') ? QChar('\n') : next == QLatin1Char('r') ? QChar('\r') : next;
+    }
+    return out;
+}
+
+QJsonValue toJson(const QVariant& v, int depth = 0) {
+    if (depth > kMaxDepth)
+        return QJsonValue();
+    switch (v.metaType().id()) {
+    case QMetaType::QVariantMap: {
+        QJsonObject o;
+        const QVariantMap m = v.toMap();
+        for (auto it = m.begin(); it != m.end(); ++it)
+            o.insert(it.key(), toJson(it.value(), depth + 1));
+        return o;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        QJsonArray a;
+        for (const QVariant& e : v.toList())
+            a.append(toJson(e, depth + 1));
+        return a;
+    }
+    case QMetaType::QByteArray:
+        return QJsonObject{{QStringLiteral("@data"), QString::fromLatin1(v.toByteArray().toBase64())}};
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? QJsonValue(d) : QJsonValue();
+    }
+    default:
+        return v.toString();
+    }
+}
+
+QVariant fromJson(const QJsonValue& v) {
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        if (o.size() == 1 && o.contains(QLatin1String("@data")) && o.value(QLatin1String("@data")).isString())
+            return QByteArray::fromBase64(o.value(QLatin1String("@data")).toString().toLatin1());
+        QVariantMap m;
+        for (auto it = o.begin(); it != o.end(); ++it)
+            m.insert(it.key(), fromJson(it.value()));
+        return m;
+    }
+    if (v.isArray()) {
+        QVariantList l;
+        for (const QJsonValue& e : v.toArray())
+            l << fromJson(e);
+        return l;
+    }
+    return v.toVariant();
+}
+
+QString encodeValue(const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+    case QMetaType::QByteArray:
+        return kJsonMark +
+               QString::fromUtf8(QJsonDocument(QJsonArray{toJson(v)}).toJson(QJsonDocument::Compact));
+    default: {
+        const QString text = v.toString();
+        // A string of the user's that starts with "@" gets one more, so it never reads as a value.
+        return escapeText(text.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + text : text);
+    }
+    }
+}
+
+std::optional<QVariant> decodeValue(QStringView text) {
+    if (text.startsWith(QLatin1String("@@")))
+        return unescapeText(text.mid(1));
+    if (text.startsWith(kJsonMark)) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(text.mid(kJsonMark.size()).toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+            return std::nullopt;
+        return fromJson(doc.array().first());
+    }
+    if (text.startsWith(QLatin1Char('@')))
+        return std::nullopt;
+    return unescapeText(text);
+}
+
+bool readConf(QIODevice& device, QSettings::SettingsMap& map) {
+    const QByteArray bytes = device.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes)
+        return false;
+    const QString text = QString::fromUtf8(bytes);
+    QString section;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).toString();
+            if (section == QLatin1String("General"))
+                section.clear();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed().toString();
+        if (auto value = decodeValue(line.mid(eq + 1).trimmed()))
+            map.insert(section.isEmpty() ? key : section + QLatin1Char('/') + key, *value);
+    }
+    return true;
+}
+
+bool writeConf(QIODevice& device, const QSettings::SettingsMap& map) {
+    QByteArray out("[General]\n");
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (it.key().contains(QLatin1Char('=')) || it.key().contains(QLatin1Char('\n')))
+            continue;
+        out += it.key().toUtf8() + '=' + encodeValue(it.value()).toUtf8() + '\n';
+    }
+    return device.write(out) == out.size();
+}
+
+QSettings::Format confFormat() {
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("conf"), readConf, writeConf);
+    return format;
+}
 
 bool isIntegral(const QVariant& v) {
     switch (v.metaType().id()) {
@@ -367,7 +543,7 @@ PreferencesStore::PreferencesStore(const QString& program) : PreferencesStore() 
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + program;
     d->path = folder + QLatin1Char('/') + program + QStringLiteral(".conf");
-    d->settings = std::make_unique<QSettings>(d->path, QSettings::IniFormat);
+    d->settings = std::make_unique<QSettings>(d->path, confFormat());
     d->settings->setFallbacksEnabled(false);
 }
 

@@ -1,7 +1,9 @@
 // The per-user preferences store: typed keys with factory values. A key that was never set
 // answers its factory value; setting a key to its factory value removes it from the store, so
 // the file holds only what the user changed. QSettings underneath, one file per program:
-// ~/.config/<Program>/<Program>.conf.
+// ~/.config/<Program>/<Program>.conf, in "key=value" lines of the store's own codec (plain text
+// for scalars, JSON behind "@json:" for lists, dictionaries and data), which never hands file
+// bytes to Qt's binary value decoder.
 #pragma once
 
 #include <QByteArray>

@@ -249,6 +249,9 @@ TEST_F(PreferencesFileTest, HandEditedValuesOfTheWrongKindAnswerFactoryValues) {
                           "PrintTitle=@ByteArray(raw)\n"
                           "HomeLocation=plain text\n"
                           "RecentDocuments=@Variant(garbage)\n"
+                          // Qt's own encoding of values trusts the lengths inside; a crafted
+                          // one must not make the reader allocate what it claims.
+                          "GeneralPrefs2=@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff\\xff\\xff)\n"
                           "GeneralPrefs=5\n"
                           "Loose=a, b\n"
                           "\xff\xfe=\x01\n"
@@ -264,7 +267,9 @@ TEST_F(PreferencesFileTest, HandEditedValuesOfTheWrongKindAnswerFactoryValues) {
     EXPECT_EQ(store->dataValue("HomeLocation"), QByteArray(100, '\0'));
     EXPECT_EQ(store->arrayValue("RecentDocuments"), QVariantList{});
     EXPECT_EQ(store->dictionaryValue("GeneralPrefs"), factory().value("GeneralPrefs").toMap());
-    EXPECT_EQ(store->arrayValue("Loose"), (QVariantList{QStringLiteral("a"), QStringLiteral("b")}));
+    // Lists are written as JSON; plain comma text is a string, not a list.
+    EXPECT_EQ(store->arrayValue("Loose"), QVariantList{});
+    EXPECT_EQ(store->value("Loose"), QVariant(QStringLiteral("a, b")));
 
     // Binary junk reads as an empty store.
     QByteArray junk;
