@@ -3,28 +3,23 @@
 #include "assetdocument.h"
 #include "exports.h"
 #include "platform/cformat.h"
+#include "platform/commandline.h"
 #include "preferences.h"
 #include "reports.h"
 
 #include <QFileInfo>
-#include <cstdio>
 #include <map>
 
 namespace tallymere {
 
 namespace {
 
-// The core does not link the desktop layer, so it writes its own output.
 void out(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    platform::printOut(text);
 }
 
 void err(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
+    platform::printErr(text);
 }
 
 int usage(const QString& message) {
@@ -32,48 +27,11 @@ int usage(const QString& message) {
     return 2;
 }
 
-struct Parsed {
-    std::map<QString, QStringList> values; // an option's values, in order
-    QStringList flags;
-    QStringList positional;
-    QString error;
-};
+using Parsed = platform::ParsedArguments;
 
-// Options "--name VALUE..." (valueCounts gives how many values each takes) and "--flag".
 Parsed parse(const QStringList& args, const std::map<QString, int>& valueCounts,
              const QStringList& flagOptions) {
-    Parsed p;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (!a.startsWith(QLatin1String("--"))) {
-            p.positional << a;
-            continue;
-        }
-        const QString name = a.mid(2);
-        if (flagOptions.contains(name)) {
-            p.flags << name;
-            continue;
-        }
-        auto it = valueCounts.find(name);
-        if (it == valueCounts.end()) {
-            p.error = QStringLiteral("Unknown option %1.").arg(a);
-            return p;
-        }
-        if (p.values.count(name)) {
-            p.error = QStringLiteral("The option %1 is given twice.").arg(a);
-            return p;
-        }
-        if (i + it->second >= args.size()) {
-            p.error = QStringLiteral("The option %1 needs %2.")
-                          .arg(a, it->second == 1 ? QStringLiteral("a value") : QStringLiteral("two values"));
-            return p;
-        }
-        QStringList values;
-        for (int k = 0; k < it->second; ++k)
-            values << args[++i];
-        p.values[name] = values;
-    }
-    return p;
+    return platform::parseArguments(args, valueCounts, flagOptions);
 }
 
 bool open(AssetDocument& doc, const QString& path) {
