@@ -2,6 +2,7 @@
 
 #include "loandocument.h"
 #include "platform/cformat.h"
+#include "reportcharts.h"
 
 #include <QDate>
 #include <QFile>
@@ -200,7 +201,7 @@ int runSchedule(const QStringList& args) {
 }
 
 int runReport(const QStringList& args) {
-    const Parsed p = parse(args, {QStringLiteral("today")}, {});
+    const Parsed p = parse(args, {QStringLiteral("today"), QStringLiteral("charts")}, {});
     if (!p.error.isEmpty())
         return usage(p.error);
     if (p.positional.size() != 1)
@@ -225,6 +226,13 @@ int runReport(const QStringList& args) {
                    QString::fromStdString(platform::cformat("%.6f", static_cast<double>(w.fraction))) +
                    QLatin1Char('\n');
     printOut(out);
+    if (auto it = p.values.find(QStringLiteral("charts")); it != p.values.end()) {
+        QString error;
+        if (!writeReportCharts(doc.reports, it->second, &error)) {
+            printErr(error + QLatin1Char('\n'));
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -282,8 +290,8 @@ std::vector<platform::Subcommand> documentSubcommands() {
         {QStringLiteral("schedule"),
          QStringLiteral("FILE [--format csv-cr|csv-crlf|tab-cr|tab-crlf|xml] [--output OUT]"),
          QStringLiteral("write a loan document's amortization schedule"), runSchedule},
-        {QStringLiteral("report"), QStringLiteral("FILE [--today YYYY-MM-DD]"),
-         QStringLiteral("print the four loan reports and their pie charts"), runReport},
+        {QStringLiteral("report"), QStringLiteral("FILE [--today YYYY-MM-DD] [--charts DIR]"),
+         QStringLiteral("print the four loan reports and their pie charts"), runReport, true},
         {QStringLiteral("totals"), QStringLiteral("FILE"),
          QStringLiteral("print the yearly totals of a loan"), runTotals},
         {QStringLiteral("info"), QStringLiteral("FILE"),

@@ -1,11 +1,17 @@
 // The loan document's subcommands, run as the user runs them.
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
+
+int qSaturation(QRgb c) {
+    return QColor(c).hsvSaturation();
+}
 
 struct Outcome {
     int code = -1;
@@ -85,6 +91,21 @@ TEST_F(CliTest, SolveSaveAndSchedule) {
     EXPECT_TRUE(report.out.contains(QStringLiteral("\npr_B_PaymentField\t$322.15\n")));
     EXPECT_TRUE(report.out.contains(QStringLiteral("\npieC\tRemaining\t1.000000\n")));
     EXPECT_TRUE(report.out.contains(QStringLiteral("\npieA\tPrincipal\t")));
+
+    const Outcome charts =
+        quillo({QStringLiteral("report"), file, QStringLiteral("--charts"), path("charts")});
+    ASSERT_EQ(charts.code, 0) << charts.err.toStdString();
+    for (const char* name : {"charts/pieA.png", "charts/pieB.png", "charts/pieC.png"}) {
+        const QImage image(path(name));
+        EXPECT_EQ(image.size(), QSize(400, 300)) << name;
+    }
+    // Drawn, not blank: the payment breakdown has coloured wedges.
+    const QImage pieA(path("charts/pieA.png"));
+    int coloured = 0;
+    for (int y = 0; y < pieA.height(); y += 5)
+        for (int x = 0; x < pieA.width(); x += 5)
+            coloured += qAlpha(pieA.pixel(x, y)) > 0 && qSaturation(pieA.pixel(x, y)) > 0 ? 1 : 0;
+    EXPECT_GT(coloured, 200);
 }
 
 TEST_F(CliTest, AlertsAndUsageErrors) {
