@@ -2,6 +2,7 @@
 
 #include "loandocument.h"
 #include "platform/cformat.h"
+#include "platform/commandline.h"
 #include "reportcharts.h"
 
 #include <QDate>
@@ -13,20 +14,11 @@ namespace quillo {
 
 namespace {
 
-// The core does not link the desktop layer, so it writes its own output.
-void printOut(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
+using platform::printErr;
+using platform::printOut;
 
-void printErr(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
-}
-
-// Options of the form "--name VALUE" or "--flag", and positional arguments.
+// Options of the form "--name VALUE" (the last one given counts) or "--flag", and positional
+// arguments.
 struct Parsed {
     std::map<QString, QString> values;
     QStringList flags;
@@ -35,27 +27,13 @@ struct Parsed {
 };
 
 Parsed parse(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions) {
-    Parsed p;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (!a.startsWith(QLatin1String("--"))) {
-            p.positional << a;
-            continue;
-        }
-        const QString name = a.mid(2);
-        if (flagOptions.contains(name)) {
-            p.flags << name;
-        } else if (valueOptions.contains(name)) {
-            if (i + 1 >= args.size()) {
-                p.error = QStringLiteral("The option %1 needs a value.").arg(a);
-                return p;
-            }
-            p.values[name] = args[++i];
-        } else {
-            p.error = QStringLiteral("Unknown option %1.").arg(a);
-            return p;
-        }
-    }
+    std::map<QString, int> counts;
+    for (const QString& name : valueOptions)
+        counts[name] = 1;
+    const platform::ParsedArguments a = platform::parseArguments(args, counts, flagOptions, valueOptions);
+    Parsed p{{}, a.flags, a.positional, a.error};
+    for (const auto& [name, values] : a.values)
+        p.values[name] = values.last();
     return p;
 }
 
