@@ -3,7 +3,7 @@
 // and charts, and each export. The baseline is reading and writing the same number of bytes as
 // a plain file in the same run; the figure to read is each operation's ratio to it. The HTML
 // export writes three pictures and a page per asset, so it is measured on one group's worth
-// (100 assets) beside the same baseline, and opening at 30000 assets (see below).
+// (100 assets) beside the same baseline, and opening at 10000 assets (see below).
 #include "assetdocument.h"
 #include "exports.h"
 #include "platform/fakes/fakes.h"
@@ -175,9 +175,9 @@ void BM_ExportXML(benchmark::State& state) {
 BENCHMARK(BM_ExportXML)->Unit(benchmark::kMillisecond);
 
 // The keyed archive reader refuses property lists of more than 4 million objects, which a
-// document passes at about 35000 assets of this kind; opening is also measured at 30000.
+// document passes well before 30000 assets of this kind; opening is also measured at 10000.
 AssetDocument& openable() {
-    static std::unique_ptr<AssetDocument> doc = makeInventory(300, 100);
+    static std::unique_ptr<AssetDocument> doc = makeInventory(100, 100);
     return *doc;
 }
 
@@ -186,12 +186,12 @@ const QByteArray& openableBytes() {
     return bytes;
 }
 
-void BM_Baseline_PlainFile_30000(benchmark::State& state) {
+void BM_Baseline_PlainFile_10000(benchmark::State& state) {
     plainFileRoundTrip(state, openableBytes());
 }
-BENCHMARK(BM_Baseline_PlainFile_30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_PlainFile_10000)->Unit(benchmark::kMillisecond);
 
-void BM_Open_30000(benchmark::State& state) {
+void BM_Open_10000(benchmark::State& state) {
     const QByteArray& bytes = openableBytes();
     for (auto _ : state) {
         AssetDocument doc;
@@ -201,7 +201,7 @@ void BM_Open_30000(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
 }
-BENCHMARK(BM_Open_30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_10000)->Unit(benchmark::kMillisecond);
 
 AssetDocument& oneGroup() {
     static std::unique_ptr<AssetDocument> doc = makeInventory(1, 100);
