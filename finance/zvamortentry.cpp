@@ -8,7 +8,9 @@ namespace {
 
 const platform::RegisterArchivable<ZVAmortEntry> registered("ZVAmortEntry");
 
-platform::ArchiveValue number(std::optional<double> v) { return v ? platform::ArchiveValue(*v) : platform::ArchiveValue(); }
+platform::ArchiveValue number(std::optional<double> v) {
+    return v ? platform::ArchiveValue(*v) : platform::ArchiveValue();
+}
 
 std::optional<double> number(const platform::ArchiveValue& v) {
     if (!v.isNumber())
@@ -29,10 +31,14 @@ platform::CalendarDate date(const platform::ArchiveValue& v, const platform::Cal
 } // namespace
 
 QStringList ZVAmortEntry::defaultEventTypes() {
-    return {QStringLiteral("Regular Payment (P/I)"), QStringLiteral("Regular Payment (I)"),
-            QStringLiteral("Extra Payment"),         QStringLiteral("Regular Payment Skipped"),
-            QStringLiteral("Rate Change"),           QStringLiteral("Opening Balance"),
-            QStringLiteral("Loan Costs"),            QStringLiteral("Fee"),
+    return {QStringLiteral("Regular Payment (P/I)"),
+            QStringLiteral("Regular Payment (I)"),
+            QStringLiteral("Extra Payment"),
+            QStringLiteral("Regular Payment Skipped"),
+            QStringLiteral("Rate Change"),
+            QStringLiteral("Opening Balance"),
+            QStringLiteral("Loan Costs"),
+            QStringLiteral("Fee"),
             QStringLiteral("Loan Redraw")};
 }
 
@@ -40,12 +46,14 @@ ZVAmortEntry::ZVAmortEntry()
     : entryDate_(platform::Services::clock().now()), entryCycleStart_(entryDate_),
       eventTypes_(defaultEventTypes()) {}
 
-std::shared_ptr<ZVAmortEntry> ZVAmortEntry::blankEntry() { return std::make_shared<ZVAmortEntry>(); }
+std::shared_ptr<ZVAmortEntry> ZVAmortEntry::blankEntry() {
+    return std::make_shared<ZVAmortEntry>();
+}
 
 void ZVAmortEntry::encodeWithCoder(platform::KeyedArchiver& coder) const {
-    coder.encodeObject("entryNumber",
-                       entryNumber_ ? platform::ArchiveValue(static_cast<std::int64_t>(*entryNumber_))
-                                    : platform::ArchiveValue());
+    coder.encodeObject("entryNumber", entryNumber_
+                                          ? platform::ArchiveValue(static_cast<std::int64_t>(*entryNumber_))
+                                          : platform::ArchiveValue());
     coder.encodeObject("entryType", entryType_.toStdString());
     coder.encodeObject("entryDate", date(entryDate_));
     coder.encodeObject("entryDebit", number(entryDebit_));

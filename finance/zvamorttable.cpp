@@ -8,12 +8,14 @@
 namespace zv {
 
 QStringList ZVAmortTableModel::columnIdentifiers() {
-    return {QStringLiteral("entryNumber"),  QStringLiteral("entryType"),        QStringLiteral("entryDate"),
-            QStringLiteral("entryDebit"),   QStringLiteral("entryCredit"),      QStringLiteral("entryRate"),
+    return {QStringLiteral("entryNumber"),  QStringLiteral("entryType"),       QStringLiteral("entryDate"),
+            QStringLiteral("entryDebit"),   QStringLiteral("entryCredit"),     QStringLiteral("entryRate"),
             QStringLiteral("entryBalance"), QStringLiteral("entryDescription")};
 }
 
-ZVAmortTableModel::ZVAmortTableModel(QObject* parent) : QAbstractTableModel(parent) { createOpeningBalance(); }
+ZVAmortTableModel::ZVAmortTableModel(QObject* parent) : QAbstractTableModel(parent) {
+    createOpeningBalance();
+}
 
 void ZVAmortTableModel::setEntries(std::vector<std::shared_ptr<ZVAmortEntry>> entries) {
     beginResetModel();
@@ -67,7 +69,8 @@ QString ZVAmortTableModel::formatPercent(std::optional<double> value) {
         return {};
     const double v = *value * 100.0;
     const QString digits = QString::fromStdString(platform::cformat("%.3f", std::fabs(v)));
-    return (v < 0 && digits != QLatin1String("0.000") ? QStringLiteral("-") : QString()) + digits + QLatin1Char('%');
+    return (v < 0 && digits != QLatin1String("0.000") ? QStringLiteral("-") : QString()) + digits +
+           QLatin1Char('%');
 }
 
 QString ZVAmortTableModel::formatCurrency(std::optional<double> value) {

@@ -37,7 +37,9 @@ constexpr double kTolerance = 0.9999999;
 
 } // namespace
 
-void setLogHandler(std::function<void(const std::string&)> handler) { logHandler() = std::move(handler); }
+void setLogHandler(std::function<void(const std::string&)> handler) {
+    logHandler() = std::move(handler);
+}
 
 double ZVLoanFunctions::effectiveAnnualRate(double tpyic, double rateFraction) const {
     return std::pow(1.0 + rateFraction / tpyic, tpyic) - 1.0;
@@ -104,8 +106,8 @@ double ZVLoanFunctions::calculateFutureValue(double tpyic, double ratePercent, d
     return principal * g + payment * (1.0 - g) / i;
 }
 
-double ZVLoanFunctions::calculatePeriodTilFutureValue(double tpyic, double ratePercent, double principal, double ppy,
-                                                      double payment, double futureValue) const {
+double ZVLoanFunctions::calculatePeriodTilFutureValue(double tpyic, double ratePercent, double principal,
+                                                      double ppy, double payment, double futureValue) const {
     const double i = ratePerPayment(ratePercent, ppy, tpyic);
     return std::log((payment - futureValue * i) / (payment - principal * i)) / std::log(1.0 + i) / ppy;
 }
@@ -150,12 +152,17 @@ int ZVLoanFunctions::daysBetween(LocalTime date1, LocalTime date2) const {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::days>(elapsed).count());
 }
 
-int ZVLoanFunctions::daysInYear(int year) const { return isLeapYear(year) ? 366 : 365; }
+int ZVLoanFunctions::daysInYear(int year) const {
+    return isLeapYear(year) ? 366 : 365;
+}
 
-bool ZVLoanFunctions::isLeapYear(int year) const { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool ZVLoanFunctions::isLeapYear(int year) const {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
-double ZVLoanFunctions::interestOnlyPaymentForIOPeriod(double /*ioYears*/, double ratePercent, double principal,
-                                                       double /*years*/, double ppy, double /*tpyic*/) const {
+double ZVLoanFunctions::interestOnlyPaymentForIOPeriod(double /*ioYears*/, double ratePercent,
+                                                       double principal, double /*years*/, double ppy,
+                                                       double /*tpyic*/) const {
     return principal * (ratePercent / 100.0) / ppy;
 }
 
@@ -166,8 +173,8 @@ double ZVLoanFunctions::interestOnlyPaymentPostIOPeriod(double ioYears, double r
     return interestOnlyPaymentForIOPeriod(years, ratePercent, principal, years, ppy, tpyic);
 }
 
-bool ZVLoanFunctions::isSolvedTerm(double term, double ratePercent, double payment, double principal, double ppy,
-                                   double tpyic) const {
+bool ZVLoanFunctions::isSolvedTerm(double term, double ratePercent, double payment, double principal,
+                                   double ppy, double tpyic) const {
     if (!std::isfinite(term) || term <= 0 || !(payment > 0))
         return false;
     // Checked with the solver's own trial payment (the rate in single precision), so a term

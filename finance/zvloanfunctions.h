@@ -22,21 +22,24 @@ public:
     double effectiveAnnualRate(double tpyic, double rateFraction) const;
     // (1 + EAR)^(1 / ppy) - 1.
     double interestRatePerPayment(double ear, double ppy) const;
-    double calculatePrincipal(double ratePercent, double payment, double years, double ppy, double tpyic) const;
-    double calculatePayment(double ratePercent, double principal, double years, double ppy, double tpyic) const;
+    double calculatePrincipal(double ratePercent, double payment, double years, double ppy,
+                              double tpyic) const;
+    double calculatePayment(double ratePercent, double principal, double years, double ppy,
+                            double tpyic) const;
     // The payment formula with the rate taken in single precision and divided by 100 in single
     // precision; this step shapes the results of calculateTerm and calculateInterest.
     double guessInterest(double principal, double years, double ppy, float ratePercent, double tpyic) const;
     // Years; 0 when payment, tpyic or ppy is not positive. Does not converge for a payment that
     // does not cover the interest: callers check the result (see isSolvedTerm).
-    double calculateTerm(double ratePercent, double payment, double principal, double ppy, double tpyic) const;
+    double calculateTerm(double ratePercent, double payment, double principal, double ppy,
+                         double tpyic) const;
     // Rate %.
     double calculateInterest(double principal, double payment, double years, double ppy, double tpyic) const;
-    double calculateInvestmentFutureValue(double m, double ratePercent, double principal, double reinvestPercent,
-                                          double years) const;
+    double calculateInvestmentFutureValue(double m, double ratePercent, double principal,
+                                          double reinvestPercent, double years) const;
     // Balance of an amortizing loan after the given years.
-    double calculateFutureValue(double tpyic, double ratePercent, double principal, double ppy, double payment,
-                                double years) const;
+    double calculateFutureValue(double tpyic, double ratePercent, double principal, double ppy,
+                                double payment, double years) const;
     // Years until the balance falls to futureValue; not-a-number when the payment does not
     // cover the interest.
     double calculatePeriodTilFutureValue(double tpyic, double ratePercent, double principal, double ppy,
@@ -47,7 +50,8 @@ public:
     // Daily rate in percent for a calendar year, EAR in percent.
     double equivalentDailyRateForYear(int year, double earPercent) const;
     // Interest accrued from date1 to date2 by daily compounding, each day at its year's rate.
-    double interestFromDate(LocalTime date1, LocalTime date2, double startingBalance, double earPercent) const;
+    double interestFromDate(LocalTime date1, LocalTime date2, double startingBalance,
+                            double earPercent) const;
     // Whole days from date1 to date2 (negative when date2 is earlier).
     int daysBetween(LocalTime date1, LocalTime date2) const;
     int daysInYear(int year) const;

@@ -5,7 +5,8 @@
 namespace {
 
 const bool routed = [] {
-    zv::setLogHandler([](const std::string& line) { platform::Services::log().write(QString::fromStdString(line)); });
+    zv::setLogHandler(
+        [](const std::string& line) { platform::Services::log().write(QString::fromStdString(line)); });
     return true;
 }();
 

@@ -69,7 +69,9 @@ std::string currencySymbol() {
     return symbol.empty() ? std::string("$") : symbol;
 }
 
-std::string money(double value, const std::string& symbol) { return symbol + cformat("%.2f", value); }
+std::string money(double value, const std::string& symbol) {
+    return symbol + cformat("%.2f", value);
+}
 
 std::string money(double value) {
     static const std::string symbol = currencySymbol();

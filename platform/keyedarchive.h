@@ -90,8 +90,9 @@ private:
     struct DataBox {
         Bytes bytes;
     };
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::shared_ptr<DataBox>, ArchiveDate,
-                 std::shared_ptr<Array>, std::shared_ptr<Dictionary>, std::shared_ptr<Archivable>>
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::shared_ptr<DataBox>,
+                 ArchiveDate, std::shared_ptr<Array>, std::shared_ptr<Dictionary>,
+                 std::shared_ptr<Archivable>>
         v_;
     std::string className_;
 };
@@ -112,7 +113,8 @@ class ArchiveClassRegistry {
 public:
     using Factory = std::function<std::shared_ptr<Archivable>()>;
     // classChain is written as "$classes"; empty means { name, "NSObject" }.
-    static void registerClass(const std::string& name, Factory factory, std::vector<std::string> classChain = {});
+    static void registerClass(const std::string& name, Factory factory,
+                              std::vector<std::string> classChain = {});
     static Factory factory(const std::string& name);
     static std::vector<std::string> classChain(const std::string& name);
 };

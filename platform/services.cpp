@@ -61,18 +61,42 @@ Log* currentLog = &systemLog;
 
 } // namespace
 
-Alerts& Services::alerts() { return *currentAlerts; }
-FilePanels& Services::panels() { return *currentPanels; }
-Workspace& Services::workspace() { return *currentWorkspace; }
-Notifier& Services::notifier() { return *currentNotifier; }
-Clock& Services::clock() { return *currentClock; }
-Log& Services::log() { return *currentLog; }
+Alerts& Services::alerts() {
+    return *currentAlerts;
+}
+FilePanels& Services::panels() {
+    return *currentPanels;
+}
+Workspace& Services::workspace() {
+    return *currentWorkspace;
+}
+Notifier& Services::notifier() {
+    return *currentNotifier;
+}
+Clock& Services::clock() {
+    return *currentClock;
+}
+Log& Services::log() {
+    return *currentLog;
+}
 
-void Services::setAlerts(Alerts* a) { currentAlerts = a ? a : &headlessAlerts; }
-void Services::setPanels(FilePanels* p) { currentPanels = p ? p : &headlessPanels; }
-void Services::setWorkspace(Workspace* w) { currentWorkspace = w ? w : &headlessWorkspace; }
-void Services::setNotifier(Notifier* n) { currentNotifier = n ? n : &headlessNotifier; }
-void Services::setClock(Clock* c) { currentClock = c ? c : &systemClock; }
-void Services::setLog(Log* l) { currentLog = l ? l : &systemLog; }
+void Services::setAlerts(Alerts* a) {
+    currentAlerts = a ? a : &headlessAlerts;
+}
+void Services::setPanels(FilePanels* p) {
+    currentPanels = p ? p : &headlessPanels;
+}
+void Services::setWorkspace(Workspace* w) {
+    currentWorkspace = w ? w : &headlessWorkspace;
+}
+void Services::setNotifier(Notifier* n) {
+    currentNotifier = n ? n : &headlessNotifier;
+}
+void Services::setClock(Clock* c) {
+    currentClock = c ? c : &systemClock;
+}
+void Services::setLog(Log* l) {
+    currentLog = l ? l : &systemLog;
+}
 
 } // namespace platform

@@ -20,7 +20,7 @@ struct Alert {
     QString message;
     QStringList buttons{QStringLiteral("OK")}; // the first is the default button
     Style style = Style::Warning;
-    bool sheet = false;          // window-modal over parent instead of application-modal
+    bool sheet = false; // window-modal over parent instead of application-modal
     QWidget* parent = nullptr;
 };
 
@@ -35,9 +35,9 @@ public:
 struct FilePanel {
     QString title;
     QString message;
-    QString directory;      // folder to start in; empty for the last one used
-    QString suggestedName;  // save panels
-    QStringList fileTypes;  // name endings without the dot; empty for any file
+    QString directory;     // folder to start in; empty for the last one used
+    QString suggestedName; // save panels
+    QStringList fileTypes; // name endings without the dot; empty for any file
     bool sheet = false;
     QWidget* parent = nullptr;
 };

@@ -75,7 +75,8 @@ TEST(AmortLedger, EntriesSurviveAnArchive) {
     entry->setEntryType("Rate Change");
     entry->setEntryRate(0.055);
     entry->setEntryDescription("renewal");
-    const platform::Bytes bytes = platform::KeyedArchiver::archivedData({{"root", platform::ArchiveValue(entry)}});
+    const platform::Bytes bytes =
+        platform::KeyedArchiver::archivedData({{"root", platform::ArchiveValue(entry)}});
     std::string error;
     auto coder = platform::KeyedUnarchiver::open(bytes, &error);
     ASSERT_TRUE(coder) << error;

@@ -29,8 +29,9 @@ int QtAlerts::runAlert(const Alert& alert) {
     QList<QAbstractButton*> buttons;
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
     for (int i = 0; i < titles.size(); ++i) {
-        auto role = i == 0 ? QMessageBox::AcceptRole
-                           : (i == titles.size() - 1 ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
+        auto role = i == 0
+                        ? QMessageBox::AcceptRole
+                        : (i == titles.size() - 1 ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
         buttons << box.addButton(titles[i], role);
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
@@ -41,7 +42,9 @@ int QtAlerts::runAlert(const Alert& alert) {
     return index < 0 ? static_cast<int>(titles.size()) - 1 : index;
 }
 
-void QtAlerts::beep() { QApplication::beep(); }
+void QtAlerts::beep() {
+    QApplication::beep();
+}
 
 namespace {
 
@@ -113,9 +116,13 @@ std::optional<QString> QtFilePanels::folderPath(const FilePanel& panel) {
     return dialog.selectedFiles().first();
 }
 
-bool QtWorkspace::openFile(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+bool QtWorkspace::openFile(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 
-bool QtWorkspace::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool QtWorkspace::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
 
 void DBusNotifier::notify(const QString& title, const QString& body) {
     QDBusInterface service(QStringLiteral("org.freedesktop.Notifications"),
@@ -123,8 +130,8 @@ void DBusNotifier::notify(const QString& title, const QString& body) {
                            QStringLiteral("org.freedesktop.Notifications"), QDBusConnection::sessionBus());
     if (!service.isValid())
         return;
-    service.call(QDBus::NoBlock, QStringLiteral("Notify"), appName_, 0u, QString(), title, body, QStringList(),
-                 QVariantMap(), -1);
+    service.call(QDBus::NoBlock, QStringLiteral("Notify"), appName_, 0u, QString(), title, body,
+                 QStringList(), QVariantMap(), -1);
 }
 
 void installQtServices(const QString& appName) {
