@@ -70,7 +70,7 @@ struct Walker {
         case ArchiveValue::Type::Dictionary:
             if (seen.insert(&v.toDictionary()).second)
                 for (const auto& [key, item] : v.toDictionary()) {
-                    total += key.size() > 0;
+                    total += key.empty() ? 0 : 1;
                     walk(item);
                 }
             break;

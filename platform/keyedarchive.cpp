@@ -734,20 +734,20 @@ struct KeyedUnarchiver::Impl {
         case PLIST_BOOLEAN: {
             std::uint8_t v = 0;
             plist_get_bool_val(node, &v);
-            return ArchiveValue(v != 0);
+            return {v != 0};
         }
         case PLIST_UINT: {
             std::uint64_t v = 0;
             plist_get_uint_val(node, &v);
-            return ArchiveValue(static_cast<std::int64_t>(v));
+            return {static_cast<std::int64_t>(v)};
         }
         case PLIST_REAL: {
             double v = 0;
             plist_get_real_val(node, &v);
-            return ArchiveValue(v);
+            return {v};
         }
         case PLIST_STRING:
-            return ArchiveValue(stringOf(node));
+            return {stringOf(node)};
         case PLIST_DATA: {
             std::uint64_t length = 0;
             const char* p = plist_get_data_ptr(node, &length);
@@ -800,7 +800,7 @@ struct KeyedUnarchiver::Impl {
         case PLIST_DATA:
             return inlineValue(node);
         case PLIST_STRING: {
-            return ArchiveValue(stringOf(node));
+            return {stringOf(node)};
         }
         case PLIST_DICT:
             break;

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 #include <memory>
 #include <unordered_map>
 
@@ -908,27 +908,27 @@ ArchiveValue fromNode(plist_t node) {
     case PLIST_BOOLEAN: {
         std::uint8_t v = 0;
         plist_get_bool_val(node, &v);
-        return ArchiveValue(v != 0);
+        return {v != 0};
     }
     case PLIST_UINT: {
         std::uint64_t v = 0;
         plist_get_uint_val(node, &v);
-        return ArchiveValue(static_cast<std::int64_t>(v));
+        return {static_cast<std::int64_t>(v)};
     }
     case PLIST_UID: {
         std::uint64_t v = 0;
         plist_get_uid_val(node, &v);
-        return ArchiveValue(static_cast<std::int64_t>(v));
+        return {static_cast<std::int64_t>(v)};
     }
     case PLIST_REAL: {
         double v = 0;
         plist_get_real_val(node, &v);
-        return ArchiveValue(v);
+        return {v};
     }
     case PLIST_STRING: {
         std::uint64_t length = 0;
         const char* p = plist_get_string_ptr(node, &length);
-        return ArchiveValue(p ? std::string(p, length) : std::string());
+        return {p ? std::string(p, length) : std::string()};
     }
     case PLIST_DATA: {
         std::uint64_t length = 0;
@@ -955,7 +955,7 @@ ArchiveValue fromNode(plist_t node) {
                 items.push_back(fromNode(item));
         }
         free(it);
-        return ArchiveValue(std::move(items));
+        return {std::move(items)};
     }
     case PLIST_DICT: {
         ArchiveValue::Dictionary entries;
@@ -973,7 +973,7 @@ ArchiveValue fromNode(plist_t node) {
             free(key);
         }
         free(it);
-        return ArchiveValue(std::move(entries));
+        return {std::move(entries)};
     }
     default:
         return {};

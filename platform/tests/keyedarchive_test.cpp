@@ -125,12 +125,12 @@ const RegisterArchivable<ScalarRecord> registerScalars("ScalarRecord",
 const RegisterArchivable<FixtureNode> registerFixture("ZVFixtureNode");
 
 Bytes bytesOf(const std::string& s) {
-    return Bytes(s.begin(), s.end());
+    return {s.begin(), s.end()};
 }
 
 Bytes readFixture(const std::string& name) {
     std::ifstream in(std::string(ZV_TEST_DATA_DIR) + "/data/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::unique_ptr<KeyedUnarchiver> openOrFail(const Bytes& data) {
@@ -460,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, DesktopFixtureTest,
                                            "desktop_archive_cfuid.bin"));
 
 TEST(KeyedArchiveTest, RefusesWhatIsNotAKeyedArchive) {
-    const std::string plistHead = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    const std::string plistHead = R"(<?xml version="1.0"?><plist version="1.0">)";
     struct Case {
         std::string name;
         Bytes data;
