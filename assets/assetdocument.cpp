@@ -213,6 +213,9 @@ QByteArray AssetDocument::dataRepresentation() const {
 
 bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* error) {
     converted_ = false;
+    // Declared before the reader, so it ends after it: every node the file describes outside
+    // the kept tree (a crafted file can hang self-referring nodes anywhere) is let go of then.
+    ZVNodeReading reading;
     std::string why;
     auto reader = platform::KeyedUnarchiver::open(
         platform::Bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
@@ -284,7 +287,7 @@ bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* erro
             }
         }
         std::string problem;
-        if (!ZVNode::adoptTree(root, &problem)) {
+        if (!reading.adopt(root, &problem)) {
             for (const Value& n : reached)
                 breakCycles(n);
             if (error)
