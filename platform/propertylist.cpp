@@ -22,8 +22,10 @@ constexpr std::size_t kMaxInputSize = 256u << 20;
 // Nesting of arrays and dictionaries in the property list itself. Archives nest by reference,
 // so their property list is only a few levels deep; plain lists are shallow too.
 constexpr int kMaxNesting = 512;
-// Nodes libplist would build (a binary plist's shared references counted once per use).
-constexpr std::uint64_t kMaxNodes = 4'000'000;
+// Nodes libplist would build (a binary plist's shared references counted once per use). An
+// inventory of 100000 assets makes about 14 million; this keeps a crafted file's expansion of
+// shared references to a few gigabytes at the most.
+constexpr std::uint64_t kMaxNodes = 32'000'000;
 // Keys of one dictionary in an XML property list (see checkXml).
 constexpr std::uint32_t kMaxDictionaryKeys = 32768;
 
