@@ -683,6 +683,21 @@ void PreferencesStore::remove(const QString& key) {
         d->erase(key);
 }
 
+QStringList PreferencesStore::storedKeys() const {
+    return d->settings ? d->settings->allKeys() : QStringList(d->memory.keys());
+}
+
+void PreferencesStore::removeAll() {
+    if (d->settings)
+        d->settings->clear();
+    else
+        d->memory.clear();
+}
+
+QString PreferencesStore::filePath() const {
+    return d->path;
+}
+
 bool PreferencesStore::sync(QString* error) {
     if (!d->settings)
         return true;

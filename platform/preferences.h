@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -54,6 +55,12 @@ public:
     // Stores value, or removes the key when value equals its factory value.
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
+    // Every key the store holds (not the factory ones), and removing them all: the program
+    // then answers factory values and the file holds nothing.
+    QStringList storedKeys() const;
+    void removeAll();
+    // The settings file; empty for a store in memory.
+    QString filePath() const;
 
     // Writes pending changes to disk; false with the reason when the file cannot be written.
     bool sync(QString* error = nullptr);

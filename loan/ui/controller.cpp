@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -294,10 +295,6 @@ void Controller::showPreferences() {
     w->showPanel();
 }
 
-QString Controller::oldPreferencesPath() {
-    return QDir::homePath() + QStringLiteral("/Library/Preferences/Quillo Prefs");
-}
-
 void Controller::removePreferences() {
     platform::Services::alerts().beep();
     platform::Alert ask;
@@ -309,13 +306,17 @@ void Controller::removePreferences() {
     button_ = platform::Services::alerts().runAlert(ask);
     if (button_ != 0)
         return;
-    const QString path = oldPreferencesPath();
-    QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    // The settings file of this desktop (~/.config/Quillo/Quillo.conf). The store is emptied
+    // rather than the file deleted under it, so the running program answers factory values at
+    // once and does not write the old ones back when it quits.
+    platform::PreferencesStore& store = Preferences::store();
+    const QString path = store.filePath();
+    if (store.storedKeys().isEmpty() && (path.isEmpty() || !QFileInfo::exists(path)))
         return;
-    // A folder is removed with its contents, a link as the link only.
+    store.removeAll();
+    QString error;
     const bool removed =
-        info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+        store.sync(&error) && (path.isEmpty() || !QFileInfo::exists(path) || QFile::remove(path));
     if (!removed) {
         platform::Services::log().write(QStringLiteral("Error removing preferences file at: %1").arg(path));
         return;

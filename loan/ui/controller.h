@@ -70,7 +70,6 @@ public:
     void addApplicationMenus(QMenuBar* bar, QWidget* window);
 
     // Where the reset command looks for the old preferences file.
-    static QString oldPreferencesPath();
 
 private:
     Controller();

@@ -310,3 +310,14 @@ TEST_F(PreferencesFileTest, SyncReportsAFileThatCannotBeWritten) {
 }
 
 } // namespace
+
+TEST_P(PreferencesRulesTest, RemovingAllKeysLeavesFactoryValues) {
+    store->setInt("Principal", 5);
+    store->setString("PrintTitle", "Mine");
+    EXPECT_EQ(store->storedKeys().size(), 2);
+    store->removeAll();
+    EXPECT_TRUE(store->storedKeys().isEmpty());
+    EXPECT_EQ(store->intValue("Principal"), 100000);
+    EXPECT_TRUE(store->sync());
+    EXPECT_EQ(store->filePath().isEmpty(), !GetParam());
+}

@@ -151,17 +151,14 @@ private Q_SLOTS:
 
     void resetPreferencesAsksAndRemoves() {
         Controller* c = Controller::instance();
-        const QString path = Controller::oldPreferencesPath();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
+        platform::PreferencesStore& prefs = Preferences::store();
+        prefs.setString("PrintTitle", "My loans");
         fakes->alerts.answers = {1}; // Cancel
         c->removePreferences();
-        QVERIFY(QFile::exists(path));
+        QVERIFY(prefs.contains("PrintTitle"));
         QCOMPARE(fakes->alerts.beeps, 1);
         c->removePreferences();
-        QVERIFY(!QFile::exists(path));
+        QVERIFY(prefs.storedKeys().isEmpty());
         QCOMPARE(fakes->alerts.shown.back().title, QString("Preferences Removed"));
         // Nothing there: nothing said after the question.
         const size_t shown = fakes->alerts.shown.size();
