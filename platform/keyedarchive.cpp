@@ -346,15 +346,7 @@ struct KeyedArchiver::Impl {
         classes.emplace(name, uid);
         return uid;
     }
-    // The superclass chain is only needed the first time a class is written; building it (a map
-    // lookup and a vector of strings, under the registry's lock for records) once per object
-    // was a large share of saving a big document.
-    std::uint64_t classUid(const std::string& name) {
-        auto it = classes.find(name);
-        if (it != classes.end())
-            return it->second;
-        return classUid(name, foundationChain(name));
-    }
+    std::uint64_t classUid(const std::string& name) { return classUid(name, foundationChain(name)); }
 
     std::uint64_t stringUid(const std::string& s) {
         auto it = strings.find(s);
@@ -503,17 +495,10 @@ struct KeyedArchiver::Impl {
                 record->encodeWithCoder(owner());
             }
             const std::string name = record->archiveClassName();
-            auto known = classes.find(name);
-            std::uint64_t classRef = 0;
-            if (known != classes.end()) {
-                classRef = known->second;
-            } else {
-                std::vector<std::string> chain = ArchiveClassRegistry::classChain(name);
-                if (chain.empty())
-                    chain = {name, "NSObject"};
-                classRef = classUid(name, chain);
-            }
-            plist_dict_set_item(d, "$class", plist_new_uid(classRef));
+            std::vector<std::string> chain = ArchiveClassRegistry::classChain(name);
+            if (chain.empty())
+                chain = {name, "NSObject"};
+            plist_dict_set_item(d, "$class", plist_new_uid(classUid(name, chain)));
             return uid;
         }
         }
