@@ -11,8 +11,11 @@
 
 class QMenu;
 class QMenuBar;
-class QNetworkAccessManager;
 class QWidget;
+
+namespace platform {
+class VersionCheck;
+}
 
 namespace quillo {
 
@@ -79,7 +82,7 @@ private:
     QPointer<PreferencesWindow> preferences_;
     QList<QPointer<QWidget>> panels_;
     QPointer<QWidget> launcher_;
-    QNetworkAccessManager* network_ = nullptr;
+    platform::VersionCheck* versionCheck_ = nullptr;
     int button_ = 0;
 };
 
