@@ -84,14 +84,16 @@ int answerVersionList(const QByteArray& data, const VersionCheckRequest& request
         return Services::alerts().runAlert(a);
     case VersionVerdict::NewerRelease: {
         a.title = QStringLiteral("A New Version is Available");
-        a.message = QStringLiteral("A new version of %1 is available version %2 (build %3). Would you like to "
-                                   "download the new version now?")
-                        .arg(request.program, list->versionName, list->build);
+        a.message =
+            QStringLiteral("A new version of %1 is available version %2 (build %3). Would you like to "
+                           "download the new version now?")
+                .arg(request.program, list->versionName, list->build);
         a.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
         const int button = Services::alerts().runAlert(a);
         // Only the browser downloads; the program itself never fetches or runs a release.
         if (button == 0)
-            if (const auto url = downloadAddress(request.downloadLocation, request.program, list->versionName))
+            if (const auto url =
+                    downloadAddress(request.downloadLocation, request.program, list->versionName))
                 Services::workspace().openUrl(*url);
         return button;
     }

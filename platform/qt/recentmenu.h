@@ -13,6 +13,7 @@ class RecentDocuments;
 
 // Refills menu from recent; choosing an item calls open with its path. Fill it when the menu is
 // about to show, so every window's menu is current.
-void fillRecentMenu(QMenu* menu, const RecentDocuments& recent, const std::function<void(const QString&)>& open);
+void fillRecentMenu(QMenu* menu, const RecentDocuments& recent,
+                    const std::function<void(const QString&)>& open);
 
 } // namespace platform

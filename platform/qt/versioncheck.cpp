@@ -36,15 +36,15 @@ void VersionCheck::check(const PreferencesStore& settings, bool askedByUser, std
     const QString downloadLocation = settings.stringValue(downloadLocationKey);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, askedByUser, downloadLocation, done = std::move(done)] {
-        reply->deleteLater();
-        const int button =
-            reply->error() != QNetworkReply::NoError
-                ? -1
-                : answerVersionList(reply->read(maxVersionListBytes),
-                                    {program_, ownBuild_ ? ownBuild_() : QString(), downloadLocation, askedByUser});
-        if (done)
-            done(button);
-    });
+                reply->deleteLater();
+                const int button = reply->error() != QNetworkReply::NoError
+                                       ? -1
+                                       : answerVersionList(reply->read(maxVersionListBytes),
+                                                           {program_, ownBuild_ ? ownBuild_() : QString(),
+                                                            downloadLocation, askedByUser});
+                if (done)
+                    done(button);
+            });
 }
 
 int VersionCheck::answer(const PreferencesStore& settings, const QByteArray& list, bool askedByUser) const {

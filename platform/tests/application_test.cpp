@@ -17,8 +17,8 @@ using namespace platform;
 namespace {
 
 QByteArray versionList(const char* build, const char* name = "2.0", const char* program = "Tallymere") {
-    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>") + program +
-           "</key><string>" + build + "</string><key>" + program + "*</key><string>" + name +
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>") +
+           program + "</key><string>" + build + "</string><key>" + program + "*</key><string>" + name +
            "</string></dict></plist>";
 }
 
@@ -45,7 +45,8 @@ TEST(RecentDocuments, NewestFirstOnceEachWithinTheLimit) {
     EXPECT_FALSE(store->contains(QStringLiteral("RecentDocuments")));
 
     // A damaged list in the settings file: only its texts count, each once.
-    store->setArray(QStringLiteral("RecentDocuments"), {QStringLiteral("/x"), 7, QStringLiteral("/x"), QString()});
+    store->setArray(QStringLiteral("RecentDocuments"),
+                    {QStringLiteral("/x"), 7, QStringLiteral("/x"), QString()});
     EXPECT_EQ(recent.paths(), QStringList{"/x"});
 }
 
@@ -56,9 +57,10 @@ TEST(LaunchOption, TextsRowsAndWhatOpens) {
         int row;
         LaunchOption option;
     };
-    for (const Case& c : {Case{"Open new", 0, LaunchOption::OpenNew}, Case{"Open last", 1, LaunchOption::OpenLast},
-                          Case{"Don't open", 2, LaunchOption::DontOpen}, Case{"Open later", 0, LaunchOption::OpenNew},
-                          Case{"", 0, LaunchOption::OpenNew}}) {
+    for (const Case& c :
+         {Case{"Open new", 0, LaunchOption::OpenNew}, Case{"Open last", 1, LaunchOption::OpenLast},
+          Case{"Don't open", 2, LaunchOption::DontOpen}, Case{"Open later", 0, LaunchOption::OpenNew},
+          Case{"", 0, LaunchOption::OpenNew}}) {
         EXPECT_EQ(launchOptionFromText(QString::fromUtf8(c.text)), c.option) << c.text;
         EXPECT_EQ(rowForLaunchOption(QString::fromUtf8(c.text)), c.row) << c.text;
     }
@@ -94,9 +96,10 @@ TEST(VersionList, ReadingAndVerdict) {
     ASSERT_TRUE(list);
     EXPECT_EQ(list->build, "57");
     EXPECT_EQ(list->versionName, "2.1");
-    for (const QByteArray& bad : {QByteArray(), QByteArray("not a property list"), versionList("57", "2", "Quillo"),
-                                  QByteArray("<plist version=\"1.0\"><array><string>57</string></array></plist>"),
-                                  QByteArray(maxVersionListBytes + 1, ' ')})
+    for (const QByteArray& bad :
+         {QByteArray(), QByteArray("not a property list"), versionList("57", "2", "Quillo"),
+          QByteArray("<plist version=\"1.0\"><array><string>57</string></array></plist>"),
+          QByteArray(maxVersionListBytes + 1, ' ')})
         EXPECT_FALSE(readVersionList(bad, QStringLiteral("Tallymere"))) << bad.left(60).constData();
 
     struct Case {
@@ -104,10 +107,10 @@ TEST(VersionList, ReadingAndVerdict) {
         const char* listed;
         VersionVerdict verdict;
     };
-    for (const Case& c : {Case{"56", "56", VersionVerdict::UpToDate}, Case{"56", "57", VersionVerdict::NewerRelease},
-                          Case{"56", "55", VersionVerdict::NewerOwnBuild},
-                          Case{"56", "056", VersionVerdict::NoVerdict}, Case{"9", "10", VersionVerdict::NewerRelease},
-                          Case{"", "1", VersionVerdict::NewerRelease}})
+    for (const Case& c :
+         {Case{"56", "56", VersionVerdict::UpToDate}, Case{"56", "57", VersionVerdict::NewerRelease},
+          Case{"56", "55", VersionVerdict::NewerOwnBuild}, Case{"56", "056", VersionVerdict::NoVerdict},
+          Case{"9", "10", VersionVerdict::NewerRelease}, Case{"", "1", VersionVerdict::NewerRelease}})
         EXPECT_EQ(versionVerdict(QString::fromLatin1(c.own), QString::fromLatin1(c.listed)), c.verdict)
             << c.own << " against " << c.listed;
 }
@@ -128,7 +131,8 @@ TEST(VersionList, Addresses) {
                               QStringLiteral("../../x?y#z")),
               QUrl(QStringLiteral("https://example.org/dl/Tallymere-xyz.dmg")));
     EXPECT_FALSE(downloadAddress(QString(), QStringLiteral("Tallymere"), QStringLiteral("2.1")));
-    EXPECT_FALSE(downloadAddress(QStringLiteral("javascript:"), QStringLiteral("Tallymere"), QStringLiteral("2")));
+    EXPECT_FALSE(
+        downloadAddress(QStringLiteral("javascript:"), QStringLiteral("Tallymere"), QStringLiteral("2")));
 }
 
 TEST(VersionList, TheAlertsOfEachVerdict) {
@@ -153,13 +157,15 @@ TEST(VersionList, TheAlertsOfEachVerdict) {
     fakes.alerts.answers = {1, 0};
     EXPECT_EQ(answerVersionList(versionList("57", "2.1"), request), 1);
     EXPECT_EQ(fakes.alerts.shown.back().title, "A New Version is Available");
-    EXPECT_EQ(fakes.alerts.shown.back().message,
-              "A new version of Tallymere is available version 2.1 (build 57). Would you like to download the "
-              "new version now?");
+    EXPECT_EQ(
+        fakes.alerts.shown.back().message,
+        "A new version of Tallymere is available version 2.1 (build 57). Would you like to download the "
+        "new version now?");
     EXPECT_EQ(fakes.alerts.shown.back().buttons, (QStringList{"OK", "Cancel"}));
     EXPECT_TRUE(fakes.workspace.openedUrls.isEmpty());
     EXPECT_EQ(answerVersionList(versionList("57", "2.1"), request), 0);
-    EXPECT_EQ(fakes.workspace.openedUrls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/dl/Tallymere-2.1.dmg"))});
+    EXPECT_EQ(fakes.workspace.openedUrls,
+              QList<QUrl>{QUrl(QStringLiteral("https://example.org/dl/Tallymere-2.1.dmg"))});
 
     // Nothing to say: a list that cannot be read, or builds equal only as numbers.
     const size_t shown = fakes.alerts.shown.size();
@@ -171,8 +177,8 @@ TEST(VersionList, TheAlertsOfEachVerdict) {
 
 TEST(WebAddresses, OnlyWebPagesReachTheBrowser) {
     fakes::ScopedFakes fakes;
-    for (const char* refused : {"", "  ", "file:///home/u/.ssh/id_rsa", "javascript:alert(1)", "mailto:a@b.org",
-                                "example.org/page", "https://"})
+    for (const char* refused : {"", "  ", "file:///home/u/.ssh/id_rsa", "javascript:alert(1)",
+                                "mailto:a@b.org", "example.org/page", "https://"})
         EXPECT_FALSE(openWebAddress(QString::fromLatin1(refused))) << refused;
     EXPECT_TRUE(fakes.workspace.openedUrls.isEmpty());
     EXPECT_TRUE(openWebAddress(QStringLiteral(" https://example.org/support ")));

@@ -1,0 +1,253 @@
+// Every subcommand of every program takes its options as "--name value" and as "--name=value"
+// alike: each invocation below runs in both spellings, in two folders set up the same way, and
+// must succeed with the same output.
+#include "assets/commands.h"
+#include "assets/core/assetdocument.h"
+#include "assets/core/records.h"
+#include "contacts/commands.h"
+#include "knowledge/commands.h"
+#include "loan/commands.h"
+#include "platform/fakes/commands.h"
+#include "platform/fakes/fakes.h"
+#include "prayer/commands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Group = QStringList; // one argument, or an option with its values
+struct Invocation {
+    const char* program;
+    std::vector<Group> args;
+};
+
+const std::map<QString, std::vector<platform::Subcommand>>& programs() {
+    static const std::map<QString, std::vector<platform::Subcommand>> all{
+        {"quillo", quillo::subcommands()},     {"tallymere", tallymere::subcommands()},
+        {"salatrix", salatrix::subcommands()}, {"lorestash", lorestash::subcommands()},
+        {"carddrop", carddrop::subcommands()},
+    };
+    return all;
+}
+
+// "--name value [more]" as given, or as "--name=value [more]".
+QStringList spelled(const std::vector<Group>& groups, bool joined, const QString& dir) {
+    QStringList args;
+    for (Group g : groups) {
+        for (QString& a : g)
+            a.replace(QLatin1String("{dir}"), dir);
+        if (joined && g.size() > 1 && g[0].startsWith(QLatin1String("--")))
+            args << g[0] + QLatin1Char('=') + g[1] << g.mid(2);
+        else
+            args << g;
+    }
+    return args;
+}
+
+platform::fakes::CommandRun run(const char* program, const QStringList& args) {
+    return platform::fakes::runCommand(programs().at(QString::fromLatin1(program)), args);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+// The documents and files the invocations use, the same in every folder.
+void setUp(const QString& dir) {
+    auto r = run("quillo", {"solve", "--principal", "100000", "--period", "25", "--ppy", "12", "--rate", "6",
+                            "--tpyic", "12", "--start", "2024-02-01", "--save", dir + "/loan.quillo"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+    using namespace tallymere;
+    auto asset = createBlankAssetNode(imageValue(builtinImage(QStringLiteral("Clear100"))));
+    asset->setNodeID("20050301120000000");
+    asset->setObject(Value("Press"), key::itemName);
+    asset->setObject(floatValue(1000), key::assetInitialValue);
+    auto shop = createBlankGroupNode();
+    shop->setNodeID("20050301110000000");
+    shop->setObject(Value("Shop"), key::itemName);
+    shop->insertChildren({asset}, 0);
+    AssetDocument doc;
+    doc.rootNode()->insertChildren({shop}, 0);
+    ASSERT_TRUE(doc.saveToFile(dir + "/shop.tallymere"));
+
+    r = run("lorestash",
+            {"add", "--category", "Tools", "--topic", "grep", "--body", "b", "--data-folder", dir});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    writeFile(dir + "/attachment.txt", "notes");
+    writeFile(dir + "/book.vcf", "BEGIN:VCARD\nVERSION:3.0\nN:Doe;Jane\nEMAIL:jane@x.org\nEND:VCARD\n");
+}
+
+const Invocation invocations[] = {
+    {"quillo",
+     {{"solve"},
+      {"--principal", "100000"},
+      {"--period", "25"},
+      {"--ppy", "12"},
+      {"--rate", "6"},
+      {"--tpyic", "12"},
+      {"--extra", "10"},
+      {"--start", "2024-02-01"},
+      {"--buy-price", "150000"},
+      {"--appreciation", "3"},
+      {"--appreciation-mode", "over-loan"},
+      {"--save", "{dir}/solved.quillo"}}},
+    {"quillo",
+     {{"solve"},
+      {"--principal", "100000"},
+      {"--period", "10"},
+      {"--ppy", "12"},
+      {"--payment", "1200"},
+      {"--tpyic", "12"},
+      {"--balloon"},
+      {"--balloon-period", "5"}}},
+    {"quillo", {{"schedule"}, {"{dir}/loan.quillo"}, {"--format", "csv-cr"}}},
+    {"quillo", {{"schedule"}, {"{dir}/loan.quillo"}, {"--format", "xml"}, {"--output", "{dir}/rows.xml"}}},
+    {"quillo", {{"report"}, {"{dir}/loan.quillo"}, {"--today", "2024-06-01"}, {"--charts", "{dir}/charts"}}},
+    {"quillo", {{"totals"}, {"{dir}/loan.quillo"}}},
+    {"quillo", {{"info"}, {"{dir}/loan.quillo"}}},
+    {"quillo",
+     {{"calc"},
+      {"compare"},
+      {"--loan", "2"},
+      {"--l2_Principal", "100000"},
+      {"--l2_Period", "25"},
+      {"--l2_Ppy", "12"},
+      {"--l2_Interest", "6"},
+      {"--l2_Tpyic", "12"}}},
+    {"quillo",
+     {{"calc"},
+      {"rate"},
+      {"--interestRateField", "6"},
+      {"--tpyicField", "12"},
+      {"--choice", "Published Annual Rate"},
+      {"--choice", "Effective Period Rate"}}},
+    {"quillo", {{"calc"}, {"rent-vs-own"}, {"--example"}, {"--choice", "2 - Canadian"}}},
+    {"quillo", {{"calc"}, {"desk"}, {"--keys", "1+2*4="}}},
+    {"tallymere", {{"info"}, {"{dir}/shop.tallymere"}}},
+    {"tallymere", {{"export"}, {"{dir}/shop.tallymere"}, {"--sql", "{dir}/out.sql"}, {"--no-comments"}}},
+    {"tallymere", {{"export"}, {"{dir}/shop.tallymere"}, {"--text", "TSV (Dos)", "{dir}/out.txt"}}},
+    {"tallymere", {{"export"}, {"{dir}/shop.tallymere"}, {"--xml", "{dir}/out.xml"}}},
+    {"tallymere", {{"export"}, {"{dir}/shop.tallymere"}, {"--html", "{dir}"}}},
+    {"tallymere", {{"report"}, {"{dir}/shop.tallymere"}, {"--group", "Shop"}, {"--text"}}},
+    {"tallymere",
+     {{"report"}, {"{dir}/shop.tallymere"}, {"--asset", "20050301120000000"}, {"--pdf", "{dir}/r.pdf"}}},
+    {"tallymere", {{"schedule"}, {"{dir}/shop.tallymere"}, {"--asset", "20050301120000000"}}},
+    {"salatrix",
+     {{"times"},
+      {"London"},
+      {"--country", "United Kingdom"},
+      {"--date", "2026-07-01"},
+      {"--fajr-isha", "18"},
+      {"--asr", "2"},
+      {"--high-lat", "3"},
+      {"--shift", "1"}}},
+    {"salatrix",
+     {{"times"},
+      {"--lat", "44.65"},
+      {"--lon", "-63.57"},
+      {"--gmt-offset", "-4"},
+      {"--dst-start", "M3.2.0"},
+      {"--dst-end", "M11.1.0"},
+      {"--date", "2026-07-01"}}},
+    {"salatrix", {{"month"}, {"Mecca"}, {"2024-02"}, {"--country", "Saudi"}, {"--output", "{dir}/feb.txt"}}},
+    {"salatrix", {{"qibla"}, {"Sydney"}, {"--country", "Australia"}, {"--unit", "nm"}}},
+    {"salatrix", {{"find"}, {"new z"}, {"--by", "country"}}},
+    {"salatrix", {{"hijri"}, {"2024-03-15"}, {"--shift", "0"}}},
+    {"salatrix", {{"gregorian"}, {"1445-09-05"}, {"--shift", "0"}}},
+    {"lorestash", {{"list"}, {"--category", "Tools"}, {"--search", "GREP"}, {"--data-folder", "{dir}"}}},
+    {"lorestash", {{"show"}, {"20240115120000"}, {"--data-folder", "{dir}"}}},
+    {"lorestash",
+     {{"add"},
+      {"--category", "Notes"},
+      {"--topic", "t"},
+      {"--body", "b"},
+      {"--version", "1"},
+      {"--url", "example.org"},
+      {"--file", "{dir}/attachment.txt"},
+      {"--data-folder", "{dir}"}}},
+    {"lorestash", {{"remove"}, {"20240115120000"}, {"--data-folder", "{dir}"}}},
+    {"carddrop",
+     {{"export"},
+      {"--vcf", "{dir}/book.vcf"},
+      {"--encoding", "utf8"},
+      {"--last-first"},
+      {"--output", "{dir}/c.csv"}}},
+    {"carddrop", {{"export"}, {"--vcf", "{dir}/book.vcf"}}},
+};
+
+} // namespace
+
+TEST(CommandOptions, EveryCommandTakesBothSpellings) {
+    platform::fakes::ScopedFakes fakes; // the clock stands still: identifiers repeat in each folder
+    std::set<QString> covered;
+    for (const Invocation& c : invocations) {
+        std::vector<platform::fakes::CommandRun> runs;
+        for (bool joined : {false, true}) {
+            QTemporaryDir dir;
+            setUp(dir.path());
+            const QStringList args = spelled(c.args, joined, dir.path());
+            runs.push_back(run(c.program, args));
+            SCOPED_TRACE(
+                QStringLiteral("%1 %2").arg(QString::fromLatin1(c.program), args.join(' ')).toStdString());
+            EXPECT_EQ(runs.back().code, 0) << runs.back().err.toStdString();
+            runs.back().out.replace(dir.path(), QLatin1String("{dir}"));
+        }
+        EXPECT_EQ(runs[0].out.toStdString(), runs[1].out.toStdString())
+            << c.program << ' ' << c.args[0][0].toStdString();
+        EXPECT_FALSE(runs[0].out.isEmpty() && runs[1].out.isEmpty() && !runs[0].err.isEmpty());
+        covered.insert(QString::fromLatin1(c.program) + QLatin1Char(' ') + c.args[0][0]);
+    }
+    // Every subcommand of every program is among them.
+    for (const auto& [program, commands] : programs())
+        for (const platform::Subcommand& s : commands)
+            EXPECT_TRUE(covered.count(program + QLatin1Char(' ') + s.name))
+                << program.toStdString() << ' ' << s.name.toStdString();
+}
+
+TEST(CommandOutput, OutputLostToAFullDiskIsAFailure) {
+    platform::fakes::ScopedFakes fakes;
+    QTemporaryDir dir;
+    setUp(dir.path());
+    const Invocation printing[] = {
+        {"quillo", {{"schedule"}, {"{dir}/loan.quillo"}}},
+        {"tallymere", {{"info"}, {"{dir}/shop.tallymere"}}},
+        {"salatrix", {{"hijri"}, {"2024-03-15"}}},
+        {"lorestash", {{"list"}, {"--data-folder", "{dir}"}}},
+        {"carddrop", {{"export"}, {"--vcf", "{dir}/book.vcf"}}},
+    };
+    for (const Invocation& c : printing) {
+        const QStringList args = spelled(c.args, false, dir.path());
+        std::FILE* full = std::fopen("/dev/full", "w");
+        std::FILE* err = std::tmpfile();
+        ASSERT_TRUE(full && err);
+        platform::CommandIO io(full, err);
+        const platform::Subcommand* command =
+            platform::findSubcommand(programs().at(QString::fromLatin1(c.program)), args[0]);
+        ASSERT_TRUE(command);
+        const QString name = QString::fromLatin1(c.program);
+        EXPECT_EQ(platform::runSubcommand({name, name, {}}, *command, args.mid(1), io), 1) << c.program;
+        std::rewind(err);
+        QFile errors;
+        ASSERT_TRUE(errors.open(err, QIODevice::ReadOnly));
+        EXPECT_TRUE(errors.readAll().endsWith(": the output could not be written: No space left on device\n"))
+            << c.program;
+        errors.close();
+        std::fclose(full);
+        std::fclose(err);
+    }
+}
+
+int main(int argc, char** argv) {
+    // The report subcommands draw (charts, PDF): a GUI application without a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
