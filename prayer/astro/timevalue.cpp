@@ -139,6 +139,44 @@ DSTRule DSTRule::nthWeekday(int n, int weekday, int month, int hour, int minute,
     return r;
 }
 
+bool DSTRuleFitsItsMonth(std::uint32_t word) {
+    const DSTRule r = DSTRule::decode(word);
+    if (r.month < 1 || r.month > 12 || r.minute > 59)
+        return false;
+    // 2000 is a leap year: February has its 29th day.
+    const int days = LastDayOfGregorianMonth(r.month, 2000);
+    if (r.kind == 0)
+        return r.dayOfMonth >= 1 && r.dayOfMonth <= days;
+    if (r.n < 1 || r.n > 5 || r.weekday < 1 || r.weekday > 7)
+        return false;
+    // The weekday is looked for after the bound: a week must remain (in February of a common
+    // year too).
+    return r.lowerBound == 0 || r.lowerBound + 7 <= (r.month == 2 ? 28 : days);
+}
+
+std::string CityRecordProblem(const CityRecord& city) {
+    const auto angleProblem = [](std::uint32_t packed, int limit) {
+        const PackedAngle a = UnpackAngle(packed);
+        return (packed & 0x7F000000u) != 0 || a.minutes > 59 || a.seconds > 59 ||
+               a.degrees * 3600 + a.minutes * 60 + a.seconds > limit * 3600;
+    };
+    if (angleProblem(city.latitude(), 90))
+        return "its latitude lies beyond 90 degrees";
+    if (angleProblem(city.longitude(), 180))
+        return "its longitude lies beyond 180 degrees";
+    if (city.gmtOffset() < -kLargestGmtOffset || city.gmtOffset() > kLargestGmtOffset)
+        return "its GMT offset lies beyond 14 hours";
+    if (city.dstShift() != 0) {
+        if (city.dstShift() < -kLargestGmtOffset || city.dstShift() > kLargestGmtOffset)
+            return "its daylight saving shift lies beyond 14 hours";
+        if (!DSTRuleFitsItsMonth(city.dstStart()))
+            return "its daylight saving time starts on a day past the end of its month";
+        if (!DSTRuleFitsItsMonth(city.dstEnd()))
+            return "its daylight saving time ends on a day past the end of its month";
+    }
+    return {};
+}
+
 void SetCurrentGMTSource(GmtSource source) {
     gmtSource = source;
 }

@@ -7,6 +7,7 @@
 #include "cityrecord.h"
 
 #include <cstdint>
+#include <string>
 
 namespace salatrix {
 
@@ -53,6 +54,20 @@ struct DSTRule {
     static DSTRule fixedDay(int month, int day, int hour, int minute = 0);
     static DSTRule nthWeekday(int n, int weekday, int month, int hour, int minute = 0, int lowerBound = 0);
 };
+
+// The largest GMT offset of a real place (Kiribati's Line Islands are 14 hours ahead).
+constexpr int kLargestGmtOffset = 14 * 3600;
+
+// True when the day a daylight saving rule names lies within its month in every year (29
+// February counts): a fixed date that exists, or an n-th weekday whose lower bound leaves a
+// whole week of the month after it.
+bool DSTRuleFitsItsMonth(std::uint32_t word);
+
+// Why a city record cannot describe a real place, or empty when it can: a latitude beyond 90 or
+// a longitude beyond 180 degrees (or minutes or seconds of 60 and more), a GMT offset beyond 14
+// hours either way, or for a city with daylight saving time a rule whose day lies past the end
+// of its month.
+std::string CityRecordProblem(const CityRecord& city);
 
 // The current GMT time (the system clock's UTC) and a city's local time now. Tests and the
 // prayer monitor replace the source of "now".

@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/paths.h"
 #include "prayer/astro/macroman.h"
+#include "prayer/astro/timevalue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,7 +35,30 @@ bool copyFile(const QString& from, const QString& to, qint64 maxBytes) {
     return r.ok && platform::writeFileAtomically(to, r.data).ok;
 }
 
+QString damaged(const QString& path, const QString& why) {
+    return QStringLiteral("the atlas \"%1\" is damaged: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
 } // namespace
+
+QString atlasDataProblem(const QByteArray& data) {
+    const qsizetype size = static_cast<qsizetype>(CityRecord::kSize);
+    if (data.size() % size != 0)
+        return QStringLiteral("it ends in part of a city record (%1 bytes, not a multiple of 100)")
+            .arg(data.size());
+    for (qsizetype at = 0; at < data.size(); at += size) {
+        const CityRecord r =
+            CityRecord::fromBytes(std::string_view(data.constData() + at, CityRecord::kSize));
+        std::string why = CityRecordProblem(r);
+        if (why.empty() && FindFieldLength(r.cityField()) == 0)
+            why = "it has no name";
+        if (!why.empty())
+            return QStringLiteral("city record %1 is no place: %2")
+                .arg(at / size + 1)
+                .arg(QString::fromStdString(why));
+    }
+    return {};
+}
 
 AtlasLocation defaultAtlasLocation() {
     AtlasLocation loc;
@@ -88,8 +112,11 @@ void AtlasEngine::loadMasterIndexes(const QByteArray& indexData) {
 bool AtlasEngine::Atlas_OpenAtlasFiles() {
     Atlas_CloseEngine();
     const QString support = location_.supportFolder;
-    if (support.isEmpty() || !platform::makePrivateFolder(support))
+    if (support.isEmpty() || !platform::makePrivateFolder(support)) {
+        problem_ =
+            QStringLiteral("the atlas folder \"%1\" cannot be made").arg(QDir::toNativeSeparators(support));
         return false;
+    }
     const QString masterPath = support + QLatin1Char('/') + QLatin1String(kMasterAtlasName);
     const QString indexPath = support + QLatin1Char('/') + QLatin1String(kMasterIndexName);
     const QString userPath = support + QLatin1Char('/') + QLatin1String(kUserAtlasName);
@@ -116,22 +143,41 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
         platform::writeFileAtomically(userPath, QByteArray());
 
     const QIODevice::OpenMode mode = editable_ ? QIODevice::ReadWrite : QIODevice::ReadOnly;
-    masterFile_ = std::make_unique<QFile>(masterPath);
-    if (masterFile_->open(mode))
-        master_ = wholeRecords(masterFile_->read(kMaxAtlasBytes));
-    else
-        masterFile_.reset();
-    userFile_ = std::make_unique<QFile>(userPath);
-    if (userFile_->open(mode))
-        user_ = wholeRecords(userFile_->read(kMaxAtlasBytes));
-    else
-        userFile_.reset();
+    // Reads one atlas file, noting what is wrong with it; only its whole records are used.
+    auto open = [&](std::unique_ptr<QFile>& file, const QString& path, QByteArray& data) {
+        file = std::make_unique<QFile>(path);
+        if (!file->open(mode)) {
+            if (problem_.isEmpty())
+                problem_ =
+                    QFileInfo::exists(path)
+                        ? QStringLiteral("the atlas \"%1\" cannot be read: %2")
+                              .arg(QDir::toNativeSeparators(path), file->errorString())
+                        : QStringLiteral("the atlas \"%1\" is missing").arg(QDir::toNativeSeparators(path));
+            file.reset();
+            return;
+        }
+        const QByteArray bytes = file->read(kMaxAtlasBytes + 1);
+        QString why = bytes.size() > kMaxAtlasBytes ? QStringLiteral("it is larger than any atlas")
+                                                    : atlasDataProblem(bytes);
+        if (!why.isEmpty() && problem_.isEmpty())
+            problem_ = damaged(path, why);
+        data = wholeRecords(bytes.left(kMaxAtlasBytes));
+    };
+    open(masterFile_, masterPath, master_);
+    open(userFile_, userPath, user_);
 
     QByteArray indexData;
     if (masterFile_) {
         const platform::ReadResult r = platform::readFile(indexPath, kMaxIndexBytes);
         if (r.ok)
             indexData = r.data;
+        // A readable index that counts other records than the atlas holds was made for another
+        // atlas: the atlas lost (or gained) cities since.
+        const auto counted = readIndexedCount(indexData);
+        if (counted && *counted != masterRecordCount() && problem_.isEmpty())
+            problem_ = damaged(masterPath, QStringLiteral("it holds %1 cities where its index lists %2")
+                                               .arg(masterRecordCount())
+                                               .arg(*counted));
     }
     loadMasterIndexes(indexData);
     filesOpen_ = masterFile_ != nullptr;
@@ -149,6 +195,7 @@ bool AtlasEngine::Atlas_InitEngine() {
 void AtlasEngine::Atlas_CloseEngine() {
     if (inMemory_)
         return;
+    problem_.clear();
     masterFile_.reset();
     userFile_.reset();
     master_.clear();

@@ -68,6 +68,12 @@ std::optional<CreationStamp> readCreationStamp(const QByteArray& data) {
     return s;
 }
 
+std::optional<std::uint32_t> readIndexedCount(const QByteArray& data) {
+    if (!readCreationStamp(data))
+        return std::nullopt;
+    return getU32(data, 24);
+}
+
 std::optional<AtlasIndexes> decodeAtlasIndexes(const QByteArray& data, std::uint32_t recordCount) {
     const auto stamp = readCreationStamp(data);
     if (!stamp)

@@ -52,6 +52,8 @@ QByteArray encodeAtlasIndexes(const AtlasIndexes& indexes);
 std::optional<AtlasIndexes> decodeAtlasIndexes(const QByteArray& data, std::uint32_t recordCount);
 // Only the creation stamp (for the refresh test), when the header is readable.
 std::optional<CreationStamp> readCreationStamp(const QByteArray& data);
+// The number of records the indexes were made for, when the header is readable.
+std::optional<std::uint32_t> readIndexedCount(const QByteArray& data);
 
 // Sorts the records of an atlas (its raw bytes) both ways; equal records keep file order.
 AtlasIndexes buildAtlasIndexes(const QByteArray& atlasData, CreationStamp created);
