@@ -315,9 +315,11 @@ int runTimes(const QStringList& argv) {
     out +=
         QStringLiteral("Islamic date\t%1\n").arg(islamicText(GregorianToIslamic(SecondsToDate(day), *shift)));
     out += QStringLiteral("City\t%1\n").arg(fromMacRoman(GetLocationName(city, true)));
-    const bool summer = DaylightSavingTime(city, day + 12 * 3600);
+    // The legal time at noon: the city's zone's, or its record's.
+    const TimeValue noon = day + 12 * 3600;
+    const bool summer = DaylightSavingTime(city, noon);
     out += QStringLiteral("Time zone\t%1%2\n")
-               .arg(offsetText(city.gmtOffset() + (summer ? city.dstShift() : 0)),
+               .arg(offsetText(static_cast<int>(noon - LocalToGMT(city, noon))),
                     summer ? QStringLiteral(" (daylight saving time)") : QString());
     printOut(out);
     return kOk;

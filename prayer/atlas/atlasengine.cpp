@@ -1,5 +1,6 @@
 #include "atlasengine.h"
 
+#include "atlaszones.h"
 #include "platform/atomicfile.h"
 #include "platform/paths.h"
 #include "prayer/astro/macroman.h"
@@ -16,7 +17,7 @@ namespace {
 
 // Bounds the work of opening an atlas: a million cities, far more than any real atlas.
 constexpr qint64 kMaxAtlasBytes = 100 * 1000 * 1000;
-constexpr qint64 kMaxIndexBytes = kIndexHeaderSize + 8 * (kMaxAtlasBytes / 100);
+constexpr qint64 kMaxIndexBytes = kIndexHeaderSize + 10 * (kMaxAtlasBytes / 100) + 4 + 0xFFFF * 256;
 
 QByteArray wholeRecords(QByteArray data) {
     data.truncate(data.size() - data.size() % static_cast<qsizetype>(CityRecord::kSize));
@@ -180,6 +181,8 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
                                                .arg(*counted));
     }
     loadMasterIndexes(indexData);
+    if (masterFile_)
+        installAtlasZones(master_, indexes_);
     filesOpen_ = masterFile_ != nullptr;
     return filesOpen_;
 }
@@ -342,6 +345,11 @@ bool AtlasEngine::DB_DeleteMasterRecord(std::uint32_t number) {
         order->erase(std::remove(order->begin(), order->end(), number), order->end());
         if (number != m)
             std::replace(order->begin(), order->end(), m, number);
+    }
+    // The zones go with their records: the last one's into the freed slot.
+    if (indexes_.zoneOfRecord.size() == m) {
+        indexes_.zoneOfRecord[number - 1] = indexes_.zoneOfRecord[m - 1];
+        indexes_.zoneOfRecord.pop_back();
     }
     return writeIndexes();
 }

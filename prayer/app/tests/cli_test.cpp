@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,7 +51,11 @@ TEST(SalatrixCommandLine, ShippedAtlasHoldsRealCities) {
     EXPECT_GT(count, 100000);
     QFile index(QStringLiteral(SALATRIX_SHIPPED_ATLAS_DIR "/Salatrix Main Atlas.indx"));
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(salatrix::decodeAtlasIndexes(index.readAll(), static_cast<std::uint32_t>(count)).has_value());
+    const auto indexes = salatrix::decodeAtlasIndexes(index.readAll(), static_cast<std::uint32_t>(count));
+    ASSERT_TRUE(indexes.has_value());
+    // Every city carries its time zone.
+    EXPECT_GT(indexes->zoneNames.size(), 300u);
+    EXPECT_EQ(std::count(indexes->zoneOfRecord.begin(), indexes->zoneOfRecord.end(), 0), 0);
 }
 
 TEST(SalatrixCommandLine, FindListsCitiesInAtlasOrder) {
@@ -251,4 +256,40 @@ TEST(SalatrixCommandLine, OffsetsAndRuleDaysOutOfRangeAreRefused) {
         const Result r = runSalatrix(place + c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
     }
+}
+
+TEST(SalatrixCommandLine, CasablancaKeepsMoroccosClockThroughRamadan) {
+    // Morocco keeps GMT+1 but goes back to GMT through Ramadan (in 2026 from 15 February to 22
+    // March), which the city record cannot hold; the system's time-zone database knows it.
+    struct Case {
+        const char* date;
+        const char* zone;
+        const char* zohr;
+    };
+    for (const Case& c : {Case{"2026-02-10", "GMT+1:00", "13:4"}, Case{"2026-03-01", "GMT+0:00", "12:4"},
+                          Case{"2026-03-25", "GMT+1:00", "13:3"}}) {
+        const Result r = runSalatrix({QStringLiteral("times"), QStringLiteral("Casablanca"),
+                                      QStringLiteral("--date"), QString::fromUtf8(c.date)});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(field(r.out, QStringLiteral("Time zone")), QString::fromUtf8(c.zone)) << c.date;
+        EXPECT_TRUE(field(r.out, QStringLiteral("Zohr")).startsWith(QString::fromUtf8(c.zohr)))
+            << c.date << " " << field(r.out, QStringLiteral("Zohr")).toStdString();
+    }
+    const Result month =
+        runSalatrix({QStringLiteral("month"), QStringLiteral("Casablanca"), QStringLiteral("2026-03")});
+    const QStringList rows = month.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(3);
+    ASSERT_EQ(rows.size(), 31);
+    EXPECT_TRUE(rows[20].startsWith(QStringLiteral("21 March,")) &&
+                rows[20].section(QLatin1Char(','), 3, 3).startsWith(QLatin1String("12:")))
+        << rows[20].toStdString();
+    EXPECT_TRUE(rows[22].startsWith(QStringLiteral("23 March,")) &&
+                rows[22].section(QLatin1Char(','), 3, 3).startsWith(QLatin1String("13:")))
+        << rows[22].toStdString();
+    // A place the user gives keeps the offset given.
+    const Result own =
+        runSalatrix({QStringLiteral("times"), QStringLiteral("--lat"), QStringLiteral("33.5883"),
+                     QStringLiteral("--lon"), QStringLiteral("-7.6114"), QStringLiteral("--gmt-offset"),
+                     QStringLiteral("1"), QStringLiteral("--date"), QStringLiteral("2026-03-01")});
+    EXPECT_EQ(field(own.out, QStringLiteral("Time zone")), QStringLiteral("GMT+1:00"));
+    EXPECT_TRUE(field(own.out, QStringLiteral("Zohr")).startsWith(QLatin1String("13:4")));
 }
