@@ -11,7 +11,7 @@ namespace salatrix {
 
 QString defaultAdhanSound() {
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                  QStringLiteral("sounds/freedesktop/stereo/bell.oga"));
+                                  QStringLiteral("sounds/freedesktop/stereo/complete.oga"));
 }
 
 AdhanSoundPlayer::AdhanSoundPlayer(QObject* parent)

@@ -12,7 +12,7 @@ class QMediaPlayer;
 
 namespace salatrix {
 
-// The sound that calls to prayer until the user chooses a recording: the bell of the desktop's
+// The sound that calls to prayer until the user chooses a recording: the chime of the desktop's
 // freedesktop sound theme, found through the XDG data folders. Empty when it is not installed.
 QString defaultAdhanSound();
 

@@ -415,7 +415,7 @@ void PrefsWindow::RulesTab_ReadControls() {
 void PrefsWindow::showSoundNames() {
     const auto name = [](const std::optional<QByteArray>& alias) {
         return alias && !alias->isEmpty() ? QFileInfo(QString::fromUtf8(*alias)).fileName()
-                                          : tr("Bell (default)");
+                                          : tr("Chime (default)");
     };
     ui_->baseSoundName->setText(name(prefs().adhanBaseAlias));
     ui_->fajrSoundName->setText(name(prefs().adhanFajrAlias));
