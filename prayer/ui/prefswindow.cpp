@@ -38,8 +38,7 @@ TimeValue machineClock() {
 
 PrefsWindow::PrefsWindow(bool welcome, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::PrefsWindow>()),
-      engine_(std::make_unique<AtlasEngine>(SalatrixApp::instance()->atlasLocation(), true)),
-      preview_(new AdhanSoundPlayer(this)) {
+      engine_(std::make_unique<AtlasEngine>(SalatrixApp::instance()->atlasLocation(), true)) {
     ui_->setupUi(this);
     setWindowModality(Qt::ApplicationModal);
 
@@ -102,13 +101,13 @@ PrefsWindow::PrefsWindow(bool welcome, QWidget* parent)
             [](const CityRecord& c) { prefs().adhanCity = c; });
     connect(ui_->volumeSlider, &QSlider::valueChanged, this, [this](int v) {
         prefs().adhanVolume = v;
-        preview_->setVolume(v);
+        if (preview_)
+            preview_->setVolume(v);
     });
     connect(ui_->baseSoundButton, &QPushButton::clicked, this, [this] { chooseSound(false); });
     connect(ui_->fajrSoundButton, &QPushButton::clicked, this, [this] { chooseSound(true); });
     connect(ui_->basePlayButton, &QPushButton::clicked, this, [this] { togglePreview(false); });
     connect(ui_->fajrPlayButton, &QPushButton::clicked, this, [this] { togglePreview(true); });
-    connect(preview_, &AdhanSoundPlayer::finished, this, &PrefsWindow::previewEnded);
 
     ui_->prefsTabs->setCurrentIndex(std::clamp(prefs().currentTab, 1, 2) - 1);
     connect(ui_->prefsTabs, &QTabWidget::currentChanged, this, [](int i) { prefs().currentTab = i + 1; });
@@ -441,6 +440,7 @@ QPushButton* PrefsWindow::playButton(bool fajr) const {
 }
 
 void PrefsWindow::togglePreview(bool fajr) {
+    previewPlayer();
     const int which = fajr ? 1 : 0;
     const bool same = previewing_ == which;
     if (previewing_ >= 0) {
@@ -465,8 +465,17 @@ void PrefsWindow::previewEnded() {
     previewing_ = -1;
 }
 
+AdhanSoundPlayer* PrefsWindow::previewPlayer() {
+    if (!preview_) {
+        preview_ = new AdhanSoundPlayer(this);
+        connect(preview_, &AdhanSoundPlayer::finished, this, &PrefsWindow::previewEnded);
+    }
+    return preview_;
+}
+
 void PrefsWindow::done(int result) {
-    preview_->stop();
+    if (preview_)
+        preview_->stop();
     previewEnded();
     if (result == QDialog::Accepted) {
         RulesTab_ReadControls();

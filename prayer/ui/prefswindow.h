@@ -38,7 +38,8 @@ public:
     FavoritesModel* favoritesModel() const { return favoritesModel_; }
     WelcomeSheet* welcomeSheet() const { return welcome_; }
     CitySheet* citySheet() const { return citySheet_; }
-    AdhanSoundPlayer* previewPlayer() const { return preview_; }
+    // Made on the first preview, so that the window opens without asking for a sound device.
+    AdhanSoundPlayer* previewPlayer();
 
     // --- City tab -------------------------------------------------------------------------
     void search(const QString& text);
@@ -90,7 +91,7 @@ private:
     std::unique_ptr<AtlasEngine> engine_;
     AtlasListModel* atlasModel_;
     FavoritesModel* favoritesModel_;
-    AdhanSoundPlayer* preview_;
+    AdhanSoundPlayer* preview_ = nullptr;
     QPointer<WelcomeSheet> welcome_;
     QPointer<CitySheet> citySheet_;
     CommandTarget target_ = CommandTarget::Atlas;

@@ -18,15 +18,22 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTime>
 
 namespace salatrix {
 
 namespace {
 
+// The desktop's short time format without its seconds ("HH:mm", "h:mm AP").
 QString desktopTime(TimeValue t) {
+    static const QString format = [] {
+        QString f = QLocale::system().timeFormat(QLocale::ShortFormat);
+        f.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
+        return f.trimmed();
+    }();
     const DateTimeRec d = SecondsToDate(t);
-    return QLocale::system().toString(QTime(d.hour, d.minute), QLocale::ShortFormat);
+    return QLocale::system().toString(QTime(d.hour, d.minute), format);
 }
 
 // "Qibla: 038°".
@@ -46,7 +53,8 @@ QiblaWindow::QiblaWindow(const CityRecord& city, bool disclosed, QWidget* parent
     ui_->monthTable->setModel(monthModel_);
     ui_->monthTable->verticalHeader()->hide();
     ui_->monthTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    ui_->monthTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui_->monthTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    ui_->monthTable->verticalHeader()->setDefaultSectionSize(ui_->monthTable->fontMetrics().height() + 6);
     buildMenus();
 
     connect(ui_->cityBox, &CityBox::cityChanged, this, &QiblaWindow::setCity);
@@ -90,8 +98,8 @@ QiblaWindow::QiblaWindow(const CityRecord& city, bool disclosed, QWidget* parent
     ui_->disclosureButton->setChecked(disclosed);
     ui_->monthPanel->setVisible(disclosed);
     ui_->disclosureButton->setArrowType(disclosed ? Qt::DownArrow : Qt::RightArrow);
-    adjustSize();
     Qibla_HandleCityDrop();
+    resize(sizeHint().expandedTo(minimumSizeHint()));
     Qibla_ClockIdleTimer();
     connect(&clock_, &QTimer::timeout, this, &QiblaWindow::Qibla_ClockIdleTimer);
     clock_.start(1000);
