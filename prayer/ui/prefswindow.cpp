@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTimer>
+#include <QToolButton>
 
 namespace salatrix {
 
@@ -57,7 +58,16 @@ PrefsWindow::PrefsWindow(bool welcome, QWidget* parent)
     ui_->favoritesList->setDropIndicatorShown(false);
     ui_->deleteButton->installEventFilter(this);
 
+    // The field's clear button is a control of its own for a screen reader.
+    for (QToolButton* clear : ui_->searchField->findChildren<QToolButton*>())
+        clear->setAccessibleName(tr("Clear the search"));
     connect(ui_->searchField, &QLineEdit::textChanged, this, &PrefsWindow::search);
+    // Sorting by the other column starts again at the top.
+    connect(ui_->atlasList->header(), &QHeaderView::sortIndicatorChanged, this, [this] {
+        showResults();
+        if (atlasModel_->rowCount() > 0)
+            ui_->atlasList->setCurrentIndex(atlasModel_->index(0, 0));
+    });
     connect(ui_->atlasList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &PrefsWindow::updateCommands);
     connect(ui_->favoritesList->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -6,7 +6,9 @@
 // Cancel reads the stored preferences again.
 #pragma once
 
+#include "citysheet.h"
 #include "prayer/astro/cityrecord.h"
+#include "welcomesheet.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -23,9 +25,7 @@ namespace salatrix {
 class AdhanSoundPlayer;
 class AtlasEngine;
 class AtlasListModel;
-class CitySheet;
 class FavoritesModel;
-class WelcomeSheet;
 
 class PrefsWindow : public QDialog {
     Q_OBJECT

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace salatrix {
 
@@ -17,6 +18,9 @@ SelectCitySheet::SelectCitySheet(const AtlasLocation& location, QWidget* parent)
     ui_->atlasList->setModel(model_);
     ui_->atlasList->header()->setSortIndicator(0, Qt::AscendingOrder);
     ui_->atlasList->header()->setSectionResizeMode(QHeaderView::Stretch);
+    // The field's clear button is a control of its own for a screen reader.
+    for (QToolButton* clear : ui_->searchField->findChildren<QToolButton*>())
+        clear->setAccessibleName(tr("Clear the search"));
     connect(ui_->searchField, &QLineEdit::textChanged, this, &SelectCitySheet::search);
     connect(ui_->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui_->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);

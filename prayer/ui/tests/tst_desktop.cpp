@@ -134,6 +134,18 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 1);
     }
 
+    void aChangedTimeZoneIsNoticed() {
+        ClockWatcher watcher;
+        QSignalSpy changed(&watcher, &ClockWatcher::clockChanged);
+        watcher.check();
+        QCOMPARE(changed.size(), 0);
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Asia/Tokyo");
+        watcher.check();
+        qputenv("TZ", zone);
+        QCOMPARE(changed.size(), 1);
+    }
+
     void wakingFromSleepReschedules() {
         QDBusConnection logind = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "logind");
         QVERIFY(logind.registerService("org.freedesktop.login1"));

@@ -2,6 +2,7 @@
 // availability, the favourites and their limit, deleting with and without confirmation, cities
 // dragged onto the favourites, the delete button and the home city box, the city sheet, and what
 // OK and Cancel leave behind.
+#include "prayer/app/autostart.h"
 #include "prayer/app/citymodels.h"
 #include "prayer/atlas/citysheet.h"
 #include "prayer/ui/citybox.h"
@@ -284,6 +285,33 @@ private Q_SLOTS:
                 w->selectAtlasPosition(w->atlasModel()->position(row));
         child<QPushButton>("findWxButton")->click();
         QCOMPARE(selectedAtlasCity(), findSample("New York City"));
+    }
+
+    void sortingByCountry() {
+        type("");
+        child<QTreeView>("atlasList")->sortByColumn(1, Qt::AscendingOrder);
+        QCOMPARE(w->engine()->sortField(), SortField::Country);
+        QCOMPARE(selectedAtlasCity(), findSample("Newcastle")); // Australia
+        type("new");
+        QCOMPARE(w->atlasModel()->rowCount(), 2); // New Caledonia, New Zealand
+    }
+
+    void startAtLoginWritesTheAutostartEntry() {
+        QVERIFY(!startsAtLogin());
+        child<QCheckBox>("startAtLoginCheckBox")->setChecked(true);
+        child<QDialogButtonBox>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(QFile::exists(autostartPath()));
+        QVERIFY(autostartPath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+        QFile entry(autostartPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray text = entry.readAll();
+        QVERIFY(text.contains("Exec=" + QCoreApplication::applicationFilePath().toUtf8()));
+        w = f->app->PrefsWindow_Open();
+        QVERIFY(child<QCheckBox>("startAtLoginCheckBox")->isChecked());
+        child<QCheckBox>("startAtLoginCheckBox")->setChecked(false);
+        child<QDialogButtonBox>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(!startsAtLogin());
+        w = nullptr;
     }
 
     void firstRunShowsTheWelcomeSheet() {

@@ -2,10 +2,12 @@
 // follows them, the once-a-minute clock, the exports, and the windows that come back at the next
 // start in their stacking order.
 #include "prayer/app/citymodels.h"
+#include "prayer/ui/aboutwindow.h"
 #include "prayer/ui/calendarcontrol.h"
 #include "prayer/ui/citybox.h"
 #include "uifixture.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -215,6 +217,23 @@ private Q_SLOTS:
         w->setDisclosed(true);
         QVERIFY(w->findChild<QWidget*>("monthPanel")->isVisible());
         QVERIFY(w->findChild<QTableView*>("monthTable")->hasFocus() || !w->isActiveWindow());
+    }
+
+    void webAndMailCommandsOpenTheAddressesOfTheSettings() {
+        f->store->setString("WebAddress", "");
+        f->store->setString("MailAddress", "salatrix@example.org");
+        QVERIFY(f->app->start());
+        QVERIFY(!f->app->webAction()->isEnabled());
+        QVERIFY(f->app->mailAction()->isEnabled());
+        f->app->mailAction()->trigger();
+        QCOMPARE(f->fakes.workspace.openedUrls, QList<QUrl>{QUrl("mailto:salatrix@example.org")});
+        f->store->setString("WebAddress", "https://example.org/salatrix");
+        QVERIFY(f->app->start());
+        f->app->webAction()->trigger();
+        QCOMPARE(f->fakes.workspace.openedUrls.last(), QUrl("https://example.org/salatrix"));
+        // One about window at a time.
+        QCOMPARE(f->app->About_Open(), f->app->About_Open());
+        delete f->app->About_Open();
     }
 
     void windowsComeBackInStackingOrder() {
