@@ -14,8 +14,13 @@ QString defaultAdhanSound() {
                                   QStringLiteral("sounds/freedesktop/stereo/complete.oga"));
 }
 
-AdhanSoundPlayer::AdhanSoundPlayer(QObject* parent)
-    : QObject(parent), player_(new QMediaPlayer(this)), output_(new QAudioOutput(this)) {
+AdhanSoundPlayer::AdhanSoundPlayer(QObject* parent) : QObject(parent) {}
+
+void AdhanSoundPlayer::makePlayer() {
+    if (player_)
+        return;
+    player_ = new QMediaPlayer(this);
+    output_ = new QAudioOutput(this);
     player_->setAudioOutput(output_);
     connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
@@ -28,12 +33,16 @@ AdhanSoundPlayer::AdhanSoundPlayer(QObject* parent)
 }
 
 AdhanSoundPlayer::~AdhanSoundPlayer() {
-    player_->disconnect(this);
-    player_->stop();
+    if (player_) {
+        player_->disconnect(this);
+        player_->stop();
+    }
 }
 
 void AdhanSoundPlayer::setVolume(int volume) {
-    output_->setVolume(static_cast<float>(std::clamp(volume, 0, 256)) / 256.0f);
+    volume_ = std::clamp(volume, 0, 256);
+    if (output_)
+        output_->setVolume(static_cast<float>(volume_) / 256.0f);
 }
 
 bool AdhanSoundPlayer::start(const QString& path, int volume) {
@@ -41,6 +50,7 @@ bool AdhanSoundPlayer::start(const QString& path, int volume) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isReadable())
         return false;
+    makePlayer();
     setVolume(volume);
     player_->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
     if (player_->error() != QMediaPlayer::NoError)
@@ -54,8 +64,10 @@ void AdhanSoundPlayer::stop() {
     if (!playing_)
         return;
     playing_ = false;
-    player_->stop();
-    player_->setSource(QUrl());
+    if (player_) {
+        player_->stop();
+        player_->setSource(QUrl());
+    }
 }
 
 void AdhanSoundPlayer::ended() {

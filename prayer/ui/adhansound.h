@@ -27,6 +27,7 @@ public:
     void stop() override;
     // 0-256, 127 about half of full volume; a playing sound changes at once.
     void setVolume(int volume);
+    // Made on the first sound, so that the program starts without asking for a sound device.
     QMediaPlayer* mediaPlayer() const { return player_; }
 
 Q_SIGNALS:
@@ -36,8 +37,11 @@ Q_SIGNALS:
 private:
     void ended();
 
-    QMediaPlayer* player_;
-    QAudioOutput* output_;
+    void makePlayer();
+
+    QMediaPlayer* player_ = nullptr;
+    QAudioOutput* output_ = nullptr;
+    int volume_ = 127;
     bool playing_ = false;
 };
 
