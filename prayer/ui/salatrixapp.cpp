@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
@@ -235,7 +236,8 @@ QiblaWindow* SalatrixApp::Qibla_NewWindow(bool isNew, const CityRecord& city, QP
                                                                             : lastNewPosition_ + QPoint(5, 5);
         w->move(lastNewPosition_);
     } else {
-        w->move(position);
+        // A window recorded on a screen that is gone opens where a new one would.
+        w->move(QGuiApplication::screenAt(position) ? position : kStandardPosition);
     }
     connect(w, &QiblaWindow::activated, this, &SalatrixApp::windowActivated);
     connect(w, &QiblaWindow::closing, this, &SalatrixApp::windowClosing);
@@ -362,9 +364,11 @@ void SalatrixApp::stopAdhan() {
 
 void SalatrixApp::rescheduleMonitor() {
     if (!player_) {
-        auto* player = new AdhanSoundPlayer(this);
-        connect(player, &AdhanSoundPlayer::finished, monitor_, &PrayerMonitor::Adhan_MovieCallBack);
-        player_ = ownPlayer_ = player;
+        if (!ownSound_) {
+            ownSound_ = new AdhanSoundPlayer(this);
+            connect(ownSound_, &AdhanSoundPlayer::finished, monitor_, &PrayerMonitor::Adhan_MovieCallBack);
+        }
+        player_ = ownSound_;
     }
     if (!notifier_) {
         ownNotifier_ = std::make_unique<platform::DBusNotifier>(QStringLiteral("Salatrix"), kNoticeTimeoutMs);

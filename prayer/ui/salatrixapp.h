@@ -29,6 +29,7 @@ class PreferencesStore;
 namespace salatrix {
 
 class AboutWindow;
+class AdhanSoundPlayer;
 class CityBox;
 class ClockWatcher;
 class GpsdClient;
@@ -129,7 +130,7 @@ private:
     GeneralPrefs prefs_;
     PrayerMonitor* monitor_ = nullptr;
     SoundPlayer* player_ = nullptr;
-    SoundPlayer* ownPlayer_ = nullptr;
+    AdhanSoundPlayer* ownSound_ = nullptr;
     platform::Notifier* notifier_ = nullptr;
     std::unique_ptr<platform::Notifier> ownNotifier_;
     QList<QPointer<QiblaWindow>> windows_; // front first

@@ -5,10 +5,12 @@
 #include "prayer/ui/aboutwindow.h"
 #include "prayer/ui/calendarcontrol.h"
 #include "prayer/ui/citybox.h"
+#include "prayer/ui/selectcitysheet.h"
 #include "uifixture.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -186,6 +188,20 @@ private Q_SLOTS:
         QCOMPARE(actions[1]->text(), QStringLiteral("Select City…"));
         actions[3]->trigger();
         QCOMPARE(w->city(), f->app->prefs().customList.items().front());
+    }
+
+    void selectCitySheetPutsACityInTheBox() {
+        QiblaWindow* w = window();
+        auto* box = w->findChild<CityBox*>("cityBox");
+        box->favoritesMenu()->actions()[1]->trigger();
+        auto* sheet = w->findChild<SelectCitySheet*>();
+        QVERIFY(sheet);
+        QVERIFY(sheet->isVisible());
+        sheet->findChild<QLineEdit*>("searchField")->setText("zw");
+        QCOMPARE(sheet->findChild<QLabel*>("resultsText")->text(), QStringLiteral("1 city"));
+        sheet->accept();
+        QCOMPARE(w->city(), findSample("Zwolle"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zwolle, Netherlands"));
     }
 
     void saveWritesTheMonthTable() {

@@ -6,6 +6,7 @@
 #include "platform/preferences.h"
 #include "prayer/app/generalprefs.h"
 #include "prayer/app/monitor.h"
+#include "prayer/app/tests/fakeplayer.h"
 #include "prayer/atlas/atlasengine.h"
 #include "prayer/atlas/tests/atlasfixture.h"
 #include "prayer/ui/citysheet.h"
@@ -22,20 +23,7 @@
 
 namespace salatrix::testing {
 
-class FakeSound : public SoundPlayer {
-public:
-    QStringList started;
-    int volume = -1;
-    bool playing = false;
-    bool start(const QString& path, int v) override {
-        started << path;
-        volume = v;
-        playing = true;
-        return true;
-    }
-    bool isPlaying() const override { return playing; }
-    void stop() override { playing = false; }
-};
+using FakeSound = FakePlayer;
 
 inline void writeFile(const QString& path, const QByteArray& data) {
     QFile f(path);
