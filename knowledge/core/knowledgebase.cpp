@@ -1,4 +1,4 @@
-#include "knowledgebase.h"
+#include "knowledge/core/knowledgebase.h"
 
 #include "platform/paths.h"
 #include "platform/preferences.h"

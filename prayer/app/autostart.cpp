@@ -1,4 +1,4 @@
-#include "autostart.h"
+#include "prayer/app/autostart.h"
 
 #include "platform/atomicfile.h"
 

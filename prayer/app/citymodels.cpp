@@ -1,6 +1,6 @@
-#include "citymodels.h"
+#include "prayer/app/citymodels.h"
 
-#include "texts.h"
+#include "prayer/app/texts.h"
 
 namespace salatrix {
 

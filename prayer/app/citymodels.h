@@ -3,7 +3,7 @@
 // lists and city boxes (the 100-byte record under a MIME type of our own).
 #pragma once
 
-#include "monthtable.h"
+#include "prayer/app/monthtable.h"
 #include "prayer/astro/cityrecord.h"
 #include "prayer/atlas/atlasengine.h"
 #include "prayer/atlas/favorites.h"

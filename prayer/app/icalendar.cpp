@@ -1,7 +1,7 @@
-#include "icalendar.h"
+#include "prayer/app/icalendar.h"
 
-#include "citymodels.h"
-#include "texts.h"
+#include "prayer/app/citymodels.h"
+#include "prayer/app/texts.h"
 
 #include <QCryptographicHash>
 #include <QStringList>

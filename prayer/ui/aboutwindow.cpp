@@ -1,6 +1,6 @@
-#include "aboutwindow.h"
+#include "prayer/ui/aboutwindow.h"
 
-#include "salatrixapp.h"
+#include "prayer/ui/salatrixapp.h"
 #include "ui_aboutwindow.h"
 
 #include <QIcon>

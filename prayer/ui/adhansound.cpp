@@ -1,4 +1,4 @@
-#include "adhansound.h"
+#include "prayer/ui/adhansound.h"
 
 #include <QAudioOutput>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "calendarcontrol.h"
+#include "prayer/ui/calendarcontrol.h"
 
 #include "prayer/app/texts.h"
 

@@ -1,4 +1,4 @@
-#include "citybox.h"
+#include "prayer/ui/citybox.h"
 
 #include "prayer/app/citymodels.h"
 

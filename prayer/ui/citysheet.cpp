@@ -1,4 +1,4 @@
-#include "citysheet.h"
+#include "prayer/ui/citysheet.h"
 
 #include "platform/services.h"
 #include "prayer/app/monthtable.h"

@@ -1,4 +1,4 @@
-#include "compassview.h"
+#include "prayer/ui/compassview.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "desktopwatch.h"
+#include "prayer/ui/desktopwatch.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,4 +1,4 @@
-#include "gpsdclient.h"
+#include "prayer/ui/gpsdclient.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,18 +1,18 @@
-#include "prefswindow.h"
+#include "prayer/ui/prefswindow.h"
 
-#include "adhansound.h"
-#include "citybox.h"
-#include "citysheet.h"
-#include "gpsdclient.h"
 #include "platform/atomicfile.h"
 #include "platform/services.h"
 #include "prayer/app/autostart.h"
 #include "prayer/app/citymodels.h"
 #include "prayer/atlas/atlasengine.h"
 #include "prayer/atlas/favorites.h"
-#include "salatrixapp.h"
+#include "prayer/ui/adhansound.h"
+#include "prayer/ui/citybox.h"
+#include "prayer/ui/citysheet.h"
+#include "prayer/ui/gpsdclient.h"
+#include "prayer/ui/salatrixapp.h"
+#include "prayer/ui/welcomesheet.h"
 #include "ui_prefswindow.h"
-#include "welcomesheet.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

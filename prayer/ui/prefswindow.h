@@ -6,9 +6,9 @@
 // Cancel reads the stored preferences again.
 #pragma once
 
-#include "citysheet.h"
 #include "prayer/astro/cityrecord.h"
-#include "welcomesheet.h"
+#include "prayer/ui/citysheet.h"
+#include "prayer/ui/welcomesheet.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,8 +1,5 @@
-#include "qiblawindow.h"
+#include "prayer/ui/qiblawindow.h"
 
-#include "calendarcontrol.h"
-#include "citybox.h"
-#include "compassview.h"
 #include "platform/atomicfile.h"
 #include "platform/services.h"
 #include "prayer/app/citymodels.h"
@@ -11,7 +8,10 @@
 #include "prayer/app/monthtable.h"
 #include "prayer/app/texts.h"
 #include "prayer/astro/qibla.h"
-#include "salatrixapp.h"
+#include "prayer/ui/calendarcontrol.h"
+#include "prayer/ui/citybox.h"
+#include "prayer/ui/compassview.h"
+#include "prayer/ui/salatrixapp.h"
 #include "ui_qiblawindow.h"
 
 #include <QCloseEvent>

@@ -1,11 +1,5 @@
-#include "salatrixapp.h"
+#include "prayer/ui/salatrixapp.h"
 
-#include "aboutwindow.h"
-#include "adhansound.h"
-#include "citybox.h"
-#include "citysheet.h"
-#include "desktopwatch.h"
-#include "gpsdclient.h"
 #include "platform/preferences.h"
 #include "platform/qt/qtservices.h"
 #include "platform/services.h"
@@ -13,10 +7,16 @@
 #include "prayer/app/citymodels.h"
 #include "prayer/app/monitor.h"
 #include "prayer/app/texts.h"
-#include "prefswindow.h"
-#include "qiblawindow.h"
-#include "selectcitysheet.h"
-#include "welcomesheet.h"
+#include "prayer/ui/aboutwindow.h"
+#include "prayer/ui/adhansound.h"
+#include "prayer/ui/citybox.h"
+#include "prayer/ui/citysheet.h"
+#include "prayer/ui/desktopwatch.h"
+#include "prayer/ui/gpsdclient.h"
+#include "prayer/ui/prefswindow.h"
+#include "prayer/ui/qiblawindow.h"
+#include "prayer/ui/selectcitysheet.h"
+#include "prayer/ui/welcomesheet.h"
 
 #include <QAction>
 #include <QApplication>

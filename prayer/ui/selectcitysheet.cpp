@@ -1,4 +1,4 @@
-#include "selectcitysheet.h"
+#include "prayer/ui/selectcitysheet.h"
 
 #include "prayer/app/citymodels.h"
 #include "ui_selectcitysheet.h"

@@ -1,4 +1,4 @@
-#include "welcomesheet.h"
+#include "prayer/ui/welcomesheet.h"
 
 #include "ui_welcomesheet.h"
 

@@ -2,7 +2,7 @@
 // (a11y_walk.py). Runs until it is ended.
 #include "prayer/ui/aboutwindow.h"
 #include "prayer/ui/selectcitysheet.h"
-#include "uifixture.h"
+#include "prayer/ui/tests/uifixture.h"
 
 #include <QCheckBox>
 #include <QTabWidget>

@@ -6,7 +6,7 @@
 #include "prayer/app/texts.h"
 #include "prayer/ui/adhansound.h"
 #include "prayer/ui/desktopwatch.h"
-#include "uifixture.h"
+#include "prayer/ui/tests/uifixture.h"
 
 #include <QAction>
 #include <QDBusConnection>

@@ -4,7 +4,7 @@
 #include "prayer/ui/citysheet.h"
 #include "prayer/ui/gpsdclient.h"
 #include "prayer/ui/prefswindow.h"
-#include "uifixture.h"
+#include "prayer/ui/tests/uifixture.h"
 
 #include <QComboBox>
 #include <QProcess>

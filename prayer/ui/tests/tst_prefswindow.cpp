@@ -8,8 +8,8 @@
 #include "prayer/ui/citybox.h"
 #include "prayer/ui/citysheet.h"
 #include "prayer/ui/prefswindow.h"
+#include "prayer/ui/tests/uifixture.h"
 #include "prayer/ui/welcomesheet.h"
-#include "uifixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

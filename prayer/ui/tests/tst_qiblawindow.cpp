@@ -6,7 +6,7 @@
 #include "prayer/ui/calendarcontrol.h"
 #include "prayer/ui/citybox.h"
 #include "prayer/ui/selectcitysheet.h"
-#include "uifixture.h"
+#include "prayer/ui/tests/uifixture.h"
 
 #include <QAction>
 #include <QLabel>

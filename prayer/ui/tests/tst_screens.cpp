@@ -3,7 +3,7 @@
 // pictures.
 #include "prayer/ui/aboutwindow.h"
 #include "prayer/ui/selectcitysheet.h"
-#include "uifixture.h"
+#include "prayer/ui/tests/uifixture.h"
 
 #include <QCheckBox>
 #include <QDir>
