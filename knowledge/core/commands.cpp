@@ -86,6 +86,10 @@ int runList(const QStringList& args, CommandContext& c) {
         return 2;
     KnowledgeBase kb(c.prefs);
     open(kb, *p);
+    if (!kb.postsLoadError().isEmpty()) {
+        c.err << kb.postsLoadError() << '\n';
+        return 1;
+    }
     if (p->options.contains(QStringLiteral("category")))
         kb.chooseCategory(p->options.value(QStringLiteral("category")));
     if (p->options.contains(QStringLiteral("search")))
@@ -103,6 +107,10 @@ int runShow(const QStringList& args, CommandContext& c) {
         return 2;
     KnowledgeBase kb(c.prefs);
     open(kb, *p);
+    if (!kb.postsLoadError().isEmpty()) {
+        c.err << kb.postsLoadError() << '\n';
+        return 1;
+    }
     const Lorpost* post = findOrComplain(kb, p->positional[0], c);
     if (!post)
         return 1;
@@ -149,6 +157,10 @@ int runRemove(const QStringList& args, CommandContext& c) {
         return 2;
     KnowledgeBase kb(c.prefs);
     open(kb, *p);
+    if (!kb.postsLoadError().isEmpty()) {
+        c.err << kb.postsLoadError() << " Nothing was removed.\n";
+        return 1;
+    }
     const Lorpost* post = findOrComplain(kb, p->positional[0], c);
     if (!post)
         return 1;

@@ -28,6 +28,8 @@ public:
     QString knowledgeBaseFile() const { return expanded(QStringLiteral("Lorestash/Lorestash.xml")); }
     QString templateFile() const { return expanded(QStringLiteral("Lorestash/Templates.xml")); }
     QString attachmentsFolder() const { return expanded(QStringLiteral("Lorestash/files/")); }
+    // The last knowledge bases that a save replaced, and copies of damaged ones.
+    QString backupsFolder() const { return expanded(QStringLiteral("Lorestash/backups/")); }
     // Where the attached file of the post with this identifier is stored.
     QString attachmentPath(const QString& identifier) const { return attachmentsFolder() + identifier; }
 

@@ -114,3 +114,25 @@ TEST_F(CommandsTest, FailedSaveExitsWithTheReason) {
     EXPECT_TRUE(out.isEmpty());
     EXPECT_TRUE(err.contains(QStringLiteral("does not exist"))) << err.toStdString();
 }
+
+TEST_F(CommandsTest, ADamagedKnowledgeBaseStopsEveryCommand) {
+    ASSERT_EQ(run(runAdd, {"--category", "C", "--topic", "t", "--body", "b"}).code, 0);
+    const QString file = dir.filePath(QStringLiteral("Lorestash/Lorestash.xml"));
+    QByteArray bytes = test::fileBytes(file);
+    bytes.chop(40);
+    ASSERT_TRUE(test::writeBytes(file, bytes));
+    const std::vector<std::pair<int (*)(const QStringList&, CommandContext&), QStringList>> commands = {
+        {runList, {}},
+        {runShow, {"20240115120000"}},
+        {runAdd, {"--category", "C", "--topic", "t2", "--body", "b"}},
+        {runRemove, {"20240115120000"}},
+    };
+    for (const auto& [command, args] : commands) {
+        const Outcome r = run(command, args);
+        EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("can not be read: it is cut short")))
+            << r.err.toStdString();
+    }
+    EXPECT_EQ(test::fileBytes(file), bytes);
+}
