@@ -43,6 +43,15 @@ int main(int argc, char** argv) {
         {QStringLiteral("remove"), QStringLiteral("ID") + folder,
          QStringLiteral("Remove a post and its attached file"),
          [](const QStringList& a) { return runCommand(lorestash::runRemove, a); }},
+        {QStringLiteral("backups"), folder.trimmed(),
+         QStringLiteral("List the knowledge bases kept by the last saves, newest first"),
+         [](const QStringList& a) { return runCommand(lorestash::runBackups, a); }},
+        {QStringLiteral("restore"), QStringLiteral("BACKUP") + folder,
+         QStringLiteral("Put a kept knowledge base back (the current one is kept first)"),
+         [](const QStringList& a) { return runCommand(lorestash::runRestore, a); }},
+        {QStringLiteral("recover"), folder.trimmed(),
+         QStringLiteral("Keep what can be read of a damaged knowledge base (a copy of it is kept first)"),
+         [](const QStringList& a) { return runCommand(lorestash::runRecover, a); }},
     };
     return platform::runProgram(argc, argv, info, subcommands, [&](QApplication&, const QStringList&) {
         platform::makeBasicMainWindow(info)->show();

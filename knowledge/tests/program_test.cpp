@@ -25,11 +25,12 @@ TEST(LorestashProgram, ParallelAddsKeepEveryPostAndItsOwnAttachment) {
     std::vector<std::unique_ptr<QProcess>> runs;
     for (int i = 0; i < kRuns; ++i) {
         const QString attachment = dir.filePath(QStringLiteral("attachment-%1.txt").arg(i));
-        ASSERT_TRUE(lorestash::test::writeBytes(attachment, QByteArray("contents of ") + QByteArray::number(i)));
+        ASSERT_TRUE(
+            lorestash::test::writeBytes(attachment, QByteArray("contents of ") + QByteArray::number(i)));
         runs.push_back(start({QStringLiteral("add"), QStringLiteral("--category"), QStringLiteral("C"),
-                              QStringLiteral("--topic"), QStringLiteral("post %1").arg(i), QStringLiteral("--body"),
-                              QStringLiteral("b"), QStringLiteral("--file"), attachment,
-                              QStringLiteral("--data-folder"), dir.path()}));
+                              QStringLiteral("--topic"), QStringLiteral("post %1").arg(i),
+                              QStringLiteral("--body"), QStringLiteral("b"), QStringLiteral("--file"),
+                              attachment, QStringLiteral("--data-folder"), dir.path()}));
     }
     std::set<QString> ids;
     std::map<int, QString> idOfRun;
@@ -53,8 +54,9 @@ TEST(LorestashProgram, ParallelAddsKeepEveryPostAndItsOwnAttachment) {
         EXPECT_EQ(post->identifier(), idOfRun[run]);
         EXPECT_EQ(post->getFile(), QStringLiteral("attachment-%1.txt").arg(run));
         // Every post has its own file, not another run's.
-        EXPECT_EQ(lorestash::test::fileBytes(dir.filePath(QStringLiteral("Lorestash/files/")) + post->identifier()),
-                  QByteArray("contents of ") + QByteArray::number(run));
+        EXPECT_EQ(
+            lorestash::test::fileBytes(dir.filePath(QStringLiteral("Lorestash/files/")) + post->identifier()),
+            QByteArray("contents of ") + QByteArray::number(run));
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Lorestash/Lorestash.xml.lock"))));
 }
