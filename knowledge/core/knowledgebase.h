@@ -61,6 +61,7 @@ public:
     LorpostCollection& postCollection() { return posts_; }
     const LorpostCollection& postCollection() const { return posts_; }
     LorpostDataSource& browseSource() { return browse_; }
+    const LorpostDataSource& browseSource() const { return browse_; }
     MallCollection& templateStore() { return templates_; }
     const MallCollection& templateStore() const { return templates_; }
 

@@ -2,11 +2,14 @@
 
 #include "platform/paths.h"
 #include "platform/preferences.h"
+#include "rules.h"
 
 namespace lorestash {
 
 void registerDefaults(platform::PreferencesStore& prefs) {
-    prefs.registerDefaults({{kLoadAndSavePathKey, kDefaultLoadAndSavePath}});
+    prefs.registerDefaults({{kLoadAndSavePathKey, kDefaultLoadAndSavePath},
+                            {kStartPageKey, QString()},
+                            {kSearchServiceKey, kWebSearchBase}});
 }
 
 QString Locations::expanded(const QString& rest) const {
