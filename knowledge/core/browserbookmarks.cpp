@@ -49,7 +49,8 @@ QString firefoxDefaultProfile(const QString& firefoxFolder) {
         settings.endGroup();
     }
     if (!chosen.isEmpty())
-        return chosenRelative && QDir::isRelativePath(chosen) ? firefoxFolder + QLatin1Char('/') + chosen : chosen;
+        return chosenRelative && QDir::isRelativePath(chosen) ? firefoxFolder + QLatin1Char('/') + chosen
+                                                              : chosen;
     return first;
 }
 
@@ -63,7 +64,8 @@ std::vector<BrowserSource> findBrowserSources(const QString& home, const QString
     const std::pair<const char*, const char*> chromes[] = {{"Chromium", "chromium"},
                                                            {"Google Chrome", "google-chrome"}};
     for (const auto& [name, folder] : chromes) {
-        const QString file = configHome + QLatin1Char('/') + QLatin1String(folder) + QStringLiteral("/Default/Bookmarks");
+        const QString file =
+            configHome + QLatin1Char('/') + QLatin1String(folder) + QStringLiteral("/Default/Bookmarks");
         if (QFileInfo(file).isFile())
             sources.push_back({QString::fromLatin1(name), file});
     }
@@ -88,7 +90,8 @@ std::optional<std::vector<WebBookmark>> readFirefoxBookmarks(const QString& plac
 
     std::vector<WebBookmark> out;
     QString why;
-    const QString connection = QStringLiteral("lorestash-places-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString connection =
+        QStringLiteral("lorestash-places-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(copy);
@@ -100,10 +103,11 @@ std::optional<std::vector<WebBookmark>> readFirefoxBookmarks(const QString& plac
             // position in its folder.
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            const bool ok = q.exec(QStringLiteral(
-                "SELECT b.title, p.url, p.title FROM moz_bookmarks b JOIN moz_places p ON p.id = b.fk "
-                "WHERE b.type = 1 AND p.url NOT LIKE 'place:%' ORDER BY b.parent, b.position LIMIT %1")
-                                       .arg(kMaxBrowserBookmarks));
+            const bool ok = q.exec(
+                QStringLiteral(
+                    "SELECT b.title, p.url, p.title FROM moz_bookmarks b JOIN moz_places p ON p.id = b.fk "
+                    "WHERE b.type = 1 AND p.url NOT LIKE 'place:%' ORDER BY b.parent, b.position LIMIT %1")
+                    .arg(kMaxBrowserBookmarks));
             if (!ok) {
                 why = q.lastError().text();
             } else {
@@ -131,7 +135,8 @@ void collectChromium(const QJsonObject& node, std::vector<WebBookmark>& out, int
         return;
     const QString type = node.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("url")) {
-        out.push_back({node.value(QStringLiteral("name")).toString(), node.value(QStringLiteral("url")).toString()});
+        out.push_back(
+            {node.value(QStringLiteral("name")).toString(), node.value(QStringLiteral("url")).toString()});
         return;
     }
     for (const QJsonValue& child : node.value(QStringLiteral("children")).toArray())
@@ -146,8 +151,9 @@ std::optional<std::vector<WebBookmark>> parseChromiumBookmarks(const QByteArray&
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
         if (error)
-            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                   : QStringLiteral("it is not a bookmarks file");
+            *error = parseError.error != QJsonParseError::NoError
+                         ? parseError.errorString()
+                         : QStringLiteral("it is not a bookmarks file");
         return std::nullopt;
     }
     const QJsonObject roots = doc.object().value(QStringLiteral("roots")).toObject();
@@ -236,7 +242,8 @@ QVariant KQBookDataSource::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
         (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    return objectValue(index.column() == 0 ? QStringLiteral("Bookmark") : QStringLiteral("Address"), index.row());
+    return objectValue(index.column() == 0 ? QStringLiteral("Bookmark") : QStringLiteral("Address"),
+                       index.row());
 }
 
 QVariant KQBookDataSource::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -37,12 +37,16 @@ inline constexpr int kMaxBrowserBookmarks = 100000;
 // The bookmarks of a Firefox profile, in the order of the bookmarks menu. Firefox keeps its
 // database locked while it runs, so a copy of it is read. nullopt with the reason in *error
 // when the file can not be read.
-std::optional<std::vector<WebBookmark>> readFirefoxBookmarks(const QString& placesFile, QString* error = nullptr);
+std::optional<std::vector<WebBookmark>> readFirefoxBookmarks(const QString& placesFile,
+                                                             QString* error = nullptr);
 // The bookmarks of a Chromium or Chrome "Bookmarks" file (JSON), bar first, then the other
 // folders, each folder in its order.
-std::optional<std::vector<WebBookmark>> readChromiumBookmarks(const QString& bookmarksFile, QString* error = nullptr);
-std::optional<std::vector<WebBookmark>> parseChromiumBookmarks(const QByteArray& json, QString* error = nullptr);
-std::optional<std::vector<WebBookmark>> readBrowserBookmarks(const BrowserSource& source, QString* error = nullptr);
+std::optional<std::vector<WebBookmark>> readChromiumBookmarks(const QString& bookmarksFile,
+                                                              QString* error = nullptr);
+std::optional<std::vector<WebBookmark>> parseChromiumBookmarks(const QByteArray& json,
+                                                               QString* error = nullptr);
+std::optional<std::vector<WebBookmark>> readBrowserBookmarks(const BrowserSource& source,
+                                                             QString* error = nullptr);
 
 // The bookmarks sheet's table: columns "Bookmark" (the title) and "Address".
 class KQBookDataSource : public QAbstractTableModel {

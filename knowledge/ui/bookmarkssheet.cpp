@@ -6,7 +6,8 @@
 
 namespace lorestash {
 
-BookmarksSheet::BookmarksSheet(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::BookmarksSheet>()) {
+BookmarksSheet::BookmarksSheet(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::BookmarksSheet>()) {
     ui_->setupUi(this);
 }
 

@@ -26,6 +26,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+
 private:
     std::unique_ptr<Ui::BookmarksSheet> ui_;
 };

@@ -6,7 +6,8 @@
 
 namespace lorestash {
 
-BookmarkWindow::BookmarkWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::BookmarkWindow>()) {
+BookmarkWindow::BookmarkWindow(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::BookmarkWindow>()) {
     ui_->setupUi(this);
 }
 

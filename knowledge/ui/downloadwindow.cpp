@@ -6,7 +6,8 @@
 
 namespace lorestash {
 
-DownloadWindow::DownloadWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::DownloadWindow>()) {
+DownloadWindow::DownloadWindow(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::DownloadWindow>()) {
     ui_->setupUi(this);
 }
 

@@ -32,8 +32,8 @@ bool writeQuickGuide(const QString& path) {
         QPdfWriter writer(&buffer);
         writer.setTitle(QStringLiteral("Lorestash Guide"));
         writer.setCreator(QStringLiteral("Lorestash"));
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
-                                         QPageLayout::Millimeter));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));
         QTextDocument document;
         document.setHtml(QString::fromUtf8(source.readAll()));
         document.print(&writer);

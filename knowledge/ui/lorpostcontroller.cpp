@@ -144,9 +144,10 @@ void present(QWidget* w) {
     w->activateWindow();
 }
 
-const QString kCategoryTooltip = QStringLiteral("Enter category or choose a previous entered category [mandatory input]");
-const QString kTopicTooltip = QStringLiteral(
-    "Enter topic or choose a previous entered topic (from category) [mandatory input]");
+const QString kCategoryTooltip =
+    QStringLiteral("Enter category or choose a previous entered category [mandatory input]");
+const QString kTopicTooltip =
+    QStringLiteral("Enter topic or choose a previous entered topic (from category) [mandatory input]");
 const QString kVersionTooltip = QStringLiteral("Enter versionstring");
 const QString kUrlTooltip = QStringLiteral("Enter URL");
 const QString kEntryTooltip = QStringLiteral("Enter description/information/keywords [mandatory input]");
@@ -154,7 +155,8 @@ const QString kPublishTooltip = QStringLiteral("Publish post to Lorestash");
 
 } // namespace
 
-LorpostController::LorpostController(platform::PreferencesStore& prefs, const QString& dataFolder, QObject* parent)
+LorpostController::LorpostController(platform::PreferencesStore& prefs, const QString& dataFolder,
+                                     QObject* parent)
     : QObject(parent), prefs_(prefs), kb_(prefs), temp_(std::make_unique<PrivateTempFolder>()),
       browse_(std::make_unique<BrowseWindow>()), entry_(std::make_unique<EntryWindow>()),
       view_(std::make_unique<ViewWindow>()), templateWindow_(std::make_unique<TemplateWindow>()),
@@ -228,12 +230,14 @@ void LorpostController::start() {
 }
 
 void LorpostController::showLoadErrors() {
-    const QString errors = QStringList{kb_.postsLoadError(), kb_.templatesLoadError()}.join(QLatin1Char('\n')).trimmed();
+    const QString errors =
+        QStringList{kb_.postsLoadError(), kb_.templatesLoadError()}.join(QLatin1Char('\n')).trimmed();
     if (errors.isEmpty())
         return;
     const int answer =
         ask(browse_.get(), tr("The knowledge base can not be read"),
-            errors + tr("\n\nLorestash will not change the file. You can keep the posts that can be read (a copy of the "
+            errors + tr("\n\nLorestash will not change the file. You can keep the posts that can be read (a "
+                        "copy of the "
                         "damaged file is kept first), restore a backup, or leave it as it is."),
             {tr("Recover Readable Posts"), tr("Restore from Backup…"), tr("Leave It")});
     if (answer == 0)
@@ -468,7 +472,8 @@ void LorpostController::refillCategoryPopup() {
     auto& b = browse_->ui();
     const QStringList categories = kb_.categoryList();
     setItems(b.categoryPopupButton, QStringList{KnowledgeBase::kAll} + categories);
-    b.categoryPopupButton->setCurrentIndex(std::max(0, b.categoryPopupButton->findText(kb_.selectedCategory())));
+    b.categoryPopupButton->setCurrentIndex(
+        std::max(0, b.categoryPopupButton->findText(kb_.selectedCategory())));
     const QStringList rows = kb_.categoryRows();
     if (rows != categoryRows_.stringList())
         categoryRows_.setStringList(rows);
@@ -534,14 +539,22 @@ void LorpostController::setTemplateControls(QComboBox* popup, QPushButton* butto
 
 PostFields LorpostController::entryFields() const {
     auto& e = entry_->ui();
-    return {e.categoryField->currentText(), e.topicField->currentText(), e.versionField->text(),
-            e.urlField->text(),              e.fileField->text(),         e.entryField->toPlainText()};
+    return {e.categoryField->currentText(),
+            e.topicField->currentText(),
+            e.versionField->text(),
+            e.urlField->text(),
+            e.fileField->text(),
+            e.entryField->toPlainText()};
 }
 
 PostFields LorpostController::viewFields() const {
     auto& v = view_->ui();
-    return {v.vcategoryField->currentText(), v.vtopicField->currentText(), v.vversionField->text(),
-            v.vurlField->text(),              v.vfileField->text(),         v.ventryField->toPlainText()};
+    return {v.vcategoryField->currentText(),
+            v.vtopicField->currentText(),
+            v.vversionField->text(),
+            v.vurlField->text(),
+            v.vfileField->text(),
+            v.ventryField->toPlainText()};
 }
 
 void LorpostController::addPost() {
@@ -839,8 +852,9 @@ void LorpostController::getFile() {
 void LorpostController::cancelView() {
     if (view_->ui().vEditButton->text() == tr("Update")) {
         beep();
-        const int answer = ask(view_.get(), tr("Warning!"), tr("You choose to edit!\nDo you want to update the post?"),
-                               {tr("Update"), tr("Cancel")});
+        const int answer =
+            ask(view_.get(), tr("Warning!"), tr("You choose to edit!\nDo you want to update the post?"),
+                {tr("Update"), tr("Cancel")});
         if (answer == 0) {
             editLorpost();
             if (view_->isHidden())
@@ -861,8 +875,9 @@ void LorpostController::removePost() {
     removeAsked_ = true;
     updateControls();
     beep();
-    const int answer = ask(browse_.get(), tr("Warning!"), tr("Are you sure you want to remove the selected post?"),
-                           {tr("Remove"), tr("Cancel")});
+    const int answer =
+        ask(browse_.get(), tr("Warning!"), tr("Are you sure you want to remove the selected post?"),
+            {tr("Remove"), tr("Cancel")});
     if (answer == 0) {
         // The question may have waited a while: the post is looked up again.
         if (const Lorpost* still = selectedPost())
@@ -938,8 +953,9 @@ void LorpostController::addOrUpdateTemplate() {
     auto& s = templateSheet_->ui();
     const QString name = s.templateName->text();
     const QString contents = s.templateContents->toPlainText();
-    const Result r = s.templateAddButton->text() == tr("Add") ? kb_.addTemplate(name, contents)
-                                                              : kb_.updateTemplate(editedTemplateRow_, name, contents);
+    const Result r = s.templateAddButton->text() == tr("Add")
+                         ? kb_.addTemplate(name, contents)
+                         : kb_.updateTemplate(editedTemplateRow_, name, contents);
     if (r.status == Result::Status::Refused) {
         beep(); // the sheet stays open
         return;
@@ -957,8 +973,8 @@ void LorpostController::templateEditRemove() {
     if (rows.isEmpty())
         return;
     beep();
-    if (ask(templateWindow_.get(), tr("Warning!"), tr("Are you sure you want to remove the selected template?"),
-            {tr("Remove"), tr("Cancel")}) != 0)
+    if (ask(templateWindow_.get(), tr("Warning!"),
+            tr("Are you sure you want to remove the selected template?"), {tr("Remove"), tr("Cancel")}) != 0)
         return;
     report(kb_.removeTemplate(rows.first().row()), templateWindow_.get());
 }
@@ -1026,15 +1042,17 @@ void LorpostController::restoreFromBackup() {
     k.backupsList->clear();
     for (const QString& path : kb_.backups()) {
         const QFileInfo info(path);
-        auto* item = new QListWidgetItem(tr("%1  (%2 KB)")
-                                             .arg(QLocale().toString(info.lastModified(), QLocale::LongFormat))
-                                             .arg((info.size() + 1023) / 1024),
-                                         k.backupsList);
+        auto* item =
+            new QListWidgetItem(tr("%1  (%2 KB)")
+                                    .arg(QLocale().toString(info.lastModified(), QLocale::LongFormat))
+                                    .arg((info.size() + 1023) / 1024),
+                                k.backupsList);
         item->setData(Qt::UserRole, path);
     }
     if (k.backupsList->count() == 0) {
         inform(browse_.get(), tr("No Backups"),
-               tr("No knowledge base has been kept yet: each save keeps the one it replaces, the last %1 of them.")
+               tr("No knowledge base has been kept yet: each save keeps the one it replaces, the last %1 of "
+                  "them.")
                    .arg(KnowledgeBase::kBackupsKept));
         return;
     }
@@ -1065,7 +1083,8 @@ void LorpostController::restoreSelectedBackup() {
 
 void LorpostController::recoverDamaged() {
     if (kb_.postsLoadError().isEmpty() && kb_.templatesLoadError().isEmpty()) {
-        inform(browse_.get(), tr("Nothing to Recover"), tr("The knowledge base and the templates can be read."));
+        inform(browse_.get(), tr("Nothing to Recover"),
+               tr("The knowledge base and the templates can be read."));
         return;
     }
     const Result r = kb_.recoverDamaged();

@@ -6,7 +6,8 @@
 
 namespace lorestash {
 
-TemplateWindow::TemplateWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TemplateWindow>()) {
+TemplateWindow::TemplateWindow(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TemplateWindow>()) {
     ui_->setupUi(this);
 }
 

@@ -82,7 +82,8 @@ bool filled(const PostFields& f) {
 KQWebController::KQWebController(LorpostController& controller, QObject* parent)
     : QObject(parent), controller_(controller), webWindow_(std::make_unique<WebWindow>()),
       bookmarksSheet_(std::make_unique<BookmarksSheet>(webWindow_.get())),
-      bookmarkWindow_(std::make_unique<BookmarkWindow>()), downloadWindow_(std::make_unique<DownloadWindow>()) {
+      bookmarkWindow_(std::make_unique<BookmarkWindow>()),
+      downloadWindow_(std::make_unique<DownloadWindow>()) {
     // The engine keeps its cache and cookies in the program's own folders.
     profile_ = new QWebEngineProfile(QStringLiteral("Lorestash"), this);
     profile_->setDownloadPath(controller_.tempFolder().path());
@@ -103,7 +104,8 @@ KQWebController::KQWebController(LorpostController& controller, QObject* parent)
     auto& b = bookmarkWindow_->ui();
     auto& d = downloadWindow_->ui();
     const QString category = tr("Enter category or choose a previous entered category [mandatory input]");
-    const QString topic = tr("Enter topic or choose a previous entered topic (from category) [mandatory input]");
+    const QString topic =
+        tr("Enter topic or choose a previous entered topic (from category) [mandatory input]");
     const QString entry = tr("Enter description/information/keywords [mandatory input]");
     b.bookwincat->setToolTip(category);
     d.downwincat->setToolTip(category);
@@ -125,9 +127,11 @@ KQWebController::KQWebController(LorpostController& controller, QObject* parent)
 
     // The web view.
     connect(w.webBackButton, &QToolButton::clicked, page_->action(QWebEnginePage::Back), &QAction::trigger);
-    connect(w.webForwardButton, &QToolButton::clicked, page_->action(QWebEnginePage::Forward), &QAction::trigger);
+    connect(w.webForwardButton, &QToolButton::clicked, page_->action(QWebEnginePage::Forward),
+            &QAction::trigger);
     connect(w.webStopButton, &QToolButton::clicked, page_->action(QWebEnginePage::Stop), &QAction::trigger);
-    connect(w.webReloadButton, &QToolButton::clicked, page_->action(QWebEnginePage::Reload), &QAction::trigger);
+    connect(w.webReloadButton, &QToolButton::clicked, page_->action(QWebEnginePage::Reload),
+            &QAction::trigger);
     const auto navigation = [this] {
         auto& ui = webWindow_->ui();
         ui.webBackButton->setEnabled(page_->action(QWebEnginePage::Back)->isEnabled());
@@ -204,8 +208,9 @@ KQWebController::KQWebController(LorpostController& controller, QObject* parent)
     refillTemplatePopups(controller_.templateNames());
     applySettings();
     loadFentrowWeb();
-    for (QWidget* window : {static_cast<QWidget*>(webWindow_.get()), static_cast<QWidget*>(bookmarksSheet_.get()),
-                            static_cast<QWidget*>(bookmarkWindow_.get()), static_cast<QWidget*>(downloadWindow_.get())})
+    for (QWidget* window :
+         {static_cast<QWidget*>(webWindow_.get()), static_cast<QWidget*>(bookmarksSheet_.get()),
+          static_cast<QWidget*>(bookmarkWindow_.get()), static_cast<QWidget*>(downloadWindow_.get())})
         nameHelperButtons(window);
 }
 
@@ -213,7 +218,9 @@ KQWebController::~KQWebController() {
     if (urlDownload_)
         urlDownload_->cancel();
     dropDownloadFile();
-    // The view goes before its page, the page before its profile.
+    // The sheet goes before the window it belongs to, the view before its page, the page before
+    // its profile.
+    bookmarksSheet_.reset();
     webWindow_.reset();
     delete page_;
     delete profile_;
@@ -340,7 +347,8 @@ void KQWebController::setTemplateControls(QComboBox* popup, QPushButton* button)
 }
 
 void KQWebController::refillTemplatePopups(const QStringList& names) {
-    for (QComboBox* popup : {bookmarkWindow_->ui().bookTemplatePopup, downloadWindow_->ui().downTemplatePopup}) {
+    for (QComboBox* popup :
+         {bookmarkWindow_->ui().bookTemplatePopup, downloadWindow_->ui().downTemplatePopup}) {
         const QSignalBlocker block(popup);
         popup->clear();
         popup->addItems(names);
@@ -381,12 +389,14 @@ void KQWebController::updateBookmarkCat() {
 
 void KQWebController::selectedBookmarkCategory() {
     auto& b = bookmarkWindow_->ui();
-    setComboItems(b.bookwintop, controller_.knowledgeBase().topicList(b.bookwincat->currentText()), QString());
+    setComboItems(b.bookwintop, controller_.knowledgeBase().topicList(b.bookwincat->currentText()),
+                  QString());
 }
 
 void KQWebController::addBookTemplate() {
     auto& b = bookmarkWindow_->ui();
-    if (const Mall* m = controller_.knowledgeBase().templateStore().getMallWithName(b.bookTemplatePopup->currentText()))
+    if (const Mall* m =
+            controller_.knowledgeBase().templateStore().getMallWithName(b.bookTemplatePopup->currentText()))
         b.bookEntryField->setPlainText(insertTemplate(b.bookEntryField->toPlainText(), m->getContents()));
 }
 
@@ -412,7 +422,7 @@ void KQWebController::addRemoveBookFile() {
 PostFields KQWebController::bookmarkFields() const {
     auto& b = bookmarkWindow_->ui();
     return {b.bookwincat->currentText(), b.bookwintop->currentText(), b.bookVersion->text(),
-            b.bookURL->text(),            b.bookFile->text(),          b.bookEntryField->toPlainText()};
+            b.bookURL->text(),           b.bookFile->text(),          b.bookEntryField->toPlainText()};
 }
 
 void KQWebController::addBookmarkToKQ() {
@@ -525,9 +535,10 @@ void KQWebController::downloadRequested(QWebEngineDownloadRequest* request) {
         // One download at a time: the running one and the new one both end.
         beep();
         request->cancel();
-        if (urlDownload_)
-            urlDownload_->cancel();
+        QPointer<QWebEngineDownloadRequest> running = urlDownload_;
         urlDownload_ = nullptr;
+        if (running)
+            running->cancel();
         session_.failed();
         dropDownloadFile();
         downloadWindow_->ui().downProgress->setValue(0);
@@ -570,7 +581,8 @@ void KQWebController::downloadRequested(QWebEngineDownloadRequest* request) {
         progress();
     });
     connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, progress);
-    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, &KQWebController::downloadStateChanged);
+    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this,
+            &KQWebController::downloadStateChanged);
     request->accept();
 }
 
@@ -599,10 +611,11 @@ void KQWebController::downloadStateChanged() {
         Q_EMIT downloadFinished(false);
         return; // cancelled by the user, who knows
     }
-    platform::Services::log().write(QStringLiteral("Error: download of %1 %2: %3")
-                                        .arg(request->url().toString(),
-                                             cancelled ? QStringLiteral("cancelled") : QStringLiteral("failed"),
-                                             request->interruptReasonString()));
+    platform::Services::log().write(
+        QStringLiteral("Error: download of %1 %2: %3")
+            .arg(request->url().toString(),
+                 cancelled ? QStringLiteral("cancelled") : QStringLiteral("failed"),
+                 request->interruptReasonString()));
     session_.failed();
     showDownloadErrorInfoSheet();
     downloadWindow_->hide();
@@ -612,7 +625,7 @@ void KQWebController::downloadStateChanged() {
 PostFields KQWebController::downloadFields() const {
     auto& d = downloadWindow_->ui();
     return {d.downwincat->currentText(), d.downwintop->currentText(), d.downVersion->text(),
-            d.downURL->text(),            d.downFile->text(),          d.downEntryField->toPlainText()};
+            d.downURL->text(),           d.downFile->text(),          d.downEntryField->toPlainText()};
 }
 
 void KQWebController::downloadFileToKQ() {
@@ -650,12 +663,14 @@ void KQWebController::publishDownloadNow() {
 
 void KQWebController::selectedDownloadCategory() {
     auto& d = downloadWindow_->ui();
-    setComboItems(d.downwintop, controller_.knowledgeBase().topicList(d.downwincat->currentText()), QString());
+    setComboItems(d.downwintop, controller_.knowledgeBase().topicList(d.downwincat->currentText()),
+                  QString());
 }
 
 void KQWebController::addDownTemplate() {
     auto& d = downloadWindow_->ui();
-    if (const Mall* m = controller_.knowledgeBase().templateStore().getMallWithName(d.downTemplatePopup->currentText()))
+    if (const Mall* m =
+            controller_.knowledgeBase().templateStore().getMallWithName(d.downTemplatePopup->currentText()))
         d.downEntryField->setPlainText(insertTemplate(d.downEntryField->toPlainText(), m->getContents()));
 }
 
@@ -664,13 +679,18 @@ void KQWebController::addDownTitle() {
 }
 
 void KQWebController::downloadCancel() {
-    session_.cancelled();
-    if (urlDownload_)
-        urlDownload_->cancel();
+    // Let go of it first: the engine may report the end while cancelling.
+    QPointer<QWebEngineDownloadRequest> download = urlDownload_;
     urlDownload_ = nullptr;
+    const bool running = download != nullptr;
+    session_.cancelled();
+    if (download)
+        download->cancel();
     dropDownloadFile();
     downloadWindow_->ui().downProgress->setValue(0);
     downloadWindow_->hide();
+    if (running)
+        Q_EMIT downloadFinished(false);
 }
 
 void KQWebController::cancelDownload() {
@@ -694,8 +714,8 @@ void KQWebController::closeDownloadWin() {
 }
 
 void KQWebController::showDownloadErrorInfoSheet() {
-    ask(webWindow_.get(), tr("Error!"), tr("Download did fail with an error. Please try again."), {tr("Continue")},
-        platform::Alert::Style::Informational);
+    ask(webWindow_.get(), tr("Error!"), tr("Download did fail with an error. Please try again."),
+        {tr("Continue")}, platform::Alert::Style::Informational);
 }
 
 bool KQWebController::handlesClose(QWidget* active) {

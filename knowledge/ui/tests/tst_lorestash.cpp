@@ -64,7 +64,8 @@ class LorestashWindowsTest : public QObject {
         c->start();
     }
     // Publishes through the entry window as a user does.
-    void publish(const QString& category, const QString& topic, const QString& body, const QString& version = {}) {
+    void publish(const QString& category, const QString& topic, const QString& body,
+                 const QString& version = {}) {
         c->addPost();
         e().categoryField->setEditText(category);
         e().topicField->setEditText(topic);
@@ -78,9 +79,7 @@ class LorestashWindowsTest : public QObject {
             topics << b().browsTableView->model()->index(row, 0).data().toString();
         return topics;
     }
-    void selectRow(int row) {
-        b().browsTableView->selectRow(row);
-    }
+    void selectRow(int row) { b().browsTableView->selectRow(row); }
 
 private Q_SLOTS:
     void init() {
@@ -106,7 +105,8 @@ private Q_SLOTS:
         publish("tools", "awk", "grep-like columns");
         publish("Notes", "Groceries", "milk");
         QCOMPARE(shownTopics(), QStringList({"grep", "sed", "awk", "Groceries"}));
-        QCOMPARE(b().browsInfoTextField->text(), QStringLiteral("4 of 4 Posts  -  3 Categories  -  0 Files  -  0 URLs"));
+        QCOMPARE(b().browsInfoTextField->text(),
+                 QStringLiteral("4 of 4 Posts  -  3 Categories  -  0 Files  -  0 URLs"));
 
         QTest::keyClicks(b().SearchField, "GR");
         QCOMPARE(shownTopics(), QStringList({"grep", "awk", "Groceries"}));
@@ -119,7 +119,8 @@ private Q_SLOTS:
         const int toolsRow = int(c->knowledgeBase().categoryRows().indexOf("Tools"));
         b().categoryTableView->setCurrentIndex(b().categoryTableView->model()->index(toolsRow, 0));
         QCOMPARE(shownTopics(), QStringList({"grep"}));
-        QCOMPARE(b().browsInfoTextField->text(), QStringLiteral("1 of 4 Posts  -  3 Categories  -  0 Files  -  0 URLs"));
+        QCOMPARE(b().browsInfoTextField->text(),
+                 QStringLiteral("1 of 4 Posts  -  3 Categories  -  0 Files  -  0 URLs"));
         b().categoryPopupButton->setCurrentIndex(b().categoryPopupButton->findText("tools"));
         emit b().categoryPopupButton->activated(b().categoryPopupButton->currentIndex());
         QCOMPARE(b().SearchField->text(), QString());
@@ -140,9 +141,10 @@ private Q_SLOTS:
         selectRow(0);
         QTest::mouseClick(b().viewPushButton, Qt::LeftButton);
         QVERIFY(c->viewWindow()->isVisible());
-        for (QWidget* w : {static_cast<QWidget*>(b().removePushButton), static_cast<QWidget*>(b().viewPushButton),
-                           static_cast<QWidget*>(b().SearchField), static_cast<QWidget*>(b().categoryPopupButton),
-                           static_cast<QWidget*>(b().editorPushButton)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(b().removePushButton), static_cast<QWidget*>(b().viewPushButton),
+              static_cast<QWidget*>(b().SearchField), static_cast<QWidget*>(b().categoryPopupButton),
+              static_cast<QWidget*>(b().editorPushButton)})
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
         QVERIFY(b().addPushButton->isEnabled());
         c->cancelView();
@@ -200,7 +202,8 @@ private Q_SLOTS:
         const Lorpost* post = c->knowledgeBase().postCollection().begin()->get();
         QCOMPARE(post->fields(), (PostFields{"Docs", "Manual", "", "", "Manual.PDF", "IntroSteps:"}));
         QCOMPARE(fileBytes(c->knowledgeBase().attachmentPath(*post)), QByteArray("%PDF-manual"));
-        QCOMPARE(b().browsInfoTextField->text(), QStringLiteral("1 of 1 Post  -  1 Category  -  1 File  -  0 URLs"));
+        QCOMPARE(b().browsInfoTextField->text(),
+                 QStringLiteral("1 of 1 Post  -  1 Category  -  1 File  -  0 URLs"));
     }
 
     void closingAFilledEntryWindowAsks() {
@@ -212,7 +215,8 @@ private Q_SLOTS:
         c->entryWindow()->close();
         QCOMPARE(alerts.shown.size(), size_t(1));
         QCOMPARE(alerts.shown[0].title, QStringLiteral("Warning!"));
-        QCOMPARE(alerts.shown[0].message, QStringLiteral("The post is ready for publishing!\nDo you want to publish the post?"));
+        QCOMPARE(alerts.shown[0].message,
+                 QStringLiteral("The post is ready for publishing!\nDo you want to publish the post?"));
         QVERIFY(!c->entryWindow()->isVisible());
         QCOMPARE(c->knowledgeBase().postCollection().getCollectionSize(), 1);
 
@@ -241,7 +245,8 @@ private Q_SLOTS:
         // Closing in edit mode asks; "Update" saves.
         alerts.answers = {0};
         c->viewWindow()->close();
-        QCOMPARE(alerts.shown.back().message, QStringLiteral("You choose to edit!\nDo you want to update the post?"));
+        QCOMPARE(alerts.shown.back().message,
+                 QStringLiteral("You choose to edit!\nDo you want to update the post?"));
         QVERIFY(!c->viewWindow()->isVisible());
         const Lorpost* updated = c->knowledgeBase().postCollection().begin()[1].get();
         QCOMPARE(updated->getEntry(), QStringLiteral("two, edited"));
@@ -264,7 +269,8 @@ private Q_SLOTS:
         selectRow(0);
         alerts.answers = {0};
         QTest::mouseClick(b().removePushButton, Qt::LeftButton);
-        QCOMPARE(alerts.shown.back().message, QStringLiteral("Are you sure you want to remove the selected post?"));
+        QCOMPARE(alerts.shown.back().message,
+                 QStringLiteral("Are you sure you want to remove the selected post?"));
         QCOMPARE(shownTopics(), QStringList({"second"}));
         // Without a selection: a beep.
         b().browsTableView->clearSelection();
@@ -316,7 +322,8 @@ private Q_SLOTS:
         alerts.answers = {0};
         t.templateTableView->selectRow(1);
         QTest::mouseClick(t.templateButtonRemove, Qt::LeftButton);
-        QCOMPARE(alerts.shown.back().message, QStringLiteral("Are you sure you want to remove the selected template?"));
+        QCOMPARE(alerts.shown.back().message,
+                 QStringLiteral("Are you sure you want to remove the selected template?"));
         QCOMPARE(c->templateNames(), QStringList({"Bug"}));
     }
 
