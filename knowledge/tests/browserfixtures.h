@@ -68,9 +68,10 @@ inline bool makeBrowserProfiles(const QString& home, const QString& configHome) 
            ini.write("[Profile1]\nName=old\nIsRelative=1\nPath=old.default\nDefault=1\n\n"
                      "[Profile0]\nName=default-release\nIsRelative=1\nPath=abcd.default-release\n\n"
                      "[Install4F96D1932A9F858E]\nDefault=abcd.default-release\nLocked=1\n") > 0 &&
-           ini.flush() && makeFirefoxPlaces(firefox + QStringLiteral("/abcd.default-release/places.sqlite")) &&
-           QDir().mkpath(configHome + QStringLiteral("/chromium/Default")) && chromium.open(QIODevice::WriteOnly) &&
-           chromium.write(kChromiumBookmarks) > 0 && chromium.flush();
+           ini.flush() &&
+           makeFirefoxPlaces(firefox + QStringLiteral("/abcd.default-release/places.sqlite")) &&
+           QDir().mkpath(configHome + QStringLiteral("/chromium/Default")) &&
+           chromium.open(QIODevice::WriteOnly) && chromium.write(kChromiumBookmarks) > 0 && chromium.flush();
 }
 
 } // namespace lorestash::test

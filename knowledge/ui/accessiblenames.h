@@ -1,5 +1,6 @@
-// Names for the small buttons Qt adds by itself (a line edit's clear button, a toolbar's
-// extension button), which have no text of their own and so say nothing to a screen reader.
+// Names for the small controls Qt adds by itself (a line edit's clear button, a toolbar's
+// extension button, an editable combo box's text field), which have no label of their own and
+// so would say nothing to a screen reader.
 #pragma once
 
 class QWidget;

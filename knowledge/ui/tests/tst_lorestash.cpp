@@ -7,6 +7,7 @@
 #include "ui/backupssheet.h"
 #include "ui/browsewindow.h"
 #include "ui/entrywindow.h"
+#include "ui/helpwindow.h"
 #include "ui/lorpostcontroller.h"
 #include "ui/templatesheet.h"
 #include "ui/templatewindow.h"
@@ -19,7 +20,10 @@
 #include "ui_viewwindow.h"
 
 #include <QFile>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -353,6 +357,25 @@ private Q_SLOTS:
         QVERIFY(!c->backupsSheet()->isVisible());
         QCOMPARE(shownTopics(), QStringList({"one"}));
         QCOMPARE(c->knowledgeBase().backups().size(), 3); // the replaced one is kept
+    }
+
+    void theGuideIsAPdfReadInsideTheProgram() {
+        c->goToHelp();
+        QVERIFY(c->helpWindow()->isVisible());
+        QPdfDocument* guide = c->helpWindow()->findChild<QPdfView*>("guideView")->document();
+        QTRY_COMPARE(guide->status(), QPdfDocument::Status::Ready);
+        QVERIFY(guide->pageCount() >= 2);
+        // The first page holds text: many pixels that are not white.
+        const QImage page = guide->render(0, QSize(400, 566));
+        int ink = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ink += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+        QVERIFY2(ink > 2000, qPrintable(QString::number(ink)));
+        // The same file opens in the desktop's viewer.
+        QTest::mouseClick(c->helpWindow()->findChild<QPushButton*>("openGuideButton"), Qt::LeftButton);
+        QCOMPARE(fakes.workspace.openedFiles, QStringList(c->guidePath()));
+        QVERIFY(fileBytes(c->guidePath()).startsWith("%PDF"));
     }
 
     void aDamagedKnowledgeBaseIsShownAndRecovered() {

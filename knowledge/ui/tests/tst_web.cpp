@@ -75,7 +75,8 @@ private:
         QByteArray body;
         if (target == "/page.html")
             body = "<html><head><title>A/B: Test Page</title></head><body><h1>Notes</h1>"
-                   "<p><a id=\"blank\" href=\"/second.html\" target=\"_blank\" style=\"font-size:40px\">new window</a></p>"
+                   "<p><a id=\"blank\" href=\"/second.html\" target=\"_blank\" style=\"font-size:40px\">new "
+                   "window</a></p>"
                    "</body></html>";
         else
             body = "<html><head><title>Second</title></head><body>second</body></html>";
@@ -182,7 +183,8 @@ private Q_SLOTS:
         QVERIFY(published.wait(30000));
         QVERIFY(published.first().value(0).toBool());
         QVERIFY(!web->bookmarkWindow()->isVisible());
-        const Lorpost* post = c->knowledgeBase().findPost(c->knowledgeBase().postCollection().begin()->get()->identifier());
+        const Lorpost* post =
+            c->knowledgeBase().findPost(c->knowledgeBase().postCollection().begin()->get()->identifier());
         QVERIFY(post);
         QCOMPARE(post->getFile(), QStringLiteral("A_B__Test_Page.pdf"));
         QCOMPARE(post->getURL(), server->base() + QStringLiteral("/page.html"));
@@ -192,10 +194,9 @@ private Q_SLOTS:
     void aLinkToANewWindowOpensInTheSameView() {
         const QRect window = web->webWindow()->geometry();
         QVariant rect;
-        page()->runJavaScript(
-            "(function(){var r=document.getElementById('blank').getBoundingClientRect();"
-            "return [r.left + r.width/2, r.top + r.height/2];})()",
-            [&](const QVariant& v) { rect = v; });
+        page()->runJavaScript("(function(){var r=document.getElementById('blank').getBoundingClientRect();"
+                              "return [r.left + r.width/2, r.top + r.height/2];})()",
+                              [&](const QVariant& v) { rect = v; });
         QTRY_VERIFY(rect.isValid());
         const QVariantList xy = rect.toList();
         QWidget* target = web->webWindow()->findChild<QWebEngineView*>("webView")->focusProxy();
@@ -279,13 +280,14 @@ private Q_SLOTS:
     }
 
     void theBookmarksSheetListsPostsAndBrowserBookmarks() {
-        QVERIFY(test::makeBrowserProfiles(QDir::homePath(),
-                                          QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+        QVERIFY(test::makeBrowserProfiles(
+            QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
         web->showBookmarks();
         auto& s = web->bookmarksSheet()->ui();
         QVERIFY(web->bookmarksSheet()->isVisible());
         QCOMPARE(web->bookmarkSources(), QStringList({"Lorestash", "Firefox", "Chromium"}));
-        QCOMPARE(s.BookDSTabel->model()->rowCount(), int(c->knowledgeBase().postCollection().getCollectionSize()));
+        QCOMPARE(s.BookDSTabel->model()->rowCount(),
+                 int(c->knowledgeBase().postCollection().getCollectionSize()));
 
         s.BookmarkPopup->setCurrentIndex(1);
         emit s.BookmarkPopup->activated(1);
