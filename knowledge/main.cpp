@@ -1,6 +1,6 @@
-#include "core/commands.h"
-#include "ui/guide.h"
-#include "ui/lorpostcontroller.h"
+#include "knowledge/commands.h"
+#include "knowledge/ui/guide.h"
+#include "knowledge/ui/lorpostcontroller.h"
 
 #include "platform/preferences.h"
 #include "platform/qt/program.h"

@@ -1,7 +1,7 @@
-#include "browserbookmarks.h"
+#include "knowledge/core/browserbookmarks.h"
 
-#include "lorpostcollection.h"
-#include "xmlfile.h"
+#include "knowledge/core/lorpostcollection.h"
+#include "knowledge/core/xmlfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,10 +11,10 @@
 // until the user restores a backup or has it recovered, which keeps a copy of it first.
 #pragma once
 
-#include "locations.h"
-#include "lorpostcollection.h"
-#include "mall.h"
-#include "rules.h"
+#include "knowledge/core/locations.h"
+#include "knowledge/core/lorpostcollection.h"
+#include "knowledge/core/mall.h"
+#include "knowledge/core/rules.h"
 
 #include "platform/filelock.h"
 

@@ -1,8 +1,8 @@
-#include "locations.h"
+#include "knowledge/core/locations.h"
 
+#include "knowledge/core/rules.h"
 #include "platform/paths.h"
 #include "platform/preferences.h"
-#include "rules.h"
 
 namespace lorestash {
 

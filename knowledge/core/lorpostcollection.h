@@ -2,8 +2,8 @@
 // that the category filter and the search text let through.
 #pragma once
 
-#include "lorpost.h"
-#include "xmlfile.h"
+#include "knowledge/core/lorpost.h"
+#include "knowledge/core/xmlfile.h"
 
 #include <QAbstractTableModel>
 #include <memory>

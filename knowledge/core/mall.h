@@ -2,8 +2,8 @@
 // them kept in the template file beside the knowledge base.
 #pragma once
 
-#include "lorpostcollection.h"
-#include "xmlfile.h"
+#include "knowledge/core/lorpostcollection.h"
+#include "knowledge/core/xmlfile.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,6 +1,6 @@
 // The lorestash program itself, run as users run it: several at once on one data folder.
-#include "core/lorpostcollection.h"
-#include "testutil.h"
+#include "knowledge/core/lorpostcollection.h"
+#include "knowledge/core/tests/testutil.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "accessiblenames.h"
+#include "knowledge/ui/accessiblenames.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

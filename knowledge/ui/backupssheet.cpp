@@ -1,4 +1,4 @@
-#include "backupssheet.h"
+#include "knowledge/ui/backupssheet.h"
 
 #include "ui_backupssheet.h"
 

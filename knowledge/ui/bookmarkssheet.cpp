@@ -1,4 +1,4 @@
-#include "bookmarkssheet.h"
+#include "knowledge/ui/bookmarkssheet.h"
 
 #include "ui_bookmarkssheet.h"
 

@@ -1,4 +1,4 @@
-#include "bookmarkwindow.h"
+#include "knowledge/ui/bookmarkwindow.h"
 
 #include "ui_bookmarkwindow.h"
 

@@ -1,4 +1,4 @@
-#include "browsewindow.h"
+#include "knowledge/ui/browsewindow.h"
 
 #include "ui_browsewindow.h"
 

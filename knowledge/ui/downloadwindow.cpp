@@ -1,4 +1,4 @@
-#include "downloadwindow.h"
+#include "knowledge/ui/downloadwindow.h"
 
 #include "ui_downloadwindow.h"
 

@@ -1,4 +1,4 @@
-#include "entrywindow.h"
+#include "knowledge/ui/entrywindow.h"
 
 #include "ui_entrywindow.h"
 

@@ -1,4 +1,4 @@
-#include "guide.h"
+#include "knowledge/ui/guide.h"
 
 #include "platform/atomicfile.h"
 

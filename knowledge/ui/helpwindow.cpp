@@ -1,4 +1,4 @@
-#include "helpwindow.h"
+#include "knowledge/ui/helpwindow.h"
 
 #include "ui_helpwindow.h"
 

@@ -5,8 +5,8 @@
 // opened. Questions, alerts and file panels go through the platform's services.
 #pragma once
 
-#include "core/knowledgebase.h"
-#include "core/rules.h"
+#include "knowledge/core/knowledgebase.h"
+#include "knowledge/core/rules.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "prefswindow.h"
+#include "knowledge/ui/prefswindow.h"
 
 #include "ui_prefswindow.h"
 

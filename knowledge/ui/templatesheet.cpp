@@ -1,4 +1,4 @@
-#include "templatesheet.h"
+#include "knowledge/ui/templatesheet.h"
 
 #include "ui_templatesheet.h"
 

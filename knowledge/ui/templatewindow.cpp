@@ -1,4 +1,4 @@
-#include "templatewindow.h"
+#include "knowledge/ui/templatewindow.h"
 
 #include "ui_templatewindow.h"
 

@@ -1,4 +1,4 @@
-#include "viewwindow.h"
+#include "knowledge/ui/viewwindow.h"
 
 #include "ui_viewwindow.h"
 

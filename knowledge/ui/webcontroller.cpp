@@ -1,19 +1,19 @@
-#include "webcontroller.h"
+#include "knowledge/ui/webcontroller.h"
 
-#include "accessiblenames.h"
-#include "bookmarkssheet.h"
-#include "bookmarkwindow.h"
-#include "downloadwindow.h"
-#include "lorpostcontroller.h"
-#include "webwindow.h"
+#include "knowledge/ui/accessiblenames.h"
+#include "knowledge/ui/bookmarkssheet.h"
+#include "knowledge/ui/bookmarkwindow.h"
+#include "knowledge/ui/downloadwindow.h"
+#include "knowledge/ui/lorpostcontroller.h"
+#include "knowledge/ui/webwindow.h"
 
 #include "ui_bookmarkssheet.h"
 #include "ui_bookmarkwindow.h"
 #include "ui_downloadwindow.h"
 #include "ui_webwindow.h"
 
-#include "core/locations.h"
-#include "core/rules.h"
+#include "knowledge/core/locations.h"
+#include "knowledge/core/rules.h"
 
 #include "platform/preferences.h"
 #include "platform/services.h"

@@ -5,9 +5,9 @@
 // base and the other windows it reaches through the LorpostController.
 #pragma once
 
-#include "core/attachments.h"
-#include "core/browserbookmarks.h"
-#include "core/lorpost.h"
+#include "knowledge/core/attachments.h"
+#include "knowledge/core/browserbookmarks.h"
+#include "knowledge/core/lorpost.h"
 
 #include <QObject>
 #include <QPointer>

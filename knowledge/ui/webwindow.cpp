@@ -1,4 +1,4 @@
-#include "webwindow.h"
+#include "knowledge/ui/webwindow.h"
 
 #include "ui_webwindow.h"
 

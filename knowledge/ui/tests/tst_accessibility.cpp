@@ -1,7 +1,7 @@
 // Every window of Lorestash as a screen reader meets it: the test opens them all, and a client of
 // the desktop's accessibility bus (AT-SPI) walks their tree from outside. Each control has a name
 // (its label as buddy, or a name of its own) and tables expose their cells.
-#include "windows.h"
+#include "knowledge/ui/tests/windows.h"
 
 #include <QProcess>
 #include <unistd.h>
@@ -30,7 +30,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return walker.state() == QProcess::NotRunning; }, 120000));
         const QString err = QString::fromUtf8(walker.readAllStandardError());
         QCOMPARE(walker.exitCode(), 0);
-        const QStringList lines = QString::fromUtf8(walker.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(walker.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 
         QStringList windowsSeen, unnamed, cells;
         for (const QString& line : lines) {
@@ -42,7 +43,8 @@ private Q_SLOTS:
                 cells << line.mid(6);
         }
         for (const QString& title : opened)
-            QVERIFY2(windowsSeen.contains(title), qPrintable(title + " not on the bus: " + windowsSeen.join(", ") + err));
+            QVERIFY2(windowsSeen.contains(title),
+                     qPrintable(title + " not on the bus: " + windowsSeen.join(", ") + err));
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join('\n')));
         // The post table's cells carry the topics; the category table its categories.
         const auto table = [&](const QString& name) {

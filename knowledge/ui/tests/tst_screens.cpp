@@ -1,7 +1,7 @@
 // Every window of Lorestash opened on a real X server: it shows without warnings and every
 // visible widget lies inside its window. Set LORESTASH_SCREENSHOTS to a folder to keep the
 // pictures.
-#include "windows.h"
+#include "knowledge/ui/tests/windows.h"
 
 #include <QDir>
 

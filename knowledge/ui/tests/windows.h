@@ -2,22 +2,22 @@
 // backup and the web window on its own start page.
 #pragma once
 
+#include "knowledge/ui/backupssheet.h"
+#include "knowledge/ui/bookmarkssheet.h"
+#include "knowledge/ui/bookmarkwindow.h"
+#include "knowledge/ui/browsewindow.h"
+#include "knowledge/ui/downloadwindow.h"
+#include "knowledge/ui/entrywindow.h"
+#include "knowledge/ui/helpwindow.h"
+#include "knowledge/ui/lorpostcontroller.h"
+#include "knowledge/ui/prefswindow.h"
+#include "knowledge/ui/templatesheet.h"
+#include "knowledge/ui/templatewindow.h"
+#include "knowledge/ui/viewwindow.h"
+#include "knowledge/ui/webcontroller.h"
+#include "knowledge/ui/webwindow.h"
 #include "platform/fakes/fakes.h"
 #include "platform/preferences.h"
-#include "ui/backupssheet.h"
-#include "ui/bookmarkssheet.h"
-#include "ui/bookmarkwindow.h"
-#include "ui/browsewindow.h"
-#include "ui/downloadwindow.h"
-#include "ui/entrywindow.h"
-#include "ui/helpwindow.h"
-#include "ui/lorpostcontroller.h"
-#include "ui/prefswindow.h"
-#include "ui/templatesheet.h"
-#include "ui/templatewindow.h"
-#include "ui/viewwindow.h"
-#include "ui/webcontroller.h"
-#include "ui/webwindow.h"
 
 #include <QTableView>
 #include <QTemporaryDir>
