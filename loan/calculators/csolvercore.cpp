@@ -60,14 +60,13 @@ ActionResult CSolverCore::solveX(int n) {
     if (P == 0 && Y > 0 && N > 0 && A > 0 && R > 0 && T > 0) {
         updatePrincipalField(n, converter_.calculatePrincipal(R, A, Y, N, T));
     } else if (Y == 0 && P > 0 && N > 0 && A > 0 && R > 0 && T > 0) {
-        const double years = converter_.calculateTerm(R, A, P, N, T);
-        // The term solver does not converge for a payment that does not cover the interest;
-        // such a term is refused rather than shown.
-        if (!converter_.isSolvedTerm(years, R, A, P, N, T)) {
+        // A payment that does not cover the interest has no term; it is refused rather than shown.
+        const std::optional<double> years = converter_.solveTerm(R, A, P, N, T);
+        if (!years) {
             result.alert = PanelAlert{alerts::unsolvableTitle, alerts::unsolvableMessage};
             return result;
         }
-        updatePeriodField(n, years);
+        updatePeriodField(n, *years);
     } else if (A == 0 && P > 0 && Y > 0 && N > 0 && R > 0 && T > 0) {
         updatePaymentField(n, converter_.calculatePayment(R, P, Y, N, T));
     } else if (R == 0 && P > 0 && Y > 0 && N > 0 && A > 0 && T > 0) {

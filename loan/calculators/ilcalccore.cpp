@@ -69,12 +69,13 @@ ActionResult ILCalcCore::calculate() {
         t.P = calculator_.calculatePrincipal(t.R, t.A, t.Y, t.N, t.T);
         show("lAmountField", t.P);
     } else if (t.Y == 0 && P && N && A && R && T) {
-        t.Y = calculator_.calculateTerm(t.R, t.A, t.P, t.N, t.T);
-        // A payment that does not cover the interest leaves the term solver without an answer.
-        if (!calculator_.isSolvedTerm(t.Y, t.R, t.A, t.P, t.N, t.T)) {
+        // A payment that does not cover the interest has no term.
+        const std::optional<double> years = calculator_.solveTerm(t.R, t.A, t.P, t.N, t.T);
+        if (!years) {
             result.alert = PanelAlert{alerts::unsolvableTitle, alerts::unsolvableMessage};
             return result;
         }
+        t.Y = *years;
         show("lPeriodField", t.Y);
     } else if (t.A == 0 && P && Y && N && R && T) {
         t.A = calculator_.calculatePayment(t.R, t.P, t.Y, t.N, t.T);

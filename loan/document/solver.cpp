@@ -63,11 +63,12 @@ std::optional<LoanAlert> LoanDocument::calculate() {
         form.principalField.setFloat(P);
         heading = "Solving for Principal:\n\n";
     } else if (Ppos && n == 0 && ppypos && pmtpos && rpos && tpos) {
-        n = converter_.calculateTerm(r, pmt, P, ppy, tpyic);
-        // A payment that does not cover the interest never converges; such a term is refused
-        // rather than shown.
-        if (!converter_.isSolvedTerm(n, r, pmt, P, ppy, tpyic))
+        // A payment that does not cover the interest has no term; it is refused rather than
+        // shown.
+        const std::optional<double> term = converter_.solveTerm(r, pmt, P, ppy, tpyic);
+        if (!term)
             return alert("Unsolvable Values", kUnsolvable);
+        n = *term;
         form.periodField.setFloat(n);
         heading = "Solving for Period:\n\n";
     } else if (Ppos && npos && ppypos && pmt == 0 && rpos && tpos) {

@@ -83,6 +83,15 @@ TEST_F(SolverTest, SolvesPrincipalPeriodAndRate) {
     EXPECT_FLOAT_EQ(doc->form.periodField.floatValue(), static_cast<float>(doc->g_n));
     EXPECT_TRUE(doc->form.historyField.startsWith(QStringLiteral("Solving for Period:\n\n")));
 
+    // A long, high-rate loan whose payment covers the interest has a term, although the
+    // iteration stalls just short of it.
+    doc->clearHistory();
+    typeTerms(200000, 0, 12, 3500.85, 21, 12);
+    ASSERT_FALSE(doc->calculate());
+    EXPECT_NEAR(doc->g_n, 39.98, 0.005);
+    EXPECT_NE(doc->form.historyField.indexOf(QStringLiteral("Period:\t\t 39.98 years")), -1);
+    EXPECT_EQ(doc->items.size(), 480u);
+
     doc->clearHistory();
     typeTerms(100000, 25, 12, 700, std::nullopt, 12);
     ASSERT_FALSE(doc->calculate());
