@@ -127,6 +127,17 @@ TEST_F(CliTest, AlertsAndUsageErrors) {
     EXPECT_TRUE(unsolvable.err.startsWith(QStringLiteral("Unsolvable Values: You may be trying")));
     EXPECT_FALSE(QFile::exists(path("never.quillo")));
 
+    // A rate that comes out undefined is refused the same way, and nothing is saved.
+    const Outcome undefined = quillo(
+        {QStringLiteral("solve"), QStringLiteral("--principal"), QStringLiteral("100000"),
+         QStringLiteral("--period"), QStringLiteral("25"), QStringLiteral("--ppy"), QStringLiteral("12"),
+         QStringLiteral("--payment"), QStringLiteral("1"), QStringLiteral("--tpyic"), QStringLiteral("12"),
+         QStringLiteral("--save"), path("nan.quillo")});
+    EXPECT_EQ(undefined.code, 1);
+    EXPECT_TRUE(undefined.err.startsWith(QStringLiteral("Unsolvable Values: You may be trying")));
+    EXPECT_FALSE(undefined.out.contains(QStringLiteral("nan")));
+    EXPECT_FALSE(QFile::exists(path("nan.quillo")));
+
     EXPECT_EQ(quillo({QStringLiteral("solve"), QStringLiteral("--principal"), QStringLiteral("lots")}).code,
               2);
     EXPECT_EQ(quillo({QStringLiteral("solve"), QStringLiteral("--colour"), QStringLiteral("red")}).code, 2);
