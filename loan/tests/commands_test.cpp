@@ -155,6 +155,21 @@ TEST_F(CliTest, AlertsAndUsageErrors) {
         EXPECT_EQ(r.code, 1) << command;
         EXPECT_TRUE(r.err.contains(QStringLiteral("not a Quillo loan document"))) << r.err.toStdString();
     }
+
+    // A keyed archive that holds something else, such as an inventory.
+    QFile other(path("inventory.tallymere"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                "<key>$archiver</key><string>NSKeyedArchiver</string><key>$version</key><integer>100000</integer>"
+                "<key>$top</key><dict><key>rootNode</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>"
+                "<key>$objects</key><array><string>$null</string><string>a tree</string></array></dict></plist>");
+    other.close();
+    for (const char* command : {"info", "schedule", "report", "totals"}) {
+        const Outcome r = quillo({QString::fromLatin1(command), path("inventory.tallymere")});
+        EXPECT_EQ(r.code, 1) << command;
+        EXPECT_TRUE(r.err.endsWith(QStringLiteral("The file holds no loan.\n"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
 }
 
 TEST_F(CliTest, OpensADocumentWrittenElsewhere) {

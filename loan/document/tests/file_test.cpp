@@ -109,18 +109,38 @@ TEST_F(FileTest, NotAKeyedArchive) {
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST_F(FileTest, AbsentKeysOpenBlank) {
-    platform::KeyedArchiver archiver;
-    archiver.encodeObject("Something", platform::ArchiveValue("else"));
-    const platform::Bytes bytes = archiver.finishBinary();
+TEST_F(FileTest, AbsentKeysOpenBlankButAnArchiveWithoutALoanIsRefused) {
+    auto archive = [](const char* key, const platform::ArchiveValue& value) {
+        platform::KeyedArchiver archiver;
+        archiver.encodeObject(key, value);
+        const platform::Bytes bytes = archiver.finishBinary();
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    };
+    // Only a schedule: a blank record.
     solveStandardLoan();
-    ASSERT_TRUE(doc->loadDataRepresentation(
-        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
-        nullptr));
+    ASSERT_TRUE(doc->loadDataRepresentation(archive("Items", platform::ArchiveValue::Array{}), nullptr));
     EXPECT_TRUE(doc->items.empty());
     ASSERT_EQ(doc->solvers.size(), 1u);
     EXPECT_FALSE(doc->solver().principal.has_value());
     EXPECT_EQ(doc->solver().g_p, 0.0);
+
+    // Only a record: no schedule.
+    solveStandardLoan();
+    SolverFields record = doc->solver();
+    const platform::ArchiveValue solvers(platform::ArchiveValue::Array{
+        platform::ArchiveValue(std::shared_ptr<platform::Archivable>(std::make_shared<SolverFields>(record)))});
+    ASSERT_TRUE(doc->loadDataRepresentation(archive("Solver", solvers), nullptr));
+    EXPECT_TRUE(doc->items.empty());
+    EXPECT_EQ(doc->solver().principal, record.principal);
+
+    // Neither, as in an inventory's archive: refused, and the open loan stays as it was.
+    solveStandardLoan();
+    const size_t rows = doc->items.size();
+    QString error;
+    EXPECT_FALSE(doc->loadDataRepresentation(archive("rootNode", platform::ArchiveValue("else")), &error));
+    EXPECT_EQ(error, QStringLiteral("The file holds no loan."));
+    EXPECT_EQ(doc->items.size(), rows);
+    EXPECT_EQ(doc->solver().principal, 100000.0);
 }
 
 TEST_F(FileTest, OpensADocumentWrittenByThePlatformArchiver) {
