@@ -159,10 +159,11 @@ TEST_F(CliTest, AlertsAndUsageErrors) {
     // A keyed archive that holds something else, such as an inventory.
     QFile other(path("inventory.tallymere"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-                "<key>$archiver</key><string>NSKeyedArchiver</string><key>$version</key><integer>100000</integer>"
-                "<key>$top</key><dict><key>rootNode</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>"
-                "<key>$objects</key><array><string>$null</string><string>a tree</string></array></dict></plist>");
+    other.write(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+        "<key>$archiver</key><string>NSKeyedArchiver</string><key>$version</key><integer>100000</integer>"
+        "<key>$top</key><dict><key>rootNode</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>"
+        "<key>$objects</key><array><string>$null</string><string>a tree</string></array></dict></plist>");
     other.close();
     for (const char* command : {"info", "schedule", "report", "totals"}) {
         const Outcome r = quillo({QString::fromLatin1(command), path("inventory.tallymere")});
@@ -181,6 +182,9 @@ TEST_F(CliTest, OpensADocumentWrittenElsewhere) {
     EXPECT_TRUE(lines.contains(QStringLiteral("principal=100000")));
     EXPECT_TRUE(lines.contains(QStringLiteral("g_payment=12.5")));
     EXPECT_TRUE(lines.contains(QStringLiteral("g_rowPI=223")));
+    // Amounts archived as decimal number objects, in either byte order.
+    EXPECT_TRUE(lines.contains(QStringLiteral("deposit=1234.5")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("loanCosts=-98765432.1")));
     EXPECT_TRUE(lines.contains(QStringLiteral("ld_Lender=First Bank")));
     EXPECT_TRUE(lines.contains(QStringLiteral("history=Solving for Payments:\\n\\n")));
     EXPECT_EQ(lines.back(), QStringLiteral("rows=2"));
