@@ -156,6 +156,7 @@ private Q_SLOTS:
         child<QPushButton>("deleteButton")->click();
         QCOMPARE(f->app->prefs().customList.count(), favourites - 1);
         QCOMPARE(f->fakes.alerts.shown.size(), std::size_t{2});
+        QCOMPARE(w->selectedFavoriteRow(), 0);
     }
 
     void citiesDroppedOnTheDeleteButton() {
