@@ -113,6 +113,14 @@ CityRecord Atlas_ECGetSheetValues(const CitySheetValues& v) {
     return r;
 }
 
+std::string Atlas_ECCheckSheetValues(const CitySheetValues& v) {
+    const std::size_t colon = v.gmtOffset.find(':');
+    if (colon != std::string::npos && parseGmtOffset("0" + v.gmtOffset.substr(colon)) > 59 * 60)
+        return "This city cannot be saved: the minutes of its GMT offset lie beyond 59.";
+    const std::string why = CityRecordProblem(Atlas_ECGetSheetValues(v));
+    return why.empty() ? why : "This city cannot be saved: " + why + ".";
+}
+
 void Atlas_ECSetSheetGPSValues(double latitude, double longitude, CitySheetValues& v) {
     auto split = [](double x, int& d, int& m, int& s) {
         const double a = std::fabs(x);
