@@ -45,6 +45,18 @@ PrefsWindow::PrefsWindow(bool welcome, QWidget* parent)
 
     // --- City tab
     engine_->Atlas_InitEngine();
+    if (!engine_->problem().isEmpty()) {
+        // The list shows what could be read; the user learns what is missing and why.
+        const QString problem = engine_->problem();
+        QTimer::singleShot(0, this, [this, problem] {
+            platform::Services::alerts().runAlert({tr("The atlas could not be read completely."),
+                                                   problem,
+                                                   {tr("OK")},
+                                                   platform::Alert::Style::Warning,
+                                                   true,
+                                                   this});
+        });
+    }
     atlasModel_ = new AtlasListModel(engine_.get(), this);
     ui_->atlasList->setModel(atlasModel_);
     ui_->atlasList->header()->setSortIndicator(0, Qt::AscendingOrder);
