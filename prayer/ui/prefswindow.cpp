@@ -45,6 +45,18 @@ PrefsWindow::PrefsWindow(bool welcome, QWidget* parent)
 
     // --- City tab
     engine_->Atlas_InitEngine();
+    if (!engine_->problem().isEmpty()) {
+        // The list shows what could be read; the user learns what is missing and why.
+        const QString problem = engine_->problem();
+        QTimer::singleShot(0, this, [this, problem] {
+            platform::Services::alerts().runAlert({tr("The atlas could not be read completely."),
+                                                   problem,
+                                                   {tr("OK")},
+                                                   platform::Alert::Style::Warning,
+                                                   true,
+                                                   this});
+        });
+    }
     atlasModel_ = new AtlasListModel(engine_.get(), this);
     ui_->atlasList->setModel(atlasModel_);
     ui_->atlasList->header()->setSortIndicator(0, Qt::AscendingOrder);
@@ -137,6 +149,9 @@ PrefsWindow::PrefsWindow(bool welcome, QWidget* parent)
 PrefsWindow::~PrefsWindow() {
     // Hiding the window moves the focus; the controls are gone by then.
     disconnect(qApp, nullptr, this, nullptr);
+    // The lists let go of their models before the atlas engine under them goes.
+    ui_->atlasList->setModel(nullptr);
+    ui_->favoritesList->setModel(nullptr);
 }
 
 // --- City tab ------------------------------------------------------------------------------------
@@ -276,8 +291,13 @@ bool PrefsWindow::Atlas_ConfirmDeleteDialog(const CityRecord& city) {
 void PrefsWindow::Atlas_CmdDeleteButton() {
     if (target_ == CommandTarget::Favorites) {
         const int row = selectedFavoriteRow();
-        if (row >= 0)
-            favoritesModel_->remove(row);
+        if (row < 0)
+            return;
+        favoritesModel_->remove(row);
+        // The row that took the removed one's place is selected, or the last one.
+        const int next = std::min(row, favoritesModel_->rowCount() - 1);
+        if (next >= 0)
+            ui_->favoritesList->setCurrentIndex(favoritesModel_->index(next, 0));
         return;
     }
     const int row = selectedAtlasRow();

@@ -29,7 +29,10 @@ SelectCitySheet::SelectCitySheet(const AtlasLocation& location, QWidget* parent)
     ui_->searchField->setFocus();
 }
 
-SelectCitySheet::~SelectCitySheet() = default;
+SelectCitySheet::~SelectCitySheet() {
+    // The list lets go of its model before the atlas engine under it goes.
+    ui_->atlasList->setModel(nullptr);
+}
 
 void SelectCitySheet::search(const QString& text) {
     model_->search(text);

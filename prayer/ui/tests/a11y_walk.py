@@ -13,8 +13,8 @@ import time
 import pyatspi
 
 NAMED_ROLES = {'push button', 'toggle button', 'text', 'check box', 'radio button', 'combo box', 'slider',
-               'spin button', 'page tab', 'menu item', 'table', 'tree table', 'list'}
-TABLE_ROLES = {'table', 'tree table', 'list'}
+               'spin button', 'page tab', 'menu item', 'table', 'tree table', 'tree', 'list'}
+TABLE_ROLES = {'table', 'tree table', 'tree', 'list'}
 
 program, titles = sys.argv[1], sys.argv[2:]
 os.environ['QT_LINUX_ACCESSIBILITY_ALWAYS_ON'] = '1'

@@ -156,6 +156,7 @@ private Q_SLOTS:
         child<QPushButton>("deleteButton")->click();
         QCOMPARE(f->app->prefs().customList.count(), favourites - 1);
         QCOMPARE(f->fakes.alerts.shown.size(), std::size_t{2});
+        QCOMPARE(w->selectedFavoriteRow(), 0);
     }
 
     void citiesDroppedOnTheDeleteButton() {
@@ -312,6 +313,21 @@ private Q_SLOTS:
         child<QDialogButtonBox>("buttonBox")->button(QDialogButtonBox::Ok)->click();
         QVERIFY(!startsAtLogin());
         w = nullptr;
+    }
+
+    void aDamagedAtlasIsReported() {
+        delete w;
+        w = nullptr;
+        QVERIFY(f->fakes.alerts.shown.empty());
+        // Half a record at the end of the user atlas.
+        writeFile(f->dir.path() + "/support/" + kUserAtlasName,
+                  atlasBytes({findSample("Paris")}) + QByteArray(50, 'x'));
+        w = f->app->PrefsWindow_Open();
+        QTRY_COMPARE(f->fakes.alerts.shown.size(), std::size_t{1});
+        QCOMPARE(f->fakes.alerts.shown[0].title, QStringLiteral("The atlas could not be read completely."));
+        QVERIFY(f->fakes.alerts.shown[0].message.contains(kUserAtlasName));
+        // The whole records are still there.
+        QCOMPARE(w->engine()->userRecordCount(), 1u);
     }
 
     void firstRunShowsTheWelcomeSheet() {
