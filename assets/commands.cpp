@@ -4,6 +4,7 @@
 #include "assets/core/exports.h"
 #include "assets/core/preferences.h"
 #include "assets/core/reports.h"
+#include "assets/core/treewalks.h"
 #include "platform/cformat.h"
 
 #include <QFileInfo>
@@ -20,6 +21,12 @@ int usage(CommandIO& io, const QString& message) {
     return 2;
 }
 
+// The user's preferences and one document read from them.
+struct Session {
+    platform::PreferencesStore store{Preferences::programName()};
+    AssetDocument doc{store};
+};
+
 bool open(AssetDocument& doc, const QString& path, CommandIO& io) {
     QString error;
     if (!doc.readFromFile(path, &error)) {
@@ -32,7 +39,7 @@ bool open(AssetDocument& doc, const QString& path, CommandIO& io) {
 }
 
 NodePtr findAsset(const AssetDocument& doc, const QString& id) {
-    for (const auto& a : doc.olds().everyLeafNode())
+    for (const auto& a : everyLeafNodeUnder(*doc.rootNode()))
         if (QString::fromStdString(a->nodeID()) == id)
             return a;
     return nullptr;
@@ -58,7 +65,8 @@ int runInfo(const QStringList& args, CommandIO& io) {
         return usage(io, p.error);
     if (p.positional.size() != 1)
         return usage(io, QStringLiteral("info takes one FILE."));
-    AssetDocument doc;
+    Session session;
+    AssetDocument& doc = session.doc;
     if (!open(doc, p.positional[0], io))
         return 1;
     QString text;
@@ -87,7 +95,7 @@ int runInfo(const QStringList& args, CommandIO& io) {
 int writeText(const QString& path, const QByteArray& bytes, CommandIO& io) {
     const platform::WriteResult r = platform::writeFileAtomically(path, bytes);
     if (!r) {
-        io.err << path << ": " << r.error << '\n';
+        io.err << QStringLiteral("%1: %2\n").arg(path, r.error);
         return 1;
     }
     return 0;
@@ -107,13 +115,15 @@ int runExport(const QStringList& args, CommandIO& io) {
         return usage(io,
                      QStringLiteral(
                          "export needs exactly one of --sql OUT, --text CHOICE OUT, --xml OUT, --html DIR."));
-    AssetDocument doc;
+    Session session;
+    AssetDocument& doc = session.doc;
     if (!open(doc, p.positional[0], io))
         return 1;
     const auto& [kind, values] = *p.values.begin();
     if (kind == QLatin1String("sql")) {
-        const bool comments = !p.flags.contains(QStringLiteral("no-comments"));
-        return writeText(values[0], sqlScript(doc.olds(), comments).toUtf8(), io);
+        const bool comments =
+            doc.preferences().includeCommentsInSQLFiles() && !p.flags.contains(QStringLiteral("no-comments"));
+        return writeText(values[0], sqlScript(*doc.rootNode(), comments).toUtf8(), io);
     }
     if (kind == QLatin1String("text")) {
         const auto choice = textChoiceNamed(values[0]);
@@ -125,18 +135,18 @@ int runExport(const QStringList& args, CommandIO& io) {
                           .arg(values[0], titles.join(QStringLiteral(", ")));
             return 1;
         }
-        return writeText(values[1], delimitedText(doc.olds(), choice->lineEnd, choice->delimiter).toUtf8(),
-                         io);
+        return writeText(values[1],
+                         delimitedText(*doc.rootNode(), choice->lineEnd, choice->delimiter).toUtf8(), io);
     }
     if (kind == QLatin1String("xml")) {
-        const auto xml = xmlPropertyList(doc.olds());
+        const auto xml = xmlPropertyList(*doc.rootNode());
         if (!xml) {
             io.err << QStringLiteral("The inventory has no assets; nothing was written.\n");
             return 1;
         }
         return writeText(values[0], QByteArray::fromStdString(*xml), io);
     }
-    if (doc.olds().totalLeafNodes() == 0) {
+    if (totalLeafNodesUnderNode(*doc.rootNode()) == 0) {
         io.err << QStringLiteral("The inventory has no assets; nothing was written.\n");
         return 1;
     }
@@ -145,7 +155,8 @@ int runExport(const QStringList& args, CommandIO& io) {
         return 1;
     }
     const platform::WriteResult r =
-        exportHTMLFiles(doc.olds(), doc.defaultBlankImage(), QFileInfo(values[0]).absoluteFilePath());
+        exportHTMLFiles(*doc.rootNode(), doc.defaultBlankImage(), doc.preferences().fieldDateFormat(),
+                        QFileInfo(values[0]).absoluteFilePath());
     if (!r) {
         io.err << r.error << '\n';
         return 1;
@@ -167,7 +178,8 @@ int runReport(const QStringList& args, CommandIO& io) {
     const bool pdf = p.values.count(QStringLiteral("pdf")) > 0;
     if (pdf == p.flags.contains(QStringLiteral("text")))
         return usage(io, QStringLiteral("report needs exactly one of --pdf OUT and --text."));
-    AssetDocument doc;
+    Session session;
+    AssetDocument& doc = session.doc;
     if (!open(doc, p.positional[0], io))
         return 1;
     QString choice = QString::fromLatin1(summaryChoice);
@@ -187,8 +199,8 @@ int runReport(const QStringList& args, CommandIO& io) {
             return 1;
         }
     }
-    ReportBuilder builder;
-    generateReport(builder, choice, doc.olds(), node, doc.dsds());
+    ReportBuilder builder(doc.preferences().fieldDateFormat());
+    generateReport(builder, choice, *doc.rootNode(), node, doc.dsds());
     if (!pdf) {
         io.out << builder.plainText();
         return 0;
@@ -208,7 +220,8 @@ int runSchedule(const QStringList& args, CommandIO& io) {
         return usage(io, p.error);
     if (p.positional.size() != 1 || !p.values.count(QStringLiteral("asset")))
         return usage(io, QStringLiteral("schedule takes one FILE and --asset ID."));
-    AssetDocument doc;
+    Session session;
+    AssetDocument& doc = session.doc;
     if (!open(doc, p.positional[0], io))
         return 1;
     const QString id = p.values.at(QStringLiteral("asset"))[0];

@@ -21,9 +21,9 @@ struct Parsed {
 std::optional<Parsed> parseArgs(const QStringList& args, const QStringList& known, qsizetype positionals,
                                 CommandContext& c) {
     platform::OptionSpec spec;
-    for (const QString& name : known + QStringList{QStringLiteral("data-folder")})
-        spec.values[name] = 1;
     spec.repeatable = known + QStringList{QStringLiteral("data-folder")};
+    for (const QString& name : spec.repeatable)
+        spec.values[name] = 1;
     const platform::ParsedArguments parsed = platform::parseArguments(args, spec);
     if (!parsed.error.isEmpty()) {
         c.err << parsed.error << '\n';
@@ -34,7 +34,7 @@ std::optional<Parsed> parseArgs(const QStringList& args, const QStringList& know
     for (const auto& [name, values] : parsed.values)
         p.options.insert(name, values.last());
     if (p.positional.size() != positionals) {
-        c.err << (positionals ? QStringLiteral("Expected one identifier.\n")
+        c.err << (positionals ? QStringLiteral("Expected one argument.\n")
                               : "Unexpected argument " + p.positional.value(0) + ".\n");
         return std::nullopt;
     }
@@ -75,6 +75,10 @@ int runList(const QStringList& args, CommandContext& c) {
         return 2;
     KnowledgeBase kb(c.prefs);
     open(kb, *p);
+    if (!kb.postsLoadError().isEmpty()) {
+        c.err << kb.postsLoadError() << '\n';
+        return 1;
+    }
     if (p->options.contains(QStringLiteral("category")))
         kb.chooseCategory(p->options.value(QStringLiteral("category")));
     if (p->options.contains(QStringLiteral("search")))
@@ -92,6 +96,10 @@ int runShow(const QStringList& args, CommandContext& c) {
         return 2;
     KnowledgeBase kb(c.prefs);
     open(kb, *p);
+    if (!kb.postsLoadError().isEmpty()) {
+        c.err << kb.postsLoadError() << '\n';
+        return 1;
+    }
     const Lorpost* post = findOrComplain(kb, p->positional[0], c);
     if (!post)
         return 1;
@@ -138,6 +146,10 @@ int runRemove(const QStringList& args, CommandContext& c) {
         return 2;
     KnowledgeBase kb(c.prefs);
     open(kb, *p);
+    if (!kb.postsLoadError().isEmpty()) {
+        c.err << kb.postsLoadError() << " Nothing was removed.\n";
+        return 1;
+    }
     const Lorpost* post = findOrComplain(kb, p->positional[0], c);
     if (!post)
         return 1;
@@ -149,12 +161,57 @@ int runRemove(const QStringList& args, CommandContext& c) {
     return r.done() && r.warning.isEmpty() ? 0 : 1;
 }
 
+int runBackups(const QStringList& args, CommandContext& c) {
+    const auto p = parseArgs(args, {}, 0, c);
+    if (!p)
+        return 2;
+    KnowledgeBase kb(c.prefs);
+    open(kb, *p);
+    for (const QString& backup : kb.backups())
+        c.out << backup << '\n';
+    return 0;
+}
+
+int runRestore(const QStringList& args, CommandContext& c) {
+    const auto p = parseArgs(args, {}, 1, c);
+    if (!p)
+        return 2;
+    KnowledgeBase kb(c.prefs);
+    open(kb, *p);
+    const Result r = kb.restoreBackup(p->positional[0]);
+    if (!r.done()) {
+        c.err << r.reason << '\n';
+        return 1;
+    }
+    c.out << kb.infoText() << '\n';
+    return 0;
+}
+
+int runRecover(const QStringList& args, CommandContext& c) {
+    const auto p = parseArgs(args, {}, 0, c);
+    if (!p)
+        return 2;
+    KnowledgeBase kb(c.prefs);
+    open(kb, *p);
+    if (kb.postsLoadError().isEmpty() && kb.templatesLoadError().isEmpty()) {
+        c.out << "Nothing to recover: the knowledge base and the templates can be read.\n";
+        return 0;
+    }
+    const Result r = kb.recoverDamaged();
+    if (!r.done()) {
+        c.err << r.reason << '\n';
+        return 1;
+    }
+    c.out << r.reason << '\n';
+    return 0;
+}
+
 namespace {
 
-// Runs one subcommand with the user's preferences.
+// A subcommand run with the user's preferences.
 platform::Subcommand command(const char* name, const QString& usage, const char* summary,
                              int (*run)(const QStringList&, CommandContext&)) {
-    return {QString::fromLatin1(name), usage + QStringLiteral(" [--data-folder PATH]"),
+    return {QString::fromLatin1(name), (usage + QStringLiteral(" [--data-folder PATH]")).trimmed(),
             QString::fromLatin1(summary), [run](const QStringList& args, platform::CommandIO& io) {
                 platform::PreferencesStore prefs(QStringLiteral("Lorestash"));
                 CommandContext context{prefs, io.out, io.err};
@@ -173,6 +230,12 @@ std::vector<platform::Subcommand> subcommands() {
                 QStringLiteral("--category C --topic T --body B [--version V] [--url U] [--file PATH]"),
                 "Publish a new post, optionally with an attached file", runAdd),
         command("remove", QStringLiteral("ID"), "Remove a post and its attached file", runRemove),
+        command("backups", QString(), "List the knowledge bases kept by the last saves, newest first",
+                runBackups),
+        command("restore", QStringLiteral("BACKUP"),
+                "Put a kept knowledge base back (the current one is kept first)", runRestore),
+        command("recover", QString(),
+                "Keep what can be read of a damaged knowledge base (a copy of it is kept first)", runRecover),
     };
 }
 

@@ -3,17 +3,21 @@
 // must succeed with the same output.
 #include "assets/commands.h"
 #include "assets/core/assetdocument.h"
-#include "assets/core/records.h"
+#include "assets/core/assetnode.h"
+#include "assets/core/pictures.h"
+#include "assets/core/values.h"
 #include "contacts/commands.h"
 #include "knowledge/commands.h"
 #include "loan/commands.h"
 #include "platform/fakes/commands.h"
 #include "platform/fakes/fakes.h"
+#include "platform/preferences.h"
 #include "prayer/commands.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -37,9 +41,13 @@ const std::map<QString, std::vector<platform::Subcommand>>& programs() {
 // "--name value [more]" as given, or as "--name=value [more]".
 QStringList spelled(const std::vector<Group>& groups, bool joined, const QString& dir) {
     QStringList args;
+    // A kept knowledge base is named by the moment it was kept.
+    const QStringList backups = QDir(dir + "/Lorestash/backups").entryList(QDir::Files, QDir::Name);
     for (Group g : groups) {
-        for (QString& a : g)
+        for (QString& a : g) {
+            a.replace(QLatin1String("{backup}"), dir + "/Lorestash/backups/" + backups.value(0));
             a.replace(QLatin1String("{dir}"), dir);
+        }
         if (joined && g.size() > 1 && g[0].startsWith(QLatin1String("--")))
             args << g[0] + QLatin1Char('=') + g[1] << g.mid(2);
         else
@@ -65,7 +73,8 @@ void setUp(const QString& dir) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
 
     using namespace tallymere;
-    auto asset = createBlankAssetNode(imageValue(builtinImage(QStringLiteral("Clear100"))));
+    auto asset = createBlankAssetNode(imageValue(builtinImage(QStringLiteral("Clear100"))),
+                                      platform::CalendarDate::fromLocal(2024, 1, 15));
     asset->setNodeID("20050301120000000");
     asset->setObject(Value("Press"), key::itemName);
     asset->setObject(floatValue(1000), key::assetInitialValue);
@@ -73,13 +82,16 @@ void setUp(const QString& dir) {
     shop->setNodeID("20050301110000000");
     shop->setObject(Value("Shop"), key::itemName);
     shop->insertChildren({asset}, 0);
-    AssetDocument doc;
+    auto store = platform::PreferencesStore::inMemory();
+    AssetDocument doc(*store);
     doc.rootNode()->insertChildren({shop}, 0);
     ASSERT_TRUE(doc.saveToFile(dir + "/shop.tallymere"));
 
-    r = run("lorestash",
-            {"add", "--category", "Tools", "--topic", "grep", "--body", "b", "--data-folder", dir});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    for (const char* topic : {"grep", "sed"}) { // the second keeps the first knowledge base
+        r = run("lorestash",
+                {"add", "--category", "Tools", "--topic", topic, "--body", "b", "--data-folder", dir});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    }
     writeFile(dir + "/attachment.txt", "notes");
     writeFile(dir + "/book.vcf", "BEGIN:VCARD\nVERSION:3.0\nN:Doe;Jane\nEMAIL:jane@x.org\nEND:VCARD\n");
 }
@@ -173,6 +185,9 @@ const Invocation invocations[] = {
       {"--file", "{dir}/attachment.txt"},
       {"--data-folder", "{dir}"}}},
     {"lorestash", {{"remove"}, {"20240115120000"}, {"--data-folder", "{dir}"}}},
+    {"lorestash", {{"backups"}, {"--data-folder", "{dir}"}}},
+    {"lorestash", {{"restore"}, {"{backup}"}, {"--data-folder", "{dir}"}}},
+    {"lorestash", {{"recover"}, {"--data-folder", "{dir}"}}},
     {"carddrop",
      {{"export"},
       {"--vcf", "{dir}/book.vcf"},
@@ -198,6 +213,8 @@ TEST(CommandOptions, EveryCommandTakesBothSpellings) {
                 QStringLiteral("%1 %2").arg(QString::fromLatin1(c.program), args.join(' ')).toStdString());
             EXPECT_EQ(runs.back().code, 0) << runs.back().err.toStdString();
             runs.back().out.replace(dir.path(), QLatin1String("{dir}"));
+            runs.back().out.replace(QRegularExpression(QStringLiteral("Lorestash-[0-9-]+\\.xml")),
+                                    QStringLiteral("Lorestash-{kept}.xml"));
         }
         EXPECT_EQ(runs[0].out.toStdString(), runs[1].out.toStdString())
             << c.program << ' ' << c.args[0][0].toStdString();
