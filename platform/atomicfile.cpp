@@ -1,5 +1,7 @@
 #include "platform/atomicfile.h"
 
+#include "platform/filenames.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -25,9 +27,11 @@ WriteResult writeFileAtomically(const QString& path, const QByteArray& data) {
 
 ReadResult readFile(const QString& path, qint64 maxBytes) {
     ReadResult r;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        r.error = QStringLiteral("Could not read \"%1\": %2").arg(path, file.errorString());
+    // Opened by the name's bytes, so a name that is not UTF-8 is found.
+    QFile file;
+    QString reason;
+    if (!openFile(file, path, QIODevice::ReadOnly, &reason)) {
+        r.error = QStringLiteral("Could not read \"%1\": %2").arg(path, reason);
         return r;
     }
     const qint64 size = file.size();

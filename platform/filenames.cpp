@@ -139,8 +139,11 @@ bool openFile(QFile& file, const QString& path, QIODevice::OpenMode mode, QStrin
 
 FileStatus fileStatus(const QString& path) {
     FileStatus s;
+    const QByteArray name = encodeFileName(path);
     struct stat st {};
-    if (::stat(encodeFileName(path).constData(), &st) != 0)
+    if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        s.isLink = true;
+    if (::stat(name.constData(), &st) != 0)
         return s;
     s.exists = true;
     s.isFolder = S_ISDIR(st.st_mode);

@@ -29,9 +29,10 @@ struct FileStatus {
     bool exists = false;
     bool isFolder = false;
     bool isFile = false; // a regular file
+    bool isLink = false; // path itself is a symbolic link (the rest is of what it names)
     qint64 size = 0;
 };
-FileStatus fileStatus(const QString& path); // follows symbolic links
+FileStatus fileStatus(const QString& path);
 
 // Every name in a folder (no "." and ".."), sorted by their bytes; none is skipped. ok is false
 // with the system's reason when the folder cannot be read.

@@ -11,6 +11,7 @@
 #include "loan/commands.h"
 #include "platform/fakes/commands.h"
 #include "platform/fakes/fakes.h"
+#include "platform/filenames.h"
 #include "platform/preferences.h"
 #include "prayer/commands.h"
 
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -258,6 +260,32 @@ TEST(CommandOutput, OutputLostToAFullDiskIsAFailure) {
         errors.close();
         std::fclose(full);
         std::fclose(err);
+    }
+}
+
+TEST(FileNames, ADocumentWhoseNameIsNotUtf8Opens) {
+    platform::fakes::ScopedFakes fakes;
+    QTemporaryDir dir;
+    setUp(dir.path());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    struct Case {
+        const char* program;
+        const char* document;
+        const char* bytes; // its new name
+    };
+    for (const Case& c : {Case{"quillo", "/loan.quillo", "/n\xff\xfe.quillo"},
+                          Case{"tallymere", "/shop.tallymere", "/caf\xe9.tallymere"}}) {
+        ASSERT_EQ(::rename(folder + c.document, folder + c.bytes), 0);
+        // As the program's arguments hand it over.
+        const QString name = platform::decodeFileName(folder + c.bytes);
+        const auto r = run(c.program, {"info", name});
+        EXPECT_EQ(r.code, 0) << c.program << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.out.isEmpty());
+        // An error names the file by its own bytes.
+        ASSERT_EQ(::rename(folder + c.bytes, folder + c.document), 0);
+        const auto missing = run(c.program, {"info", name});
+        EXPECT_EQ(missing.code, 1);
+        EXPECT_TRUE(missing.errBytes.contains(c.bytes)) << missing.err.toStdString();
     }
 }
 

@@ -2,11 +2,9 @@
 
 #include "contacts/core/vcardreader.h"
 #include "platform/atomicfile.h"
+#include "platform/filenames.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <algorithm>
 
 namespace carddrop {
@@ -54,46 +52,48 @@ QString Source::description() const {
 
 LoadResult loadVCardPaths(const QStringList& paths) {
     LoadResult result;
+    auto fail = [&](const QString& error) {
+        result.error = error;
+        result.people.clear();
+        return result;
+    };
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            result.error = tr("“%1” does not exist.").arg(path);
-            result.people.clear();
-            return result;
-        }
-        if (!info.isDir()) {
-            if (!readOneFile(path, true, result)) {
-                result.people.clear();
-                return result;
-            }
+        const platform::FileStatus status = platform::fileStatus(path);
+        if (!status.exists)
+            return fail(tr("“%1” does not exist.").arg(path));
+        if (!status.isFolder) {
+            if (!readOneFile(path, true, result))
+                return fail(result.error);
             continue;
         }
-        if (!info.isReadable() || !info.isExecutable()) {
-            result.error = tr("The folder “%1” cannot be read.").arg(path);
-            result.people.clear();
-            return result;
-        }
+        // Every file of the folder and its sub-folders by the bytes of its name, so that no card
+        // is left out for a name that is not UTF-8.
         QStringList files;
-        QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            if (isVCardFileName(file))
-                files.append(file);
-            if (files.size() > kMaxFilesInFolder) {
-                result.error =
-                    tr("The folder “%1” holds more than %2 files.").arg(path).arg(kMaxFilesInFolder);
-                result.people.clear();
-                return result;
+        QStringList folders{path};
+        while (!folders.isEmpty()) {
+            const QString folder = folders.takeFirst();
+            const platform::FolderEntries entries = platform::folderEntries(folder);
+            if (!entries.ok)
+                return fail(tr("The folder “%1” cannot be read: %2").arg(folder, entries.error));
+            for (const QString& name : entries.names) {
+                const QString entry = folder + QLatin1Char('/') + name;
+                const platform::FileStatus s = platform::fileStatus(entry);
+                // A linked folder is not followed: a link back up would never end.
+                if (s.isFolder && !s.isLink)
+                    folders.append(entry);
+                else if (!s.isFolder && isVCardFileName(name))
+                    files.append(entry);
+                if (files.size() > kMaxFilesInFolder)
+                    return fail(
+                        tr("The folder “%1” holds more than %2 files.").arg(path).arg(kMaxFilesInFolder));
             }
         }
-        std::sort(files.begin(), files.end());
-        for (const QString& file : files) {
-            if (!readOneFile(file, false, result)) {
-                result.people.clear();
-                return result;
-            }
-        }
+        std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+            return platform::encodeFileName(a) < platform::encodeFileName(b);
+        });
+        for (const QString& file : files)
+            if (!readOneFile(file, false, result))
+                return fail(result.error);
     }
     result.ok = true;
     return result;

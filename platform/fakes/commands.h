@@ -16,15 +16,15 @@ struct CommandRun {
     int code = -1;
     QString out;
     QString err;
-    QByteArray outBytes; // standard output as it was written
+    QByteArray outBytes; // as written: a file name that is not UTF-8 keeps its bytes here
+    QByteArray errBytes;
 };
 
 // Runs "PROGRAM args" in this process: args[0] names the subcommand. A name that is none is
 // code 2, as the program answers it.
 inline CommandRun runCommand(const std::vector<Subcommand>& subcommands, const QStringList& args) {
     CommandRun r;
-    QByteArray err;
-    CommandIO io(&r.outBytes, &err);
+    CommandIO io(&r.outBytes, &r.errBytes);
     const Subcommand* command = args.isEmpty() ? nullptr : findSubcommand(subcommands, args.first());
     if (!command) {
         r.code = 2;
@@ -34,7 +34,7 @@ inline CommandRun runCommand(const std::vector<Subcommand>& subcommands, const Q
     r.code =
         runSubcommand({QStringLiteral("Test"), QStringLiteral("test"), QString()}, *command, args.mid(1), io);
     r.out = QString::fromUtf8(r.outBytes);
-    r.err = QString::fromUtf8(err);
+    r.err = QString::fromUtf8(r.errBytes);
     return r;
 }
 
@@ -52,7 +52,8 @@ runProgramProcess(const QString& program, const QStringList& args,
     r.code = finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.outBytes = p.readAllStandardOutput();
     r.out = QString::fromUtf8(r.outBytes);
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.errBytes = p.readAllStandardError();
+    r.err = QString::fromUtf8(r.errBytes);
     return r;
 }
 
