@@ -234,12 +234,10 @@ int runSchedule(const QStringList& args, CommandIO& io) {
     QString text =
         QStringLiteral("%1  [%2]  %3\n")
             .arg(OutlineDatasource::nameText(*a), QString::fromStdString(a->nodeID()), methodOf(*a));
-    text += QString::fromStdString(
-        platform::cformat("%-6s %14s %10s %14s\n", "Year", "Depreciation", "Percent", "Value"));
+    text += platform::format("%-6s %14s %10s %14s\n", "Year", "Depreciation", "Percent", "Value");
     for (const ScheduleRow& r : doc.dsds().tableInfo())
-        text += QString::fromStdString(
-            platform::cformat("%-6d %14.2f %10.2f %14.2f\n", r.year, static_cast<double>(r.depreciation),
-                              static_cast<double>(r.depPercent), static_cast<double>(r.value)));
+        text += platform::format("%-6d %14.2f %10.2f %14.2f\n", r.year, static_cast<double>(r.depreciation),
+                                 static_cast<double>(r.depPercent), static_cast<double>(r.value));
     io.out << text;
     return 0;
 }

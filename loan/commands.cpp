@@ -212,8 +212,7 @@ int runReport(const QStringList& args, CommandIO& io) {
     for (const auto& [name, wedges] : pies)
         for (const PieWedge& w : *wedges)
             out += QString::fromLatin1(name) + QLatin1Char('\t') + w.label + QLatin1Char('\t') +
-                   QString::fromStdString(platform::cformat("%.6f", static_cast<double>(w.fraction))) +
-                   QLatin1Char('\n');
+                   platform::format("%.6f", static_cast<double>(w.fraction)) + QLatin1Char('\n');
     io.out << out;
     if (auto it = p.values.find(QStringLiteral("charts")); it != p.values.end()) {
         QString error;
@@ -237,10 +236,9 @@ int runTotals(const QStringList& args, CommandIO& io) {
     doc.totalsButtonPressed();
     QString out;
     for (const TotalsItem& t : doc.totalsArray)
-        out +=
-            t.totalsYear + QString::fromStdString(platform::cformat(
-                               "\t%.2f\t%.2f\t%.2f\n", static_cast<double>(t.totalPayments),
-                               static_cast<double>(t.totalInterest), static_cast<double>(t.totalPrincipal)));
+        out += t.totalsYear + platform::format("\t%.2f\t%.2f\t%.2f\n", static_cast<double>(t.totalPayments),
+                                               static_cast<double>(t.totalInterest),
+                                               static_cast<double>(t.totalPrincipal));
     io.out << out;
     return 0;
 }
@@ -475,8 +473,8 @@ int loanVsInvestment(Request& r, QString& out, QString& err) {
     const ActionResult result = r.example ? core.showExample() : core.calculate();
     out += print(core.fields());
     for (const ILCalcPeriod& p : core.periods())
-        out += QString::fromStdString(platform::cformat("%d\t%.2f\t%.2f\t%.2f\n", p.period(), p.loanBalance(),
-                                                        p.investmentBalance(), p.netBalance()));
+        out += platform::format("%d\t%.2f\t%.2f\t%.2f\n", p.period(), p.loanBalance(), p.investmentBalance(),
+                                p.netBalance());
     return finish(result, err);
 }
 

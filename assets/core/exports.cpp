@@ -476,7 +476,7 @@ QString nodeToHTML(const ZVNode& a, const QString& fmt) {
         auto d = dateOf(a, k);
         return d ? d->toString(fmt) : QString();
     };
-    auto money = [&](const std::string& k) { return QString::fromStdString(platform::money(floatOf(a, k))); };
+    auto money = [&](const std::string& k) { return platform::money(floatOf(a, k)); };
     const std::vector<std::pair<const char*, QString>> tags = {
         {"<%assetID%>", idOf(a)},
         {"<%assetName%>", textOf(a, key::itemName)},

@@ -10,42 +10,7 @@
 namespace quillo {
 
 double parseFieldNumber(const QString& text) {
-    // Only the plain decimal form: strtod alone would also take "inf", "nan" and hex numbers,
-    // which no text field of the panels reads as a number.
-    const std::string s = text.toStdString();
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
-        ++i;
-    const std::size_t start = i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    std::size_t digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-        ++i;
-        ++digits;
-    }
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return 0;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
-            ++j;
-        if (j < s.size() && s[j] >= '0' && s[j] <= '9') {
-            while (j < s.size() && s[j] >= '0' && s[j] <= '9')
-                ++j;
-            i = j;
-        }
-    }
-    // strtod reads the C locale's decimal point, which is the only one the fields accept.
-    const std::string number = s.substr(start, i - start);
-    return std::strtod(number.c_str(), nullptr);
+    return platform::leadingNumber(text);
 }
 
 namespace {
@@ -64,7 +29,7 @@ QString trimmed(double value, int maxDecimals) {
 QString formatFieldValue(double value, FieldFormat format) {
     switch (format) {
     case FieldFormat::Money:
-        return QString::fromStdString(platform::cformat("%.2f", value));
+        return platform::format("%.2f", value);
     case FieldFormat::Rate:
         return trimmed(value, 4);
     case FieldFormat::Years:
@@ -73,7 +38,7 @@ QString formatFieldValue(double value, FieldFormat format) {
     case FieldFormat::Text:
         break;
     }
-    return QString::fromStdString(platform::cformat("%g", value));
+    return platform::format("%g", value);
 }
 
 void PanelField::setText(const QString& text) {

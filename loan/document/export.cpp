@@ -1,6 +1,7 @@
 // Writing the schedule for other programs: delimited text and an XML property list.
 #include "loan/document/loandocument.h"
 #include "loan/document/preferences.h"
+#include "platform/cformat.h"
 #include "platform/propertylist.h"
 #include "platform/services.h"
 
@@ -28,14 +29,14 @@ QString LoanDocument::csvText(const QString& lineEnd, const QString& delimiter) 
         if (!first)
             text += lineEnd;
         first = false;
-        text += plainNumber(row.payment);
+        text += platform::plainNumber(row.payment);
         text += delimiter;
         if (row.monthYear)
             text += cal.monthYear(*row.monthYear);
         for (double v : {row.startBalance, row.balance, row.principal, row.interest, row.extra,
                          row.appreciation, row.equity}) {
             text += delimiter;
-            text += plainNumber(v);
+            text += platform::plainNumber(v);
         }
     }
     return text;
