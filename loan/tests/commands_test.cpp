@@ -8,29 +8,22 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+#include "platform/fakes/commands.h"
+
 namespace {
 
 int qSaturation(QRgb c) {
     return QColor(c).hsvSaturation();
 }
 
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Outcome = platform::fakes::CommandRun;
 
 Outcome quillo(const QStringList& args, const QString& lang = QStringLiteral("C.UTF-8")) {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LANG"), lang);
     env.remove(QStringLiteral("LC_ALL"));
     env.remove(QStringLiteral("LC_MONETARY"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUILLO_EXE), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return platform::fakes::runProgramProcess(QStringLiteral(QUILLO_EXE), args, env);
 }
 
 const QString foreign = QStringLiteral(QUILLO_DOCUMENT_TEST_DATA "/foreign_loan.plist");
