@@ -62,9 +62,15 @@ void appendParserBytes(QString& out, const char* bytes, size_t size);
 
 // A parsed file. Entity references are left in the character data for getNodeText, and
 // whitespace-only character data stays in the tree as nodes of its own.
+// The file's bytes as text, with what stops them being a whole file of ours so far (empty, too
+// large, cut inside a character, not valid UTF-8) in *problem.
+QString decodeForReading(const QByteArray& bytes, QString* problem);
+
 class ParsedXml {
 public:
     explicit ParsedXml(QByteArray fileBytes);
+    // From the file's decoded text.
+    explicit ParsedXml(const QString& text);
     // From text already in the parser's byte form (toParserBytes).
     static std::unique_ptr<ParsedXml> fromParserBytes(QByteArray parserBytes);
     ~ParsedXml();
