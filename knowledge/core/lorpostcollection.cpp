@@ -10,35 +10,18 @@ namespace lorestash {
 
 LoadResult LorpostCollection::loadDataFromFile(const QString& path) {
     clean();
-    LoadResult result;
-    FileRead file = readFileWhole(path);
-    result.stamp = file.stamp;
-    if (file.state == FileRead::State::Missing)
-        return result;
-    QString problem = file.error;
-    if (file.state == FileRead::State::Read) {
-        // Decoded once; a file of the plain shape this program writes is read from that text in
-        // one pass, any other by the XML parser.
-        const QString text = decodeForReading(file.bytes, &problem);
-        file.bytes = QByteArray();
-        if (problem.isEmpty() && readPostsFast(text, posts_)) {
+    // A file of the plain shape this program writes is read in one pass, any other by the XML
+    // parser.
+    return loadEnvelopeFile(
+        path, [this](const ParsedXml& xml) { parseTree(xml); },
+        [this](const QString& text) {
+            if (!readPostsFast(text, posts_))
+                return false;
             for (const auto& p : posts_)
                 index_.append(*p);
             ++revision_;
-            return result;
-        }
-        if (problem.isEmpty()) {
-            const ParsedXml xml(text);
-            problem = xml.problem();
-            if (problem.isEmpty()) {
-                parseTree(xml);
-                return result;
-            }
-        }
-    }
-    result.ok = false;
-    result.error = QStringLiteral("\"%1\" can not be read: %2.").arg(path, problem);
-    return result;
+            return true;
+        });
 }
 
 void LorpostCollection::parseTree(const ParsedXml& xml) {

@@ -32,7 +32,8 @@ const char* findBytes(const char* s, size_t n, const char* needle, size_t k) {
     for (; i + k - 1 + 16 <= n; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
         while (mask) {
             const unsigned bit = unsigned(__builtin_ctz(mask));
             if (std::memcmp(s + i + bit + 1, needle + 1, k - 2) == 0)
@@ -134,7 +135,8 @@ std::vector<qsizetype> SearchIndex::find(const QString& lowerText) const {
     return out;
 }
 
-std::vector<qsizetype> SearchIndex::findAmong(const QString& lowerText, const std::vector<qsizetype>& among) const {
+std::vector<qsizetype> SearchIndex::findAmong(const QString& lowerText,
+                                              const std::vector<qsizetype>& among) const {
     const QByteArray needle = toParserBytes(lowerText);
     std::vector<qsizetype> out;
     const char* base = text_.constData();

@@ -330,7 +330,8 @@ std::unique_ptr<ParsedXml> salvage(const QByteArray& fileBytes, const char* reco
     }
 }
 
-LoadResult loadEnvelopeFile(const QString& path, const std::function<void(const ParsedXml&)>& parse) {
+LoadResult loadEnvelopeFile(const QString& path, const std::function<void(const ParsedXml&)>& parse,
+                            const std::function<bool(const QString&)>& readText) {
     LoadResult result;
     FileRead file = readFileWhole(path);
     result.stamp = file.stamp;
@@ -338,11 +339,18 @@ LoadResult loadEnvelopeFile(const QString& path, const std::function<void(const 
         return result;
     QString problem = file.error;
     if (file.state == FileRead::State::Read) {
-        const ParsedXml xml(std::move(file.bytes));
-        problem = xml.problem();
-        if (problem.isEmpty()) {
-            parse(xml);
+        // Decoded once, and then read from that text.
+        const QString text = decodeForReading(file.bytes, &problem);
+        file.bytes = QByteArray();
+        if (problem.isEmpty() && readText && readText(text))
             return result;
+        if (problem.isEmpty()) {
+            const ParsedXml xml(text);
+            problem = xml.problem();
+            if (problem.isEmpty()) {
+                parse(xml);
+                return result;
+            }
         }
     }
     result.ok = false;

@@ -114,8 +114,10 @@ struct LoadResult {
 
 // Reads the file at path and, when it is whole, hands it to parse. A missing file is no error
 // (nothing has been written yet) and parse is not called; a file that is there but can not be
-// read whole (damaged, cut short, not ours, unreadable, too large) is one.
-LoadResult loadEnvelopeFile(const QString& path, const std::function<void(const ParsedXml&)>& parse);
+// read whole (damaged, cut short, not ours, unreadable, too large) is one. readText, when
+// given, is offered the decoded text first; when it takes it, the XML parser is not run.
+LoadResult loadEnvelopeFile(const QString& path, const std::function<void(const ParsedXml&)>& parse,
+                            const std::function<bool(const QString&)>& readText = {});
 
 // The start and end of the envelope.
 inline const QString kEnvelopeStart = QStringLiteral("<Lorestash version=\"1.0.0\">\n");
