@@ -16,6 +16,8 @@ void showLoanAlert(const LoanAlert& alert) {
 
 LoanDocument::LoanDocument(QObject* parent) : QObject(parent) {
     solvers.push_back(SolverFields::blankSolver(platform::CalendarDate(now())));
+    // A new loan prints the program's icon as its logo until the user gives it another.
+    form.reportImageWell = solvers.front().reportImage;
 }
 
 LoanDocument::~LoanDocument() = default;

@@ -1,3 +1,4 @@
+#include "loan/document/programicon.h"
 #include "loan/document/tests/fixture.h"
 
 #include <QFile>
@@ -23,6 +24,11 @@ TEST_F(FileTest, BlankRecord) {
     EXPECT_FALSE(s.g_rowPI.has_value());
     EXPECT_TRUE(s.history.isEmpty());
     EXPECT_EQ(*s.startDate, day(2024, 1, 15));
+    // The report logo is the program's icon, as a PNG.
+    ASSERT_TRUE(s.reportImage.has_value());
+    EXPECT_EQ(*s.reportImage, programIconPng());
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(s.reportImage->data()), 8),
+              QByteArray("\x89PNG\r\n\x1a\n", 8));
 }
 
 TEST_F(FileTest, NewDocumentRoundTrip) {
@@ -39,6 +45,8 @@ TEST_F(FileTest, NewDocumentRoundTrip) {
     // The start date field holds what the record held: the new document's start date.
     EXPECT_EQ(opened.solver().startDate, doc->solver().startDate);
     EXPECT_EQ(opened.form.startDateField, doc->form.startDateField);
+    // A new loan saved as it is keeps the icon as its logo.
+    EXPECT_EQ(opened.form.reportImageWell, programIconPng());
 }
 
 TEST_F(FileTest, CalculatedDocumentRoundTripKeepsMarksAndFigures) {
