@@ -297,7 +297,8 @@ private Q_SLOTS:
         ZVAboutPanelController* about = ZVAboutPanelController::sharedInstance();
         QCOMPARE(about->versionField()->text(),
                  QString("Version %1 (build %2)").arg(ZV_VERSION, Controller::buildNumber(ZV_VERSION)));
-        about->panelToDisplay()->close();
+        // Its widgets go while the application is whole, as at the end of a run.
+        delete about;
 
         qApp->setProperty("CFBundleVersion", "56");
         Controller* c = Controller::instance();
