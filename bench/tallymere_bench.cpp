@@ -8,6 +8,7 @@
 #include "assets/core/exports.h"
 #include "assets/core/preferences.h"
 #include "assets/core/reports.h"
+#include "assets/core/treewalks.h"
 #include "platform/fakes/fakes.h"
 
 #include <QDir>
@@ -24,8 +25,6 @@ struct Setup {
     platform::fakes::ScopedFakes fakes;
     std::unique_ptr<platform::PreferencesStore> store = platform::PreferencesStore::inMemory();
     QTemporaryDir dir;
-    Setup() { Preferences::setStore(store.get()); }
-    ~Setup() { Preferences::setStore(nullptr); }
 };
 
 Setup& setup() {
@@ -36,7 +35,7 @@ Setup& setup() {
 // groups groups of perGroup assets; every asset carries Serial, Qty, Cost, Bought and Insured.
 std::unique_ptr<AssetDocument> makeInventory(int groups, int perGroup) {
     setup();
-    auto doc = std::make_unique<AssetDocument>();
+    auto doc = std::make_unique<AssetDocument>(*setup().store);
     const Value image = doc->imageForNewAsset();
     const std::vector<FieldPair> pairs = {{QStringLiteral("Serial"), QStringLiteral("STRING")},
                                           {QStringLiteral("Qty"), QStringLiteral("INT")},
@@ -49,7 +48,7 @@ std::unique_ptr<AssetDocument> makeInventory(int groups, int perGroup) {
         Nodes assets;
         for (int i = 0; i < perGroup; ++i) {
             const int n = g * perGroup + i;
-            auto a = createBlankAssetNode(image, {});
+            auto a = createBlankAssetNode(image, platform::CalendarDate::fromLocal(2024, 1, 15));
             a->setObject(Value(QStringLiteral("Asset %1").arg(n).toStdString()), key::itemName);
             a->setObject(floatValue(100.0f + static_cast<float>(n % 977)), key::assetInitialValue);
             a->setObject(floatValue(50.0f + static_cast<float>(n % 331)), key::assetCurrentValue);
@@ -114,7 +113,7 @@ BENCHMARK(BM_Baseline_PlainFile)->Unit(benchmark::kMillisecond);
 void BM_Open(benchmark::State& state) {
     const QByteArray& bytes = largeBytes();
     for (auto _ : state) {
-        AssetDocument doc;
+        AssetDocument doc(*setup().store);
         QString error;
         if (!doc.loadDataRepresentation(bytes, &error))
             state.SkipWithError(error.toStdString().c_str());
@@ -134,19 +133,18 @@ BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 
 // What the summary report and the charts add up after every change.
 void BM_TotalsWalk(benchmark::State& state) {
-    const OutlineDatasource& olds = large().olds();
+    const ZVNode& root = *large().rootNode();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(olds.totalLeafNodes());
-        benchmark::DoNotOptimize(olds.totalCurrentLeafNodes());
-        benchmark::DoNotOptimize(olds.totalCurrentLeafNodesValue());
-        benchmark::DoNotOptimize(olds.totalDisposedLeafNodesValue());
+        benchmark::DoNotOptimize(totalLeafNodesUnderNode(root));
+        benchmark::DoNotOptimize(totalCurrentLeafNodesUnderNode(root));
+        benchmark::DoNotOptimize(totalCurrentLeafNodesValueUnderNode(root));
+        benchmark::DoNotOptimize(totalDisposedLeafNodesValueUnderNode(root));
         for (const QString& code : mathCodes())
-            benchmark::DoNotOptimize(
-                OutlineDatasource::listOfAllFieldsWithTotalsUnderNode(code, olds.rootNode().get()));
-        benchmark::DoNotOptimize(pieChartAWedges(olds));
-        benchmark::DoNotOptimize(pieChartBWedges(olds));
-        benchmark::DoNotOptimize(barChartAPairs(olds));
-        benchmark::DoNotOptimize(barChartBPairs(olds));
+            benchmark::DoNotOptimize(listOfAllFieldsWithTotalsUnderNode(mathCodeNamed(code), root));
+        benchmark::DoNotOptimize(pieChartAWedges(root));
+        benchmark::DoNotOptimize(pieChartBWedges(root));
+        benchmark::DoNotOptimize(barChartAPairs(root));
+        benchmark::DoNotOptimize(barChartBPairs(root));
     }
 }
 BENCHMARK(BM_TotalsWalk)->Unit(benchmark::kMillisecond);
@@ -154,7 +152,7 @@ BENCHMARK(BM_TotalsWalk)->Unit(benchmark::kMillisecond);
 void BM_ExportSQL(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(platform::writeFileAtomically(
-            setup().dir.filePath(QStringLiteral("out.sql")), sqlScript(large().olds(), true).toUtf8()));
+            setup().dir.filePath(QStringLiteral("out.sql")), sqlScript(*large().rootNode(), true).toUtf8()));
 }
 BENCHMARK(BM_ExportSQL)->Unit(benchmark::kMillisecond);
 
@@ -162,7 +160,7 @@ void BM_ExportCSV(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(platform::writeFileAtomically(
             setup().dir.filePath(QStringLiteral("out.txt")),
-            delimitedText(large().olds(), QStringLiteral("\n"), QStringLiteral(",")).toUtf8()));
+            delimitedText(*large().rootNode(), QStringLiteral("\n"), QStringLiteral(",")).toUtf8()));
 }
 BENCHMARK(BM_ExportCSV)->Unit(benchmark::kMillisecond);
 
@@ -170,7 +168,7 @@ void BM_ExportXML(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(
             platform::writeFileAtomically(setup().dir.filePath(QStringLiteral("out.xml")),
-                                          QByteArray::fromStdString(*xmlPropertyList(large().olds()))));
+                                          QByteArray::fromStdString(*xmlPropertyList(*large().rootNode()))));
 }
 BENCHMARK(BM_ExportXML)->Unit(benchmark::kMillisecond);
 
@@ -194,7 +192,7 @@ BENCHMARK(BM_Baseline_PlainFile_10000)->Unit(benchmark::kMillisecond);
 void BM_Open_10000(benchmark::State& state) {
     const QByteArray& bytes = openableBytes();
     for (auto _ : state) {
-        AssetDocument doc;
+        AssetDocument doc(*setup().store);
         QString error;
         if (!doc.loadDataRepresentation(bytes, &error))
             state.SkipWithError(error.toStdString().c_str());
@@ -217,7 +215,8 @@ BENCHMARK(BM_Baseline_PlainFile_OneGroup)->Unit(benchmark::kMillisecond);
 void BM_ExportHTML_OneGroup(benchmark::State& state) {
     AssetDocument& doc = oneGroup();
     for (auto _ : state)
-        benchmark::DoNotOptimize(exportHTMLFiles(doc.olds(), doc.defaultBlankImage(), setup().dir.path()));
+        benchmark::DoNotOptimize(exportHTMLFiles(*doc.rootNode(), doc.defaultBlankImage(),
+                                                 QStringLiteral("%d %b %Y"), setup().dir.path()));
 }
 BENCHMARK(BM_ExportHTML_OneGroup)->Unit(benchmark::kMillisecond);
 

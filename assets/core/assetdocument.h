@@ -7,6 +7,7 @@
 
 #include "assets/core/depreciation.h"
 #include "assets/core/outlinedatasource.h"
+#include "assets/core/preferences.h"
 #include "platform/atomicfile.h"
 #include "platform/services.h"
 
@@ -23,7 +24,10 @@ platform::Alert versionOneAlert();
 class AssetDocument : public QObject {
     Q_OBJECT
 public:
-    explicit AssetDocument(QObject* parent = nullptr);
+    // The preferences store is the program's (or a test's); it outlives the document.
+    explicit AssetDocument(platform::PreferencesStore& preferences, QObject* parent = nullptr);
+
+    const Preferences& preferences() const { return preferences_; }
 
     OutlineDatasource& olds() { return olds_; }
     const OutlineDatasource& olds() const { return olds_; }
@@ -52,14 +56,6 @@ public:
     // True when the last document read was a version-1 document.
     bool wasConverted() const { return converted_; }
 
-    // --- Version-1 conversion ----------------------------------------------------------------
-    using AssetRecords = std::vector<std::shared_ptr<Assets>>;
-    using GroupRecords = std::vector<std::shared_ptr<AssetGroups>>;
-    static NodePtr convertOldAssetsArrayToRootNode(const AssetRecords& assets, const GroupRecords& groups);
-    static NodePtr nodeForAsset(const Assets& record, const GroupRecords& groups, const Value& clearImage);
-    static std::vector<AssetField::Ptr> dictForAsset(const Assets& record, const GroupRecords& groups);
-    static std::int64_t gropuIDForGroupDescription(const QString& description, const GroupRecords& groups);
-
     // --- Tree commands (each marks the document changed and asks for the charts) -----------
     NodePtr addGroup();
     NodePtr addAsset();
@@ -73,6 +69,7 @@ Q_SIGNALS:
     void inventoryChanged();
 
 private:
+    Preferences preferences_;
     OutlineDatasource olds_;
     DepScheduleDataSource dsds_;
     Value defaultBlankImage_;

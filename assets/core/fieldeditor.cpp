@@ -1,6 +1,7 @@
 #include "assets/core/fieldeditor.h"
 
-#include "assets/core/preferences.h"
+#include "assets/core/pictures.h"
+#include "assets/core/treewalks.h"
 #include "platform/services.h"
 
 namespace tallymere {
@@ -61,7 +62,7 @@ QVariant EditorTableDatasource::data(const QModelIndex& index, int role) const {
     case 0:
         return f.fieldName();
     case 1:
-        return tableText(f, Preferences::fieldDateFormat(), now());
+        return tableText(f, fieldDateFormat_, now());
     default:
         return f.fieldMathCode();
     }
@@ -92,8 +93,7 @@ bool EditorTableDatasource::setData(const QModelIndex& index, const QVariant& va
         break;
     case 1:
         slot = AssetField::fieldWithData(
-            old.fieldName(),
-            parseFieldText(old.fieldMathCode(), value.toString(), Preferences::fieldDateFormat(), now()),
+            old.fieldName(), parseFieldText(old.fieldMathCode(), value.toString(), fieldDateFormat_, now()),
             old.fieldMathCode());
         break;
     default: {
@@ -176,10 +176,20 @@ StandardFieldEnabling assetStandardFieldChanged(AssetDocument& doc, ZVNode& a, S
 
     if (c.method == QLatin1String("None"))
         c.currentValue = c.initialValue;
-    else
-        c.currentValue = DepScheduleDataSource::currentValueThisYear(
-            c.initialValue, c.life, c.method, c.rate.value_or(0), c.disposed, c.disposalDate,
-            c.commencementDate, c.halfFirst, c.salvageValue, c.convention.value_or(QStringLiteral("None")));
+    else {
+        DepreciationTerms terms;
+        terms.initialValue = c.initialValue;
+        terms.salvageValue = c.salvageValue;
+        terms.life = c.life;
+        terms.rate = c.rate.value_or(0);
+        terms.method = c.method;
+        terms.convention = c.convention.value_or(QStringLiteral("None"));
+        terms.halfFirst = c.halfFirst;
+        terms.disposed = c.disposed;
+        terms.commencementDate = c.commencementDate;
+        terms.disposalDate = c.disposalDate;
+        c.currentValue = currentValueThisYear(terms, now());
+    }
     a.setObject(floatValue(c.currentValue), key::assetCurrentValue);
     Q_EMIT doc.inventoryChanged();
     return enabling;
@@ -196,21 +206,7 @@ void assetImageViewChanged(ZVNode& a, std::array<Value, 3>& wells) {
 
 // --- Global field tools ----------------------------------------------------------------------
 
-bool fieldNameExists(const OutlineDatasource& olds, const QString& name) {
-    bool found = false;
-    OutlineDatasource::forEachLeaf(olds.rootNode().get(), [&](ZVNode& a) {
-        if (found)
-            return;
-        for (const auto& f : fieldsOf(a))
-            if (f->fieldName() == name) {
-                found = true;
-                return;
-            }
-    });
-    return found;
-}
-
-std::optional<platform::Alert> checkNewFieldName(const OutlineDatasource& olds, const QString& name,
+std::optional<platform::Alert> checkNewFieldName(const ZVNode& root, const QString& name,
                                                  const QString& exceptName) {
     const QString title = QStringLiteral("Invalid Field Name");
     if (name.isEmpty())
@@ -221,24 +217,24 @@ std::optional<platform::Alert> checkNewFieldName(const OutlineDatasource& olds, 
                           QStringLiteral("The field name cannot be longer than %1 characters. Please shorten "
                                          "the name.")
                               .arg(maxFieldNameLength));
-    if (name != exceptName && fieldNameExists(olds, name))
+    if (name != exceptName && fieldNameExists(root, name))
         return closeAlert(
             title, QStringLiteral("The field name is already in use. Please choose a new, and unique name."));
     return std::nullopt;
 }
 
 bool globalFieldAdd(AssetDocument& doc, const QString& name, const QString& mathCode) {
-    if (auto alert = checkNewFieldName(doc.olds(), name)) {
+    if (auto alert = checkNewFieldName(*doc.rootNode(), name)) {
         platform::Services::alerts().runAlert(*alert);
         return false;
     }
-    if (doc.olds().totalLeafNodes() == 0) {
+    if (totalLeafNodesUnderNode(*doc.rootNode()) == 0) {
         platform::Services::alerts().runAlert(
             closeAlert(QStringLiteral("No Assets"),
                        QStringLiteral("Please add an asset before attempting to assign fields.")));
         return false;
     }
-    doc.olds().addFieldToAllLeafNodes(name, defaultFieldValue(mathCode, now()), mathCode);
+    addFieldToAllLeafNodes(*doc.rootNode(), name, defaultFieldValue(mathCode, now()), mathCode);
     doc.markChanged();
     Q_EMIT doc.inventoryChanged();
     return true;
@@ -246,7 +242,7 @@ bool globalFieldAdd(AssetDocument& doc, const QString& name, const QString& math
 
 bool globalFieldEdit(AssetDocument& doc, const QString& oldName, const QString& newName, const Value& value,
                      const QString& mathCode) {
-    if (auto alert = checkNewFieldName(doc.olds(), newName, oldName)) {
+    if (auto alert = checkNewFieldName(*doc.rootNode(), newName, oldName)) {
         platform::Services::alerts().runAlert(*alert);
         return false;
     }
@@ -255,12 +251,12 @@ bool globalFieldEdit(AssetDocument& doc, const QString& oldName, const QString& 
     ask.message =
         QStringLiteral("You are about to modify %1 fields, this action cannot be undone. If you wish to "
                        "proceed, click Edit. Otherwise you may cancel.")
-            .arg(doc.olds().totalLeafNodesWithFieldName(oldName));
+            .arg(totalLeafNodesWithFieldName(*doc.rootNode(), oldName));
     ask.buttons = {QStringLiteral("Edit"), QStringLiteral("Cancel")};
     if (platform::Services::alerts().runAlert(ask) != 0)
         return false;
-    doc.olds().editFromAllLeafNodesFieldsWithName(oldName,
-                                                  AssetField::fieldWithData(newName, value, mathCode));
+    editFromAllLeafNodesFieldsWithName(*doc.rootNode(), oldName,
+                                       AssetField::fieldWithData(newName, value, mathCode));
     doc.markChanged();
     Q_EMIT doc.inventoryChanged();
     return true;
@@ -274,11 +270,11 @@ bool globalFieldDelete(AssetDocument& doc, const QString& name) {
     ask.message =
         QStringLiteral("You are about to remove %1 fields, this action cannot be undone. If you wish to "
                        "proceed, click Delete. Otherwise you may cancel.")
-            .arg(doc.olds().totalLeafNodesWithFieldName(name));
+            .arg(totalLeafNodesWithFieldName(*doc.rootNode(), name));
     ask.buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")};
     if (platform::Services::alerts().runAlert(ask) != 0)
         return false;
-    doc.olds().deleteFromAllLeafNodesFieldsWithName(name);
+    deleteFromAllLeafNodesFieldsWithName(*doc.rootNode(), name);
     doc.markChanged();
     Q_EMIT doc.inventoryChanged();
     return true;

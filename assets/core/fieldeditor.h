@@ -20,6 +20,10 @@ public:
     // Column identifiers: "fieldName", "fieldValue", "fieldMathCode".
     static const QStringList& columnIdentifiers();
 
+    // The date format of the "CALDATE" values shown and typed (the preference "FieldDateFormat").
+    const QString& fieldDateFormat() const { return fieldDateFormat_; }
+    void setFieldDateFormat(const QString& format) { fieldDateFormat_ = format; }
+
     const NodePtr& currentNode() const { return currentNode_; }
     void setCurrentNode(const NodePtr& node); // reloads the rows from the node's fields
     const std::vector<AssetField::Ptr>& tableInfo() const { return tableInfo_; }
@@ -35,6 +39,7 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
+    QString fieldDateFormat_ = QStringLiteral("%d %b %Y");
     NodePtr currentNode_;
     std::vector<AssetField::Ptr> tableInfo_;
 };
@@ -81,11 +86,9 @@ void assetImageViewChanged(ZVNode& asset, std::array<Value, 3>& wells);
 
 inline constexpr int maxFieldNameLength = 30;
 
-// Whether any asset has a field of that name.
-bool fieldNameExists(const OutlineDatasource& olds, const QString& name);
-// The check of a new field name: the alert to show, or nothing. exceptName is the name being
-// edited, which the edit tool may keep.
-std::optional<platform::Alert> checkNewFieldName(const OutlineDatasource& olds, const QString& name,
+// The check of a new field name against the fields of the assets under root: the alert to show,
+// or nothing. exceptName is the name being edited, which the edit tool may keep.
+std::optional<platform::Alert> checkNewFieldName(const ZVNode& root, const QString& name,
                                                  const QString& exceptName = {});
 
 // Each shows its alerts and questions through the platform's alert service and answers whether

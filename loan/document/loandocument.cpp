@@ -91,6 +91,16 @@ bool LoanDocument::loadDataRepresentation(const QByteArray& data, QString* error
         return false;
     }
 
+    // A keyed archive of another kind (an inventory, say) is no loan: a loan document has its
+    // record or its schedule.
+    const bool hasRecord = unarchiver->containsValue("Solver");
+    const bool hasSchedule = unarchiver->containsValue("Items");
+    if (!hasRecord && !hasSchedule) {
+        if (error)
+            *error = QStringLiteral("The file holds no loan.");
+        return false;
+    }
+
     std::vector<SolverFields> newSolvers;
     const platform::ArchiveValue solverList = unarchiver->decodeObject("Solver");
     for (const platform::ArchiveValue& v : solverList.toArray())

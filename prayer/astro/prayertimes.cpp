@@ -164,8 +164,6 @@ TimeValue Islam_Calculate_Isha(const CityRecord& city, TimeValue day, const Pray
 
 void Islam_DailyPrayerTimes(const CityRecord& city, TimeValue day, PrayerTimes& times, bool withNextFajr,
                             const PrayerRules& rules) {
-    // The day's searches share their noons and many of their samples.
-    SunSearchMemo memo;
     times.times[kFajr] = TimeResolution(Islam_Calculate_Fajr(city, day, rules), 1);
     times.times[kShuruq] = TimeResolution(Islam_Calculate_Shuruq(city, day, rules), 1);
     times.times[kZohr] = TimeResolution(Islam_Calculate_Zohr(city, day, rules), 1);

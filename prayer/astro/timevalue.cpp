@@ -308,6 +308,10 @@ void SetLegalTimeDirectory(std::shared_ptr<const LegalTimeDirectory> directory) 
     ++legalTimeGeneration;
 }
 
+unsigned LegalTimeGeneration() {
+    return legalTimeGeneration;
+}
+
 const LegalTimeZone* LegalTimeOf(const CityRecord& city) {
     if (!legalTimeDirectory)
         return nullptr;

@@ -140,6 +140,8 @@ public:
 void SetLegalTimeDirectory(std::shared_ptr<const LegalTimeDirectory> directory);
 // The zone a city keeps its legal time in, or nullptr for the record's own offset and rules.
 const LegalTimeZone* LegalTimeOf(const CityRecord& city);
+// Counts the directories set: what was remembered of a city's clock holds while it stays.
+unsigned LegalTimeGeneration();
 
 // Conversions between GMT and a city's local time: by the city's zone when it keeps its legal
 // time in one (LegalTimeOf), else by the offset and daylight saving rules of its record.

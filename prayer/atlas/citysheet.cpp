@@ -114,11 +114,19 @@ CityRecord Atlas_ECGetSheetValues(const CitySheetValues& v) {
 }
 
 std::string Atlas_ECCheckSheetValues(const CitySheetValues& v) {
+    // The minutes alone: what follows the colon, read as an offset of no hours.
     const std::size_t colon = v.gmtOffset.find(':');
-    if (colon != std::string::npos && parseGmtOffset("0" + v.gmtOffset.substr(colon)) > 59 * 60)
+    std::string minutes = "0";
+    if (colon != std::string::npos)
+        minutes.append(v.gmtOffset, colon, std::string::npos);
+    if (parseGmtOffset(minutes) > 59 * 60)
         return "This city cannot be saved: the minutes of its GMT offset lie beyond 59.";
     const std::string why = CityRecordProblem(Atlas_ECGetSheetValues(v));
-    return why.empty() ? why : "This city cannot be saved: " + why + ".";
+    if (why.empty())
+        return why;
+    std::string message = "This city cannot be saved: ";
+    message.append(why).append(".");
+    return message;
 }
 
 void Atlas_ECSetSheetGPSValues(double latitude, double longitude, CitySheetValues& v) {

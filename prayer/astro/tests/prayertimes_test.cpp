@@ -284,8 +284,8 @@ TEST(PrayerTimes, TimeRemainingSkipsSunrise) {
 }
 
 TEST(PrayerTimes, SharedSearchesGiveTheSameTimes) {
-    // A day computed with its searches shared (and a month under one memo) equals the rules
-    // computed one by one.
+    // A day computed with its searches shared equals the rules computed one by one, whatever
+    // the searches remember from the days computed before (forwards or backwards).
     const CityRecord cities[] = {mecca(), city(51, 30, 0, false, 0, 7, 12, true),
                                  city(69, 40, 0, false, 18, 57, 0, false, 3600),
                                  city(33, 52, 0, true, 151, 12, 0, false, 36000)};
@@ -303,14 +303,13 @@ TEST(PrayerTimes, SharedSearchesGiveTheSameTimes) {
                     t = TimeResolution(t, 1);
                 expected.push_back(p);
             }
-            for (bool shared : {false, true}) {
-                std::optional<SunSearchMemo> month;
-                if (shared)
-                    month.emplace();
-                for (int day = 0, i = 0; day < 366; day += 11, ++i) {
+            for (bool backwards : {false, true}) {
+                for (std::size_t n = 0; n < expected.size(); ++n) {
+                    const std::size_t i = backwards ? expected.size() - 1 - n : n;
+                    const int day = static_cast<int>(i) * 11;
                     PrayerTimes p;
                     Islam_DailyPrayerTimes(c, at(2026, 1, 1) + day * 86400, p, true, rules);
-                    EXPECT_EQ(p.times, expected[static_cast<std::size_t>(i)].times) << "day " << day;
+                    EXPECT_EQ(p.times, expected[i].times) << "day " << day;
                 }
             }
         }
