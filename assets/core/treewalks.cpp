@@ -132,7 +132,8 @@ Nodes everyLeafNodeUnder(const ZVNode& node) {
 
 QStringList listOfAllUniqueFieldNames(const ZVNode& node) {
     std::set<QString> names;
-    forEachLeaf(node, [&](ZVNode& a) { forEachField(a, [&](const AssetField& f) { names.insert(f.fieldName()); }); });
+    forEachLeaf(
+        node, [&](ZVNode& a) { forEachField(a, [&](const AssetField& f) { names.insert(f.fieldName()); }); });
     return QStringList(names.begin(), names.end());
 }
 
