@@ -4,11 +4,11 @@
 // a plain file in the same run; the figure to read is each operation's ratio to it. The HTML
 // export writes three pictures and a page per asset, so it is measured on one group's worth
 // (100 assets) beside the same baseline, and opening at 10000 assets (see below).
-#include "assetdocument.h"
-#include "exports.h"
+#include "assets/core/assetdocument.h"
+#include "assets/core/exports.h"
+#include "assets/core/preferences.h"
+#include "assets/core/reports.h"
 #include "platform/fakes/fakes.h"
-#include "preferences.h"
-#include "reports.h"
 
 #include <QDir>
 #include <QFile>

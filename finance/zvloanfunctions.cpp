@@ -1,4 +1,4 @@
-#include "zvloanfunctions.h"
+#include "finance/zvloanfunctions.h"
 
 #include <cmath>
 #include <cstdio>

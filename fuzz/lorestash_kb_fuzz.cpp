@@ -1,8 +1,8 @@
 // Feeds any bytes to the knowledge base reader, then checks that what it read survives the
 // writer and the reader unchanged, to the character.
-#include "core/lorpostcollection.h"
-#include "core/rules.h"
-#include "core/xmlfile.h"
+#include "knowledge/core/lorpostcollection.h"
+#include "knowledge/core/rules.h"
+#include "knowledge/core/xmlfile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,12 +2,12 @@
 // converted version-1 one) is then walked as the window and the exports walk it: totals, field
 // lists, chart data, schedules and current values, the text exports and the pages, an edit or
 // two, and saved again.
-#include "assetdocument.h"
-#include "exports.h"
-#include "fieldeditor.h"
+#include "assets/core/assetdocument.h"
+#include "assets/core/exports.h"
+#include "assets/core/fieldeditor.h"
+#include "assets/core/preferences.h"
+#include "assets/core/reports.h"
 #include "platform/fakes/fakes.h"
-#include "preferences.h"
-#include "reports.h"
 
 #include <QByteArray>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "core/commands.h"
+#include "knowledge/commands.h"
 
 #include "platform/preferences.h"
 #include "platform/qt/program.h"

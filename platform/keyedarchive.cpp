@@ -1,4 +1,4 @@
-#include "keyedarchive.h"
+#include "platform/keyedarchive.h"
 
 #include <plist/plist.h>
 

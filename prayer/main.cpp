@@ -1,7 +1,7 @@
 // Salatrix: prayer times and qibla. With a subcommand it runs headless on the core (see
 // `salatrix --help`); without one it opens the desktop program.
 #include "platform/qt/program.h"
-#include "prayer/app/commands.h"
+#include "prayer/commands.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,4 +1,4 @@
-#include "knowledgebase.h"
+#include "knowledge/core/knowledgebase.h"
 
 #include "platform/atomicfile.h"
 #include "platform/paths.h"

@@ -3,10 +3,10 @@
 // between their fields and this class; beeps, questions and alerts are theirs.
 #pragma once
 
-#include "locations.h"
-#include "lorpostcollection.h"
-#include "mall.h"
-#include "rules.h"
+#include "knowledge/core/locations.h"
+#include "knowledge/core/lorpostcollection.h"
+#include "knowledge/core/mall.h"
+#include "knowledge/core/rules.h"
 
 #include <QObject>
 #include <QStringList>

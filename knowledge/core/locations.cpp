@@ -1,4 +1,4 @@
-#include "locations.h"
+#include "knowledge/core/locations.h"
 
 #include "platform/paths.h"
 #include "platform/preferences.h"

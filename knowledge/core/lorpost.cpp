@@ -1,6 +1,6 @@
-#include "lorpost.h"
+#include "knowledge/core/lorpost.h"
 
-#include "xmlfile.h"
+#include "knowledge/core/xmlfile.h"
 
 #include <QDate>
 #include <cstring>

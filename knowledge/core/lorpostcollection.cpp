@@ -1,6 +1,6 @@
-#include "lorpostcollection.h"
+#include "knowledge/core/lorpostcollection.h"
 
-#include "xmlfile.h"
+#include "knowledge/core/xmlfile.h"
 
 #include <QFile>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // that the category filter and the search text let through.
 #pragma once
 
-#include "lorpost.h"
+#include "knowledge/core/lorpost.h"
 
 #include <QAbstractTableModel>
 #include <memory>

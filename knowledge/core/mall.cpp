@@ -1,6 +1,6 @@
-#include "mall.h"
+#include "knowledge/core/mall.h"
 
-#include "xmlfile.h"
+#include "knowledge/core/xmlfile.h"
 
 #include <algorithm>
 #include <cstring>

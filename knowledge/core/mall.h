@@ -2,7 +2,7 @@
 // them kept in the template file beside the knowledge base.
 #pragma once
 
-#include "lorpostcollection.h"
+#include "knowledge/core/lorpostcollection.h"
 
 #include <QString>
 #include <QVariant>

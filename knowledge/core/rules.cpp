@@ -1,4 +1,4 @@
-#include "rules.h"
+#include "knowledge/core/rules.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 // are formed, what the information line and the printed post say, and the names of files.
 #pragma once
 
-#include "lorpost.h"
+#include "knowledge/core/lorpost.h"
 
 #include <QString>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "xmlfile.h"
+#include "knowledge/core/xmlfile.h"
 
 #include "platform/atomicfile.h"
 

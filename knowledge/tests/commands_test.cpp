@@ -1,6 +1,6 @@
-#include "core/commands.h"
-#include "core/lorpost.h"
-#include "testutil.h"
+#include "knowledge/commands.h"
+#include "knowledge/core/lorpost.h"
+#include "knowledge/core/tests/testutil.h"
 
 #include "platform/fakes/fakes.h"
 #include "platform/preferences.h"

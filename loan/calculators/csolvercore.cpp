@@ -1,4 +1,4 @@
-#include "csolvercore.h"
+#include "loan/calculators/csolvercore.h"
 
 namespace quillo {
 

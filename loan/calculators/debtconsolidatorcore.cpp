@@ -1,4 +1,4 @@
-#include "debtconsolidatorcore.h"
+#include "loan/calculators/debtconsolidatorcore.h"
 
 #include "platform/cformat.h"
 

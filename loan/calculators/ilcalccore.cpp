@@ -1,4 +1,4 @@
-#include "ilcalccore.h"
+#include "loan/calculators/ilcalccore.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "amortitem.h"
+#include "loan/document/amortitem.h"
 
-#include "numbers.h"
-#include "solverfields.h"
+#include "loan/document/numbers.h"
+#include "loan/document/solverfields.h"
 
 namespace quillo {
 

@@ -1,8 +1,8 @@
-#include "loandocument.h"
+#include "loan/document/loandocument.h"
 
+#include "loan/document/preferences.h"
 #include "platform/cformat.h"
 #include "platform/services.h"
-#include "preferences.h"
 
 namespace quillo {
 

@@ -1,7 +1,7 @@
 // The Calculate action and the small synchronisations of the loan fields.
-#include "loandocument.h"
+#include "loan/document/loandocument.h"
+#include "loan/document/preferences.h"
 #include "platform/cformat.h"
-#include "preferences.h"
 
 namespace quillo {
 

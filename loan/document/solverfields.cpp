@@ -1,4 +1,4 @@
-#include "solverfields.h"
+#include "loan/document/solverfields.h"
 
 #include "platform/services.h"
 

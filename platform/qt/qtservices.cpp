@@ -1,4 +1,4 @@
-#include "qtservices.h"
+#include "platform/qt/qtservices.h"
 
 #include <QApplication>
 #include <QDBusConnection>

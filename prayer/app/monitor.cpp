@@ -1,8 +1,8 @@
-#include "monitor.h"
+#include "prayer/app/monitor.h"
 
 #include "platform/services.h"
+#include "prayer/app/texts.h"
 #include "prayer/astro/sun.h"
-#include "texts.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "monthtable.h"
+#include "prayer/app/monthtable.h"
 
 #include "platform/atomicfile.h"
+#include "prayer/app/texts.h"
 #include "prayer/astro/macroman.h"
 #include "prayer/astro/sun.h"
-#include "texts.h"
 
 #include <QHash>
 

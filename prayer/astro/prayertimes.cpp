@@ -1,6 +1,6 @@
-#include "prayertimes.h"
+#include "prayer/astro/prayertimes.h"
 
-#include "sun.h"
+#include "prayer/astro/sun.h"
 
 #include <cmath>
 

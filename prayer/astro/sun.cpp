@@ -1,4 +1,4 @@
-#include "sun.h"
+#include "prayer/astro/sun.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // three-point interpolation) and the instant of its highest altitude (sampled every 15 minutes).
 #pragma once
 
-#include "cityrecord.h"
-#include "timevalue.h"
+#include "prayer/astro/cityrecord.h"
+#include "prayer/astro/timevalue.h"
 
 #include <cstdint>
 

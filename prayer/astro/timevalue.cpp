@@ -1,4 +1,4 @@
-#include "timevalue.h"
+#include "prayer/astro/timevalue.h"
 
 #include <chrono>
 #include <cmath>

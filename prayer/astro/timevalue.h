@@ -4,7 +4,7 @@
 // and the unit are those of the atlas and preferences data.
 #pragma once
 
-#include "cityrecord.h"
+#include "prayer/astro/cityrecord.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "atlasengine.h"
+#include "prayer/atlas/atlasengine.h"
 
 #include "platform/atomicfile.h"
 #include "platform/paths.h"

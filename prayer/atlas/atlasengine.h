@@ -4,8 +4,8 @@
 // the editable one (the preferences' City tab) may change the files, the others only read them.
 #pragma once
 
-#include "atlasindex.h"
 #include "prayer/astro/cityrecord.h"
+#include "prayer/atlas/atlasindex.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "atlasindex.h"
+#include "prayer/atlas/atlasindex.h"
 
 #include "prayer/astro/macroman.h"
 

@@ -1,4 +1,4 @@
-#include "citysheet.h"
+#include "prayer/atlas/citysheet.h"
 
 #include "prayer/astro/timevalue.h"
 

@@ -1,6 +1,6 @@
 #include "loan/calculators/ilcalccore.h"
 
-#include "qstringprint.h"
+#include "loan/calculators/tests/qstringprint.h"
 #include <QAbstractItemModelTester>
 #include <cmath>
 

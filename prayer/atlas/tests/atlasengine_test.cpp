@@ -1,5 +1,5 @@
-#include "atlasfixture.h"
 #include "prayer/atlas/atlasengine.h"
+#include "prayer/atlas/tests/atlasfixture.h"
 
 #include <QDir>
 #include <QFile>
