@@ -319,12 +319,10 @@ MappedFile MappedFile::open(const QString& path, qint64 maxBytes) {
             f.m_ok = true;
             return f;
         }
-        void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        // The reader goes through the whole file once, front to back: map it with its pages in.
+        void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         ::close(fd);
         if (map != MAP_FAILED) {
-            // The reader goes through once, front to back.
-            ::madvise(map, size_t(st.st_size), MADV_SEQUENTIAL);
-            ::madvise(map, size_t(st.st_size), MADV_WILLNEED);
             f.m_map = map;
             f.m_mapSize = qsizetype(st.st_size);
             f.m_view = QByteArrayView(static_cast<const char*>(map), f.m_mapSize);

@@ -27,19 +27,20 @@ bool isVCardFileName(const QString& name) {
 }
 
 bool readOneFile(const QString& path, bool named, LoadResult& result) {
-    const platform::ReadResult read = platform::readFile(path);
-    if (!read.ok) {
-        result.error = read.error.isEmpty() ? tr("The file “%1” cannot be read.").arg(path) : read.error;
+    const platform::MappedFile file = platform::MappedFile::open(path);
+    if (!file.ok()) {
+        result.error = file.error().isEmpty() ? tr("The file “%1” cannot be read.").arg(path) : file.error();
         return false;
     }
-    std::vector<VCard> cards = readVCards(read.data);
-    if (cards.empty() && named && !read.data.trimmed().isEmpty()) {
-        result.error = tr("The file “%1” holds no vCard.").arg(path);
-        return false;
-    }
-    for (const VCard& card : cards) {
+    qsizetype cards = 0;
+    forEachVCard(file.bytes(), [&](VCard&& card) {
+        ++cards;
         if (isPersonCard(card))
             result.people.push_back(personFromVCard(card));
+    });
+    if (cards == 0 && named && !file.bytes().trimmed().isEmpty()) {
+        result.error = tr("The file “%1” holds no vCard.").arg(path);
+        return false;
     }
     return true;
 }

@@ -1,6 +1,10 @@
 #include "contacts/core/vcardreader.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
 
 #include <glib.h>
 
@@ -13,7 +17,8 @@ bool isFoldSpace(char c) {
 }
 
 // Splits the data into physical lines. CR LF, CR CR LF (written by tools that turned LF into
-// CR LF twice), a lone LF and a lone CR each end one line.
+// CR LF twice), a lone LF and a lone CR each end one line. The next CR and the next LF are each
+// found with memchr and remembered, so every byte is looked at about once.
 class LineSplitter {
 public:
     explicit LineSplitter(QByteArrayView data) : m_data(data) {}
@@ -30,13 +35,24 @@ public:
     }
 
 private:
+    qsizetype nextOf(char c, qsizetype& cached, qsizetype from) const {
+        if (cached < from) {
+            const void* hit = std::memchr(m_data.data() + from, c, size_t(m_data.size() - from));
+            cached = hit ? static_cast<const char*>(hit) - m_data.data() : m_data.size();
+        }
+        return cached;
+    }
     void fill() {
         if (m_filled)
             return;
         const qsizetype size = m_data.size();
-        qsizetype i = m_pos;
-        while (i < size && m_data[i] != '\n' && m_data[i] != '\r')
-            ++i;
+        if (m_pos >= size) {
+            m_line = {};
+            m_nextPos = m_pos;
+            m_filled = true;
+            return;
+        }
+        qsizetype i = std::min(nextOf('\r', m_nextCR, m_pos), nextOf('\n', m_nextLF, m_pos));
         m_line = m_data.sliced(m_pos, i - m_pos);
         if (i < size && m_data[i] == '\r') {
             if (i + 1 < size && m_data[i + 1] == '\n')
@@ -55,6 +71,8 @@ private:
     QByteArrayView m_data;
     qsizetype m_pos = 0;
     qsizetype m_nextPos = 0;
+    qsizetype m_nextCR = -1;
+    qsizetype m_nextLF = -1;
     QByteArrayView m_line;
     bool m_filled = false;
 };
@@ -62,25 +80,40 @@ private:
 // The properties the export reads; every other one is skipped without decoding its value.
 enum class Prop { Other, N, FN, Org, Email, Kind, ShowAs, EvolutionList };
 
-Prop propFromName(QByteArrayView name) {
-    struct Known {
-        const char* name;
-        Prop prop;
-    };
-    static const Known known[] = {{"N", Prop::N},
-                                  {"FN", Prop::FN},
-                                  {"ORG", Prop::Org},
-                                  {"EMAIL", Prop::Email},
-                                  {"KIND", Prop::Kind},
-                                  {"X-ADDRESSBOOKSERVER-KIND", Prop::Kind},
-                                  {"X-ABSHOWAS", Prop::ShowAs},
-                                  {"X-EVOLUTION-LIST", Prop::EvolutionList}};
-    for (const Known& k : known) {
-        if (name.size() == qsizetype(qstrlen(k.name)) &&
-            name.compare(QByteArrayView(k.name), Qt::CaseInsensitive) == 0)
-            return k.prop;
+bool equalsNoCase(QByteArrayView a, QByteArrayView upper) {
+    if (a.size() != upper.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if (c != upper[i])
+            return false;
     }
-    return Prop::Other;
+    return true;
+}
+
+Prop propFromName(QByteArrayView name) {
+    switch (name.size()) {
+    case 1:
+        return name[0] == 'N' || name[0] == 'n' ? Prop::N : Prop::Other;
+    case 2:
+        return equalsNoCase(name, "FN") ? Prop::FN : Prop::Other;
+    case 3:
+        return equalsNoCase(name, "ORG") ? Prop::Org : Prop::Other;
+    case 4:
+        return equalsNoCase(name, "KIND") ? Prop::Kind : Prop::Other;
+    case 5:
+        return equalsNoCase(name, "EMAIL") ? Prop::Email : Prop::Other;
+    case 10:
+        return equalsNoCase(name, "X-ABSHOWAS") ? Prop::ShowAs : Prop::Other;
+    case 16:
+        return equalsNoCase(name, "X-EVOLUTION-LIST") ? Prop::EvolutionList : Prop::Other;
+    case 24:
+        return equalsNoCase(name, "X-ADDRESSBOOKSERVER-KIND") ? Prop::Kind : Prop::Other;
+    default:
+        return Prop::Other;
+    }
 }
 
 // The part of a content line before the value: "[group.]name *(;param)".
@@ -89,6 +122,10 @@ struct Head {
     QByteArray encoding; // upper case; only read for the properties the export uses
     QByteArray charset;  // upper case; likewise
     bool quotedPrintable = false;
+    // For a property the export skips, only whether its value continues after soft line breaks
+    // matters, and only on a line that ends with "=": the parameters are searched then.
+    QByteArrayView otherParams;
+    bool otherParamsSearched = true;
 };
 
 // Index of the colon that ends the name and parameters, or -1. Parameter values may be quoted
@@ -105,30 +142,60 @@ qsizetype headEnd(QByteArrayView line) {
     return -1;
 }
 
-bool containsNoCase(QByteArrayView haystack, QByteArrayView needle) {
-    for (qsizetype i = 0; i + needle.size() <= haystack.size(); ++i) {
-        if (haystack.sliced(i, needle.size()).compare(needle, Qt::CaseInsensitive) == 0)
+inline bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+inline QByteArrayView trimmedView(QByteArrayView v) {
+    qsizetype begin = 0;
+    qsizetype end = v.size();
+    while (begin < end && isAsciiSpace(v[begin]))
+        ++begin;
+    while (end > begin && isAsciiSpace(v[end - 1]))
+        --end;
+    return v.sliced(begin, end - begin);
+}
+
+qsizetype indexOfByte(QByteArrayView v, char c) {
+    if (v.isEmpty())
+        return -1;
+    const void* hit = std::memchr(v.data(), c, size_t(v.size()));
+    return hit ? static_cast<const char*>(hit) - v.data() : -1;
+}
+
+bool containsNoCase(QByteArrayView haystack, QByteArrayView upperNeedle) {
+    for (qsizetype i = 0; i + upperNeedle.size() <= haystack.size(); ++i) {
+        if (equalsNoCase(haystack.sliced(i, upperNeedle.size()), upperNeedle))
             return true;
     }
     return false;
 }
 
-Head parseHead(QByteArrayView head) {
+// The head of a line; with lazy, a skipped property's parameters are searched only when asked
+// (the view must then outlive the head).
+Head parseHead(QByteArrayView head, bool lazy) {
     Head h;
-    qsizetype nameEnd = head.indexOf(';');
+    qsizetype nameEnd = indexOfByte(head, ';');
     if (nameEnd < 0)
         nameEnd = head.size();
-    QByteArrayView name = head.first(nameEnd).trimmed();
-    const qsizetype dot = name.lastIndexOf('.');
-    if (dot >= 0)
-        name = name.sliced(dot + 1);
+    QByteArrayView name = trimmedView(head.first(nameEnd));
+    for (qsizetype i = name.size(); i-- > 0;) {
+        if (name[i] == '.') {
+            name = name.sliced(i + 1);
+            break;
+        }
+    }
     h.prop = propFromName(name);
     if (nameEnd == head.size())
         return h;
     const QByteArrayView params = head.sliced(nameEnd + 1);
     if (h.prop == Prop::Other) {
-        // Only whether the value continues after soft line breaks matters here.
-        h.quotedPrintable = containsNoCase(params, "QUOTED-PRINTABLE");
+        if (lazy) {
+            h.otherParams = params;
+            h.otherParamsSearched = false;
+        } else {
+            h.quotedPrintable = containsNoCase(params, "QUOTED-PRINTABLE");
+        }
         return h;
     }
     // Parameters are separated by semicolons outside quotes.
@@ -141,22 +208,21 @@ Head parseHead(QByteArrayView head) {
         }
         if (i < params.size() && (params[i] != ';' || quoted))
             continue;
-        const QByteArrayView param = params.sliced(start, i - start).trimmed();
+        const QByteArrayView param = trimmedView(params.sliced(start, i - start));
         start = i + 1;
-        const qsizetype eq = param.indexOf('=');
-        const QByteArrayView key = (eq < 0 ? param : param.first(eq)).trimmed();
-        QByteArrayView value = eq < 0 ? QByteArrayView() : param.sliced(eq + 1).trimmed();
+        const qsizetype eq = indexOfByte(param, '=');
+        const QByteArrayView key = trimmedView(eq < 0 ? param : param.first(eq));
+        QByteArrayView value = eq < 0 ? QByteArrayView() : trimmedView(param.sliced(eq + 1));
         if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
             value = value.sliced(1, value.size() - 2);
         if (eq < 0) {
             // vCard 2.1 writes bare parameter values: "QUOTED-PRINTABLE", "BASE64", "PREF".
-            if (key.compare(QByteArrayView("QUOTED-PRINTABLE"), Qt::CaseInsensitive) == 0 ||
-                key.compare(QByteArrayView("BASE64"), Qt::CaseInsensitive) == 0 ||
-                key.compare(QByteArrayView("B"), Qt::CaseInsensitive) == 0)
+            if (equalsNoCase(key, "QUOTED-PRINTABLE") || equalsNoCase(key, "BASE64") ||
+                equalsNoCase(key, "B"))
                 h.encoding = key.toByteArray().toUpper();
-        } else if (key.compare(QByteArrayView("ENCODING"), Qt::CaseInsensitive) == 0) {
+        } else if (equalsNoCase(key, "ENCODING")) {
             h.encoding = value.toByteArray().toUpper();
-        } else if (key.compare(QByteArrayView("CHARSET"), Qt::CaseInsensitive) == 0) {
+        } else if (equalsNoCase(key, "CHARSET")) {
             h.charset = value.toByteArray().toUpper();
         }
     }
@@ -164,10 +230,16 @@ Head parseHead(QByteArrayView head) {
     return h;
 }
 
+bool isQuotedPrintable(Head& h) {
+    if (!h.otherParamsSearched) {
+        h.quotedPrintable = containsNoCase(h.otherParams, "QUOTED-PRINTABLE");
+        h.otherParamsSearched = true;
+    }
+    return h.quotedPrintable;
+}
+
 bool isValidUtf8(QByteArrayView bytes) {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
+    return bytes.isValidUtf8();
 }
 
 // Windows-1252 for the bytes 0x80 to 0x9F; the rest of the range is Latin-1.
@@ -185,20 +257,39 @@ QString decodeWindows1252(QByteArrayView bytes) {
     return out;
 }
 
-QString decodeCharset(const QByteArray& bytes, const QByteArray& charset) {
-    if (charset.isEmpty() || charset == "UTF-8" || charset == "UTF8") {
-        // Without a charset, files from older systems are often in the Windows code page.
-        if (charset.isEmpty() && !isValidUtf8(bytes))
-            return decodeWindows1252(bytes);
+// How a value's bytes become text.
+enum class Coding {
+    Utf8,        // UTF-8 (invalid bytes become U+FFFD)
+    Windows1252, // the Windows code page, a superset of Latin-1
+    Other,       // another charset, through iconv (g_convert)
+};
+
+bool isLatinCharset(QByteArrayView charset) {
+    return charset == "ISO-8859-1" || charset == "LATIN1" || charset == "US-ASCII" ||
+           charset == "WINDOWS-1252" || charset == "CP1252";
+}
+
+// The coding of a value: without a charset, files from older systems are often in the Windows
+// code page, so bytes that are not UTF-8 are read as that.
+Coding codingOf(QByteArrayView bytes, QByteArrayView charset) {
+    if (charset.isEmpty())
+        return isValidUtf8(bytes) ? Coding::Utf8 : Coding::Windows1252;
+    if (charset == "UTF-8" || charset == "UTF8")
+        return Coding::Utf8;
+    if (isLatinCharset(charset))
+        return Coding::Windows1252;
+    return Coding::Other;
+}
+
+QString decodeAs(QByteArrayView bytes, Coding coding, const QByteArray& charset) {
+    if (coding == Coding::Utf8)
         return QString::fromUtf8(bytes);
-    }
-    if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "US-ASCII" ||
-        charset == "WINDOWS-1252" || charset == "CP1252")
+    if (coding == Coding::Windows1252)
         return decodeWindows1252(bytes);
     gsize written = 0;
     GError* error = nullptr;
-    gchar* converted =
-        g_convert(bytes.constData(), bytes.size(), "UTF-8", charset.constData(), nullptr, &written, &error);
+    gchar* converted = g_convert(bytes.data(), gssize(bytes.size()), "UTF-8", charset.constData(), nullptr,
+                                 &written, &error);
     if (!converted) {
         g_clear_error(&error);
         return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
@@ -208,10 +299,12 @@ QString decodeCharset(const QByteArray& bytes, const QByteArray& charset) {
     return text;
 }
 
+QString decodeCharset(QByteArrayView bytes, const QByteArray& charset) {
+    return decodeAs(bytes, codingOf(bytes, charset), charset);
+}
+
 // Undoes the backslash escapes of vCard text values. An unknown escape keeps its backslash.
 QString unescape(QStringView text) {
-    if (!text.contains(QLatin1Char('\\')))
-        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -235,91 +328,145 @@ QString unescape(QStringView text) {
     return out;
 }
 
-// Splits a structured value at the semicolons that are not escaped.
-QStringList splitStructured(const QString& text) {
-    QStringList parts;
+QString unescape(QString&& text) {
+    if (!text.contains(QLatin1Char('\\')))
+        return std::move(text);
+    return unescape(QStringView(text));
+}
+
+// A component of a structured value as the export uses it: trimmed, and absent when empty.
+std::optional<QString> usedComponent(QString&& unescaped) {
+    QString v = std::move(unescaped).trimmed();
+    if (v.isEmpty())
+        return std::nullopt;
+    return v;
+}
+
+// The bytes [start, end) of a value in UTF-8 or the Windows code page, decoded as they would be
+// as part of the whole value: a byte-order mark is dropped only at the start of the value.
+QString decodePiece(QByteArrayView bytes, qsizetype start, qsizetype end, Coding coding) {
+    const QByteArrayView piece = bytes.sliced(start, end - start);
+    if (coding == Coding::Windows1252)
+        return decodeWindows1252(piece);
+    if (start > 0 && piece.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)(piece);
+    return QString::fromUtf8(piece);
+}
+
+// The first N components of a structured value (split at the semicolons that are not
+// escaped), unescaped, trimmed and absent when empty. The rest is not decoded.
+template <std::size_t N>
+void structuredComponents(QByteArrayView bytes, const QByteArray& charset,
+                          std::array<std::optional<QString>, N>& out) {
+    const Coding coding = codingOf(bytes, charset);
+    // In UTF-8 and the Windows code page a ";" or "\" byte is always that character, so the
+    // value splits before decoding. Other charsets (and UTF-8 with damaged bytes) split after.
+    if (coding == Coding::Windows1252 || (coding == Coding::Utf8 && isValidUtf8(bytes))) {
+        std::size_t index = 0;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < bytes.size() && index < N; ++i) {
+            if (bytes[i] == '\\') {
+                ++i;
+            } else if (bytes[i] == ';') {
+                out[index++] = usedComponent(unescape(decodePiece(bytes, start, i, coding)));
+                start = i + 1;
+            }
+        }
+        if (index < N)
+            out[index] = usedComponent(unescape(decodePiece(bytes, start, bytes.size(), coding)));
+        return;
+    }
+    const QString text = decodeAs(bytes, coding, charset);
+    std::size_t index = 0;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < text.size() && index < N; ++i) {
         if (text[i] == QLatin1Char('\\')) {
             ++i;
         } else if (text[i] == QLatin1Char(';')) {
-            parts.append(unescape(QStringView(text).sliced(start, i - start)));
+            out[index++] = usedComponent(unescape(QStringView(text).sliced(start, i - start)));
             start = i + 1;
         }
     }
-    parts.append(unescape(QStringView(text).sliced(start)));
-    return parts;
+    if (index < N)
+        out[index] = usedComponent(unescape(QStringView(text).sliced(start)));
 }
 
-QString decodeValue(const Head& head, QByteArrayView raw) {
-    QByteArray bytes;
-    if (head.quotedPrintable)
-        bytes = decodeQuotedPrintable(raw);
-    else if (head.encoding == "BASE64" || head.encoding == "B")
-        bytes = QByteArray::fromBase64(raw.toByteArray());
-    else
-        bytes = raw.toByteArray();
-    return decodeCharset(bytes, head.charset);
-}
+// The card being read, with what has been seen of it.
+struct CardState {
+    VCard card;
+    bool nSeen = false;
+    bool orgSeen = false;
+};
 
-void addProperty(VCard& card, const Head& head, QByteArrayView raw) {
-    const QString text = decodeValue(head, raw);
-    if (head.prop == Prop::N) {
-        if (!card.n)
-            card.n = splitStructured(text);
-    } else if (head.prop == Prop::Org) {
-        if (!card.org)
-            card.org = splitStructured(text);
-    } else if (head.prop == Prop::FN) {
-        if (!card.fn)
-            card.fn = unescape(text);
-    } else if (head.prop == Prop::Email) {
-        QString email = unescape(text).trimmed();
+void addProperty(CardState& state, const Head& head, QByteArrayView raw) {
+    VCard& card = state.card;
+    // The first N, FN and ORG count; later ones are not decoded.
+    if ((head.prop == Prop::N && state.nSeen) || (head.prop == Prop::Org && state.orgSeen) ||
+        (head.prop == Prop::FN && card.fn))
+        return;
+    QByteArray decoded;
+    QByteArrayView bytes = raw;
+    if (head.quotedPrintable) {
+        decoded = decodeQuotedPrintable(raw);
+        bytes = decoded;
+    } else if (head.encoding == "BASE64" || head.encoding == "B") {
+        decoded = QByteArray::fromBase64(raw.toByteArray());
+        bytes = decoded;
+    }
+    switch (head.prop) {
+    case Prop::N: {
+        std::array<std::optional<QString>, 2> names;
+        structuredComponents(bytes, head.charset, names);
+        card.familyName = std::move(names[0]);
+        card.givenName = std::move(names[1]);
+        state.nSeen = true;
+        break;
+    }
+    case Prop::Org: {
+        std::array<std::optional<QString>, 1> organization;
+        structuredComponents(bytes, head.charset, organization);
+        card.organization = std::move(organization[0]);
+        state.orgSeen = true;
+        break;
+    }
+    case Prop::FN:
+        card.fn = unescape(decodeCharset(bytes, head.charset));
+        break;
+    case Prop::Email: {
+        QString email = unescape(decodeCharset(bytes, head.charset)).trimmed();
         if (email.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
             email = email.mid(7).trimmed();
         if (!email.isEmpty())
             card.emails.append(email);
-    } else if (head.prop == Prop::Kind) {
-        card.kind = unescape(text).trimmed().toLower();
-    } else if (head.prop == Prop::ShowAs) {
-        card.showAs = unescape(text).trimmed().toUpper();
-    } else if (head.prop == Prop::EvolutionList) {
-        card.evolutionList =
-            unescape(text).trimmed().compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+        break;
+    }
+    case Prop::Kind:
+        card.kind = unescape(decodeCharset(bytes, head.charset)).trimmed().toLower();
+        break;
+    case Prop::ShowAs:
+        card.showAs = unescape(decodeCharset(bytes, head.charset)).trimmed().toUpper();
+        break;
+    case Prop::EvolutionList:
+        card.evolutionList = unescape(decodeCharset(bytes, head.charset))
+                                 .trimmed()
+                                 .compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+        break;
+    case Prop::Other:
+        break;
     }
 }
 
 bool isMarker(QByteArrayView line, const char* word) {
     if (line.isEmpty() || (line[0] != ' ' && (line[0] | 0x20) != (word[0] | 0x20)))
         return false;
+    // A line that does not begin with a blank holds the word itself at its start.
+    if (line[0] != ' ' && !equalsNoCase(line.first(std::min(line.size(), qsizetype(qstrlen(word)))), word))
+        return false;
     const qsizetype colon = line.indexOf(':');
     if (colon < 0)
         return false;
     return line.first(colon).trimmed().compare(QByteArrayView(word), Qt::CaseInsensitive) == 0 &&
            line.sliced(colon + 1).trimmed().compare(QByteArrayView("VCARD"), Qt::CaseInsensitive) == 0;
-}
-
-std::optional<QString> component(const std::optional<QStringList>& list, qsizetype index) {
-    if (!list || index >= list->size())
-        return std::nullopt;
-    const QString v = list->at(index).trimmed();
-    if (v.isEmpty())
-        return std::nullopt;
-    return v;
-}
-
-QByteArray toUtf8IfWide(const QByteArray& data) {
-    if (data.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringConverter::Utf16LE)(QByteArrayView(data).sliced(2))
-            .
-            operator QString()
-            .toUtf8();
-    if (data.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringConverter::Utf16BE)(QByteArrayView(data).sliced(2))
-            .
-            operator QString()
-            .toUtf8();
-    return data;
 }
 
 } // namespace
@@ -347,15 +494,21 @@ QByteArray decodeQuotedPrintable(QByteArrayView in) {
     return out;
 }
 
-std::vector<VCard> readVCards(const QByteArray& input) {
-    const QByteArray data = toUtf8IfWide(input);
-    QByteArrayView view(data);
+void forEachVCard(QByteArrayView input, const std::function<void(VCard&&)>& take) {
+    // UTF-16 files (with a byte-order mark) are read as UTF-8.
+    QByteArray converted;
+    QByteArrayView view = input;
+    if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(view.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                           : QStringConverter::Utf16BE);
+        converted = QString(decoder(view.sliced(2))).toUtf8();
+        view = converted;
+    }
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
-    std::vector<VCard> cards;
     LineSplitter lines(view);
     int depth = 0;
-    VCard current;
+    CardState current;
     QByteArray logical; // only used when a line continues; most lines are read in place
     while (!lines.atEnd()) {
         QByteArrayView line = lines.next();
@@ -366,10 +519,10 @@ std::vector<VCard> readVCards(const QByteArray& input) {
         qsizetype colon = headEnd(line);
         Head head;
         if (colon >= 0)
-            head = parseHead(line.first(colon));
+            head = parseHead(line.first(colon), true);
         while (!lines.atEnd()) {
             const QByteArrayView next = lines.peek();
-            const bool softBreak = head.quotedPrintable && line.endsWith('=') && line.size() > colon + 1 &&
+            const bool softBreak = line.endsWith('=') && line.size() > colon + 1 && isQuotedPrintable(head) &&
                                    !isMarker(next, "END") && !isMarker(next, "BEGIN");
             const bool folded = !softBreak && !next.isEmpty() && isFoldSpace(next[0]);
             if (!softBreak && !folded)
@@ -390,7 +543,7 @@ std::vector<VCard> readVCards(const QByteArray& input) {
             if (colon < 0) {
                 colon = headEnd(line);
                 if (colon >= 0)
-                    head = parseHead(line.first(colon));
+                    head = parseHead(line.first(colon), false);
             }
         }
         if (isMarker(line, "BEGIN")) {
@@ -400,8 +553,8 @@ std::vector<VCard> readVCards(const QByteArray& input) {
         }
         if (isMarker(line, "END")) {
             if (depth == 1) {
-                cards.push_back(std::move(current));
-                current = VCard();
+                take(std::move(current.card));
+                current = CardState();
             }
             if (depth > 0)
                 --depth;
@@ -413,9 +566,37 @@ std::vector<VCard> readVCards(const QByteArray& input) {
             addProperty(current, head, line.sliced(colon + 1));
     }
     if (depth > 0)
-        cards.push_back(std::move(current));
+        take(std::move(current.card));
+}
+
+std::vector<VCard> readVCards(QByteArrayView data) {
+    std::vector<VCard> cards;
+    forEachVCard(data, [&](VCard&& card) { cards.push_back(std::move(card)); });
     return cards;
 }
+
+namespace {
+
+// Whether text is a + separator + b, without making that text.
+bool isJoined(QStringView text, QStringView a, QStringView separator, QStringView b) {
+    return text.size() == a.size() + separator.size() + b.size() && text.startsWith(a) &&
+           text.sliced(a.size(), separator.size()) == separator && text.endsWith(b);
+}
+
+// Whether simplified() would leave the text as it is: no white space at either end, and only
+// single blanks inside.
+bool isSimplified(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!c.isSpace())
+            continue;
+        if (c != QLatin1Char(' ') || i == 0 || i + 1 == text.size() || text[i + 1].isSpace())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool isPersonCard(const VCard& card) {
     return !card.evolutionList && card.kind != QLatin1String("group");
@@ -423,9 +604,9 @@ bool isPersonCard(const VCard& card) {
 
 Person personFromVCard(const VCard& card) {
     Person person;
-    const std::optional<QString> last = component(card.n, 0);
-    const std::optional<QString> first = component(card.n, 1);
-    const std::optional<QString> organization = component(card.org, 0);
+    const std::optional<QString>& last = card.familyName;
+    const std::optional<QString>& first = card.givenName;
+    const std::optional<QString>& organization = card.organization;
     const QString fn = card.fn ? card.fn->trimmed() : QString();
 
     bool company = card.showAs == QLatin1String("COMPANY") || card.kind == QLatin1String("org") ||
@@ -441,10 +622,9 @@ Person personFromVCard(const VCard& card) {
 
     int flags = company ? kABShowAsCompany : kABShowAsPerson;
     if (first && last && !fn.isEmpty()) {
-        const QString shown = fn.simplified();
-        const QString firstFirst = *first + QLatin1Char(' ') + *last;
-        if (shown != firstFirst &&
-            (shown == *last + QLatin1Char(' ') + *first || shown == *last + QLatin1String(", ") + *first))
+        const QString shown = isSimplified(fn) ? fn : fn.simplified();
+        if (!isJoined(shown, *first, u" ", *last) &&
+            (isJoined(shown, *last, u" ", *first) || isJoined(shown, *last, u", ", *first)))
             flags |= kABLastNameFirst;
     }
     person.setFlags(flags);
@@ -452,12 +632,12 @@ Person personFromVCard(const VCard& card) {
     return person;
 }
 
-std::vector<Person> peopleFromVCardData(const QByteArray& data) {
+std::vector<Person> peopleFromVCardData(QByteArrayView data) {
     std::vector<Person> people;
-    for (const VCard& card : readVCards(data)) {
+    forEachVCard(data, [&](VCard&& card) {
         if (isPersonCard(card))
             people.push_back(personFromVCard(card));
-    }
+    });
     return people;
 }
 
