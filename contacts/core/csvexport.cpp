@@ -124,26 +124,31 @@ QByteArray encodeText(const QString& text, TextEncoding encoding) {
     return out;
 }
 
+void appendPersonLines(QByteArray& out, const Person& person, const NameOrdering& book,
+                       TextEncoding encoding) {
+    const QStringList& emails = person.allValues();
+    if (emails.isEmpty())
+        return;
+    const qsizetype nameStart = out.size();
+    if (const std::optional<QString> n = exportName(person, book))
+        appendField(out, *n, encoding);
+    out.append(',');
+    const qsizetype nameEnd = out.size();
+    for (qsizetype i = 0; i < emails.size(); ++i) {
+        if (i > 0)
+            out.append(QByteArrayView(out.constData() + nameStart, nameEnd - nameStart).toByteArray());
+        appendField(out, emails[i], encoding);
+        out.append('\n');
+    }
+}
+
 QByteArray csvFormatDatabaseForPersonEnumerator(const std::vector<Person>& people, const NameOrdering& book,
                                                 TextEncoding encoding) {
     // The bytes are written as they go (csvText and encodeText give the same bytes in two steps).
-    QByteArray out("Name,E-mail Address\n");
+    QByteArray out(kCsvHeader);
     out.reserve(qsizetype(people.size()) * 64);
-    QByteArray name;
-    for (const Person& person : people) {
-        const QStringList& emails = person.allValues();
-        if (emails.isEmpty())
-            continue;
-        name.truncate(0);
-        if (const std::optional<QString> n = exportName(person, book))
-            appendField(name, *n, encoding);
-        name.append(',');
-        for (const QString& email : emails) {
-            out.append(name);
-            appendField(out, email, encoding);
-            out.append('\n');
-        }
-    }
+    for (const Person& person : people)
+        appendPersonLines(out, person, book, encoding);
     return out;
 }
 

@@ -1,10 +1,17 @@
 #include "contacts/core/vcardreader.h"
 
+#include "contacts/core/csvexport.h"
+
 #include <QStringDecoder>
+#include <QVarLengthArray>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include <glib.h>
 
@@ -16,9 +23,27 @@ bool isFoldSpace(char c) {
     return c == ' ' || c == '\t';
 }
 
+// The index of the first CR or LF at or after from, or size: sixteen bytes at a time.
+qsizetype findLineBreak(const char* data, qsizetype from, qsizetype size) {
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (hits)
+            return i + __builtin_ctz(unsigned(hits));
+    }
+#endif
+    while (i < size && data[i] != '\n' && data[i] != '\r')
+        ++i;
+    return i;
+}
+
 // Splits the data into physical lines. CR LF, CR CR LF (written by tools that turned LF into
-// CR LF twice), a lone LF and a lone CR each end one line. The next CR and the next LF are each
-// found with memchr and remembered, so every byte is looked at about once.
+// CR LF twice), a lone LF and a lone CR each end one line.
 class LineSplitter {
 public:
     explicit LineSplitter(QByteArrayView data) : m_data(data) {}
@@ -35,13 +60,6 @@ public:
     }
 
 private:
-    qsizetype nextOf(char c, qsizetype& cached, qsizetype from) const {
-        if (cached < from) {
-            const void* hit = std::memchr(m_data.data() + from, c, size_t(m_data.size() - from));
-            cached = hit ? static_cast<const char*>(hit) - m_data.data() : m_data.size();
-        }
-        return cached;
-    }
     void fill() {
         if (m_filled)
             return;
@@ -52,7 +70,7 @@ private:
             m_filled = true;
             return;
         }
-        qsizetype i = std::min(nextOf('\r', m_nextCR, m_pos), nextOf('\n', m_nextLF, m_pos));
+        qsizetype i = findLineBreak(m_data.data(), m_pos, size);
         m_line = m_data.sliced(m_pos, i - m_pos);
         if (i < size && m_data[i] == '\r') {
             if (i + 1 < size && m_data[i + 1] == '\n')
@@ -71,8 +89,6 @@ private:
     QByteArrayView m_data;
     qsizetype m_pos = 0;
     qsizetype m_nextPos = 0;
-    qsizetype m_nextCR = -1;
-    qsizetype m_nextLF = -1;
     QByteArrayView m_line;
     bool m_filled = false;
 };
@@ -228,6 +244,29 @@ Head parseHead(QByteArrayView head, bool lazy) {
     }
     h.quotedPrintable = h.encoding == "QUOTED-PRINTABLE" || h.encoding == "QP";
     return h;
+}
+
+// The property a line names, when its name is whole before the first ";" or ":" and no quote
+// comes first (where a colon follows, that is the name its head has); Prop::N and so on for
+// the properties the export uses, and Prop::Other for the rest. A name it cannot tell (cut by a
+// fold, or after a quote) counts as one the export uses, so its head is read in full.
+Prop namedProp(QByteArrayView line) {
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"')
+            return Prop::N;
+        if (c != ':' && c != ';')
+            continue;
+        QByteArrayView name = trimmedView(line.first(i));
+        for (qsizetype j = name.size(); j-- > 0;) {
+            if (name[j] == '.') {
+                name = name.sliced(j + 1);
+                break;
+            }
+        }
+        return propFromName(name);
+    }
+    return Prop::N;
 }
 
 bool isQuotedPrintable(Head& h) {
@@ -391,69 +430,120 @@ void structuredComponents(QByteArrayView bytes, const QByteArray& charset,
         out[index] = usedComponent(unescape(QStringView(text).sliced(start)));
 }
 
-// The card being read, with what has been seen of it.
-struct CardState {
-    VCard card;
-    bool nSeen = false;
-    bool orgSeen = false;
+// One property value as it stands in the file, with its head.
+struct RawValue {
+    QByteArrayView bytes;
+    Head head;
 };
 
-void addProperty(CardState& state, const Head& head, QByteArrayView raw) {
-    VCard& card = state.card;
-    // The first N, FN and ORG count; later ones are not decoded.
-    if ((head.prop == Prop::N && state.nSeen) || (head.prop == Prop::Org && state.orgSeen) ||
-        (head.prop == Prop::FN && card.fn))
-        return;
-    QByteArray decoded;
-    QByteArrayView bytes = raw;
-    if (head.quotedPrintable) {
-        decoded = decodeQuotedPrintable(raw);
-        bytes = decoded;
-    } else if (head.encoding == "BASE64" || head.encoding == "B") {
-        decoded = QByteArray::fromBase64(raw.toByteArray());
-        bytes = decoded;
+// The properties of a card that the export uses, not yet decoded: the first N, FN and ORG, the
+// last KIND, X-ABShowAs and X-EVOLUTION-LIST (each later one replaces the earlier), and every
+// EMAIL in order. Values are views into the file, or into `owned` for a value joined from folded
+// lines.
+struct RawCard {
+    std::optional<RawValue> n, fn, org, kind, showAs, evolutionList;
+    std::vector<RawValue> emails;
+    std::vector<QByteArray> owned;
+
+    void clear() {
+        n.reset();
+        fn.reset();
+        org.reset();
+        kind.reset();
+        showAs.reset();
+        evolutionList.reset();
+        emails.clear();
+        owned.clear();
     }
-    switch (head.prop) {
-    case Prop::N: {
+    void add(Head&& head, QByteArrayView bytes, bool copy) {
+        auto keep = [&]() -> QByteArrayView {
+            if (!copy)
+                return bytes;
+            owned.push_back(bytes.toByteArray());
+            return owned.back();
+        };
+        switch (head.prop) {
+        case Prop::N:
+            if (!n)
+                n = RawValue{keep(), std::move(head)};
+            break;
+        case Prop::FN:
+            if (!fn)
+                fn = RawValue{keep(), std::move(head)};
+            break;
+        case Prop::Org:
+            if (!org)
+                org = RawValue{keep(), std::move(head)};
+            break;
+        case Prop::Kind:
+            kind = RawValue{keep(), std::move(head)};
+            break;
+        case Prop::ShowAs:
+            showAs = RawValue{keep(), std::move(head)};
+            break;
+        case Prop::EvolutionList:
+            evolutionList = RawValue{keep(), std::move(head)};
+            break;
+        case Prop::Email:
+            emails.push_back(RawValue{keep(), std::move(head)});
+            break;
+        case Prop::Other:
+            break;
+        }
+    }
+};
+
+// A value's bytes after its transfer encoding (quoted-printable or base64); storage holds them
+// when they had to be decoded.
+QByteArrayView transferDecoded(const RawValue& v, QByteArray& storage) {
+    if (v.head.quotedPrintable) {
+        storage = decodeQuotedPrintable(v.bytes);
+        return storage;
+    }
+    if (v.head.encoding == "BASE64" || v.head.encoding == "B") {
+        storage = QByteArray::fromBase64(v.bytes.toByteArray());
+        return storage;
+    }
+    return v.bytes;
+}
+
+QString decodedText(const RawValue& v) {
+    QByteArray storage;
+    return unescape(decodeCharset(transferDecoded(v, storage), v.head.charset));
+}
+
+VCard decodeCard(const RawCard& raw) {
+    VCard card;
+    QByteArray storage;
+    if (raw.n) {
         std::array<std::optional<QString>, 2> names;
-        structuredComponents(bytes, head.charset, names);
+        structuredComponents(transferDecoded(*raw.n, storage), raw.n->head.charset, names);
         card.familyName = std::move(names[0]);
         card.givenName = std::move(names[1]);
-        state.nSeen = true;
-        break;
     }
-    case Prop::Org: {
+    if (raw.org) {
         std::array<std::optional<QString>, 1> organization;
-        structuredComponents(bytes, head.charset, organization);
+        structuredComponents(transferDecoded(*raw.org, storage), raw.org->head.charset, organization);
         card.organization = std::move(organization[0]);
-        state.orgSeen = true;
-        break;
     }
-    case Prop::FN:
-        card.fn = unescape(decodeCharset(bytes, head.charset));
-        break;
-    case Prop::Email: {
-        QString email = unescape(decodeCharset(bytes, head.charset)).trimmed();
+    if (raw.fn)
+        card.fn = decodedText(*raw.fn);
+    for (const RawValue& v : raw.emails) {
+        QString email = decodedText(v).trimmed();
         if (email.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
             email = email.mid(7).trimmed();
         if (!email.isEmpty())
             card.emails.append(email);
-        break;
     }
-    case Prop::Kind:
-        card.kind = unescape(decodeCharset(bytes, head.charset)).trimmed().toLower();
-        break;
-    case Prop::ShowAs:
-        card.showAs = unescape(decodeCharset(bytes, head.charset)).trimmed().toUpper();
-        break;
-    case Prop::EvolutionList:
-        card.evolutionList = unescape(decodeCharset(bytes, head.charset))
-                                 .trimmed()
-                                 .compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
-        break;
-    case Prop::Other:
-        break;
-    }
+    if (raw.kind)
+        card.kind = decodedText(*raw.kind).trimmed().toLower();
+    if (raw.showAs)
+        card.showAs = decodedText(*raw.showAs).trimmed().toUpper();
+    if (raw.evolutionList)
+        card.evolutionList =
+            decodedText(*raw.evolutionList).trimmed().compare(QLatin1String("TRUE"), Qt::CaseInsensitive) ==
+            0;
+    return card;
 }
 
 bool isMarker(QByteArrayView line, const char* word) {
@@ -494,9 +584,10 @@ QByteArray decodeQuotedPrintable(QByteArrayView in) {
     return out;
 }
 
-void forEachVCard(QByteArrayView input, const std::function<void(VCard&&)>& take) {
-    // UTF-16 files (with a byte-order mark) are read as UTF-8.
-    QByteArray converted;
+namespace {
+
+// The bytes to read: UTF-16 files (with a byte-order mark) as UTF-8, without a UTF-8 mark.
+QByteArrayView textOf(QByteArrayView input, QByteArray& converted) {
     QByteArrayView view = input;
     if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
         QStringDecoder decoder(view.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
@@ -506,23 +597,45 @@ void forEachVCard(QByteArrayView input, const std::function<void(VCard&&)>& take
     }
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
+    return view;
+}
+
+// The pass over the text: each card's raw properties are handed over as the card ends. Answers
+// the nesting depth at the end of the text, after a card left open there was handed over.
+int readRawCards(QByteArrayView view, const std::function<void(const RawCard&)>& take) {
     LineSplitter lines(view);
     int depth = 0;
-    CardState current;
+    RawCard current;
     QByteArray logical; // only used when a line continues; most lines are read in place
     while (!lines.atEnd()) {
         QByteArrayView line = lines.next();
         bool joined = false;
+        // The head is read when it is needed: at once for a property the export uses, and for
+        // one it skips only when its value might continue after a soft line break. The colon
+        // and the head do not change as continuation lines are joined on.
+        const Prop named = namedProp(line);
+        qsizetype colon = -1;
+        Head head;
+        bool headRead = false;
+        auto readHead = [&] {
+            if (headRead)
+                return;
+            headRead = true;
+            colon = headEnd(line);
+            if (colon >= 0)
+                head = parseHead(line.first(colon), !joined);
+        };
+        if (named != Prop::Other)
+            readHead();
         // Content lines are folded onto lines that begin with a blank. Quoted-printable values
         // also continue on the next line after a soft line break ("=" at the end); a writer that
         // ends a value with a stray "=" does not get the card's END line joined to it.
-        qsizetype colon = headEnd(line);
-        Head head;
-        if (colon >= 0)
-            head = parseHead(line.first(colon), true);
         while (!lines.atEnd()) {
             const QByteArrayView next = lines.peek();
-            const bool softBreak = line.endsWith('=') && line.size() > colon + 1 && isQuotedPrintable(head) &&
+            const bool endsWithEquals = line.endsWith('=');
+            if (endsWithEquals)
+                readHead();
+            const bool softBreak = endsWithEquals && line.size() > colon + 1 && isQuotedPrintable(head) &&
                                    !isMarker(next, "END") && !isMarker(next, "BEGIN");
             const bool folded = !softBreak && !next.isEmpty() && isFoldSpace(next[0]);
             if (!softBreak && !folded)
@@ -540,7 +653,7 @@ void forEachVCard(QByteArrayView input, const std::function<void(VCard&&)>& take
             }
             line = QByteArrayView(logical);
             lines.next();
-            if (colon < 0) {
+            if (headRead && colon < 0) {
                 colon = headEnd(line);
                 if (colon >= 0)
                     head = parseHead(line.first(colon), false);
@@ -553,20 +666,371 @@ void forEachVCard(QByteArrayView input, const std::function<void(VCard&&)>& take
         }
         if (isMarker(line, "END")) {
             if (depth == 1) {
-                take(std::move(current.card));
-                current = CardState();
+                take(current);
+                current.clear();
             }
             if (depth > 0)
                 --depth;
             continue;
         }
-        if (depth != 1 || colon < 0)
+        if (depth != 1 || named == Prop::Other)
             continue;
-        if (head.prop != Prop::Other)
-            addProperty(current, head, line.sliced(colon + 1));
+        readHead();
+        if (colon >= 0 && head.prop != Prop::Other)
+            current.add(std::move(head), line.sliced(colon + 1), joined);
     }
     if (depth > 0)
-        take(std::move(current.card));
+        take(current);
+    return depth;
+}
+
+void forEachRawCard(QByteArrayView input, const std::function<void(const RawCard&)>& take) {
+    QByteArray converted;
+    readRawCards(textOf(input, converted), take);
+}
+
+} // namespace
+
+namespace {
+
+// The export's fast path: cards whose used values are plain UTF-8 (no transfer encoding, no
+// charset but UTF-8, no escapes) are written from their bytes, with no text objects made; any
+// other card goes through decodeCard and the person record, which give the same bytes.
+
+// The code point at p of valid UTF-8, and its length in bytes.
+char32_t codePointAt(const char* p, int* length) {
+    const auto b = static_cast<unsigned char>(p[0]);
+    auto cont = [&](int i) { return char32_t(static_cast<unsigned char>(p[i]) & 0x3F); };
+    if (b < 0x80) {
+        *length = 1;
+        return b;
+    }
+    if (b < 0xE0) {
+        *length = 2;
+        return (char32_t(b & 0x1F) << 6) | cont(1);
+    }
+    if (b < 0xF0) {
+        *length = 3;
+        return (char32_t(b & 0x0F) << 12) | (cont(1) << 6) | cont(2);
+    }
+    *length = 4;
+    return (char32_t(b & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
+}
+
+// Trims white space as QString::trimmed does, on valid UTF-8.
+QByteArrayView trimmedUtf8(QByteArrayView v) {
+    qsizetype begin = 0;
+    qsizetype end = v.size();
+    while (begin < end) {
+        int length = 0;
+        if (!QChar::isSpace(codePointAt(v.data() + begin, &length)))
+            break;
+        begin += length;
+    }
+    while (end > begin) {
+        qsizetype last = end - 1;
+        while (last > begin && (static_cast<unsigned char>(v[last]) & 0xC0) == 0x80)
+            --last;
+        int length = 0;
+        if (!QChar::isSpace(codePointAt(v.data() + last, &length)))
+            break;
+        end = last;
+    }
+    return v.sliced(begin, end - begin);
+}
+
+// A value the fast path takes as it stands: its bytes are its text. Not for a transfer
+// encoding, another charset, escapes, bytes that are not UTF-8, or a leading byte-order mark
+// (which decoding drops).
+bool isPlain(const RawValue& v) {
+    if (!v.head.encoding.isEmpty() || v.head.quotedPrintable)
+        return false;
+    if (!v.head.charset.isEmpty() && v.head.charset != "UTF-8" && v.head.charset != "UTF8")
+        return false;
+    if (indexOfByte(v.bytes, '\\') >= 0 || v.bytes.startsWith("\xEF\xBB\xBF"))
+        return false;
+    return v.bytes.isValidUtf8();
+}
+
+bool isAscii(QByteArrayView v) {
+    for (char c : v) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// A structured value's first components, trimmed, absent when empty.
+template <std::size_t N>
+void plainComponents(QByteArrayView bytes, std::array<std::optional<QByteArrayView>, N>& out) {
+    std::size_t index = 0;
+    qsizetype start = 0;
+    auto put = [&](qsizetype end) {
+        const QByteArrayView c = trimmedUtf8(bytes.sliced(start, end - start));
+        out[index++] = c.isEmpty() ? std::nullopt : std::optional<QByteArrayView>(c);
+    };
+    for (qsizetype i = 0; i < bytes.size() && index < N; ++i) {
+        if (bytes[i] == ';') {
+            put(i);
+            start = i + 1;
+        }
+    }
+    if (index < N)
+        put(bytes.size());
+}
+
+// Whether simplified() would leave the text as it is (valid UTF-8, already trimmed).
+bool isSimplifiedUtf8(QByteArrayView v) {
+    bool lastWasSpace = false;
+    for (qsizetype i = 0; i < v.size();) {
+        int length = 0;
+        const char32_t c = codePointAt(v.data() + i, &length);
+        const bool space = QChar::isSpace(c);
+        if (space && (c != U' ' || lastWasSpace))
+            return false;
+        lastWasSpace = space;
+        i += length;
+    }
+    return true;
+}
+
+bool isJoinedBytes(QByteArrayView text, QByteArrayView a, QByteArrayView separator, QByteArrayView b) {
+    return text.size() == a.size() + separator.size() + b.size() && text.startsWith(a) &&
+           text.sliced(a.size(), separator.size()) == separator && text.endsWith(b);
+}
+
+// Appends UTF-8 text in the file's encoding: as it is, or as Latin-1 with "?" for each
+// character Latin-1 cannot hold.
+void appendText(QByteArray& out, QByteArrayView utf8, TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8 || isAscii(utf8)) {
+        out.append(utf8);
+        return;
+    }
+    for (qsizetype i = 0; i < utf8.size();) {
+        int length = 0;
+        const char32_t c = codePointAt(utf8.data() + i, &length);
+        out.append(c < 0x100 ? char(c) : '?');
+        i += length;
+    }
+}
+
+bool needsQuotesBytes(QByteArrayView v) {
+    for (char c : v) {
+        if (c == ',' || c == '"' || c == '\n' || c == '\r')
+            return true;
+    }
+    return false;
+}
+
+// A field of the file: as it stands, or in double quotes with each double quote doubled.
+void appendFieldBytes(QByteArray& out, QByteArrayView pieces[], int count, TextEncoding encoding) {
+    bool quote = false;
+    for (int i = 0; i < count; ++i)
+        quote = quote || needsQuotesBytes(pieces[i]);
+    if (quote)
+        out.append('"');
+    for (int i = 0; i < count; ++i) {
+        if (!quote) {
+            appendText(out, pieces[i], encoding);
+            continue;
+        }
+        QByteArrayView rest = pieces[i];
+        for (qsizetype q; (q = indexOfByte(rest, '"')) >= 0; rest = rest.sliced(q + 1)) {
+            appendText(out, rest.first(q + 1), encoding);
+            out.append('"');
+        }
+        appendText(out, rest, encoding);
+    }
+    if (quote)
+        out.append('"');
+}
+
+// Writes the card's lines from its bytes; false (and nothing written) when it is not plain.
+bool appendPlainCard(QByteArray& out, const RawCard& raw, const NameOrdering& book, TextEncoding encoding) {
+    std::array<std::optional<QByteArrayView>, 2> names;
+    std::array<std::optional<QByteArrayView>, 1> organization;
+    if (raw.n) {
+        if (!isPlain(*raw.n))
+            return false;
+        plainComponents(raw.n->bytes, names);
+    }
+    if (raw.org) {
+        if (!isPlain(*raw.org))
+            return false;
+        plainComponents(raw.org->bytes, organization);
+    }
+    // KIND, X-ABShowAs and X-EVOLUTION-LIST are compared ignoring case: plain ASCII only here.
+    auto asciiValue = [](const std::optional<RawValue>& v, QByteArrayView* value) {
+        if (!v)
+            return true;
+        if (!isPlain(*v) || !isAscii(v->bytes))
+            return false;
+        *value = trimmedView(v->bytes);
+        return true;
+    };
+    QByteArrayView kind, showAs, list;
+    if (!asciiValue(raw.kind, &kind) || !asciiValue(raw.showAs, &showAs) ||
+        !asciiValue(raw.evolutionList, &list))
+        return false;
+    std::optional<QByteArrayView> fn;
+    if (raw.fn) {
+        if (!isPlain(*raw.fn))
+            return false;
+        fn = trimmedUtf8(raw.fn->bytes);
+    }
+    QVarLengthArray<QByteArrayView, 4> emails;
+    for (const RawValue& v : raw.emails) {
+        if (!isPlain(v))
+            return false;
+        QByteArrayView email = trimmedUtf8(v.bytes);
+        if (email.size() >= 7 && !isAscii(email.first(7)))
+            return false; // "mailto:" is matched ignoring case, which is Unicode's business
+        if (email.size() >= 7 && equalsNoCase(email.first(7), "MAILTO:"))
+            email = trimmedUtf8(email.sliced(7));
+        if (!email.isEmpty())
+            emails.append(email);
+    }
+
+    // From here on as decodeCard, isPersonCard, personFromVCard and the file's lines do it.
+    if ((raw.evolutionList && equalsNoCase(list, "TRUE")) || (raw.kind && equalsNoCase(kind, "GROUP")))
+        return true;
+    if (emails.isEmpty())
+        return true;
+    const std::optional<QByteArrayView>& last = names[0];
+    const std::optional<QByteArrayView>& first = names[1];
+    const std::optional<QByteArrayView>& org = organization[0];
+    const QByteArrayView shownFn = fn ? *fn : QByteArrayView();
+    if (!shownFn.isEmpty() && first && last && !isSimplifiedUtf8(shownFn))
+        return false;
+    bool company = (raw.showAs && equalsNoCase(showAs, "COMPANY")) ||
+                   (raw.kind && (equalsNoCase(kind, "ORG") || equalsNoCase(kind, "ORGANIZATION")));
+    if (!first && !last && org && (shownFn.isEmpty() || shownFn == *org))
+        company = true;
+
+    QByteArrayView pieces[3];
+    int count = 0;
+    if (company) {
+        if (org)
+            pieces[count++] = *org;
+    } else {
+        std::optional<QByteArrayView> given = first;
+        if (!first && !last && !shownFn.isEmpty())
+            given = shownFn;
+        if (!given && last) {
+            pieces[count++] = *last;
+        } else if (given && !last) {
+            pieces[count++] = *given;
+        } else if (given && last) {
+            int ordering = kABFirstNameFirst;
+            if (book.answered) {
+                ordering = book.defaultOrdering;
+                if (first && last && !shownFn.isEmpty() && !isJoinedBytes(shownFn, *first, " ", *last) &&
+                    (isJoinedBytes(shownFn, *last, " ", *first) ||
+                     isJoinedBytes(shownFn, *last, ", ", *first)))
+                    ordering = kABLastNameFirst;
+            }
+            const bool lastFirst = ordering == kABLastNameFirst;
+            pieces[count++] = lastFirst ? *last : *given;
+            pieces[count++] = " ";
+            pieces[count++] = lastFirst ? *given : *last;
+        }
+    }
+    const qsizetype lineStart = out.size();
+    appendFieldBytes(out, pieces, count, encoding);
+    out.append(',');
+    const qsizetype nameLength = out.size() - lineStart;
+    for (qsizetype i = 0; i < emails.size(); ++i) {
+        if (i > 0) {
+            const qsizetype at = out.size();
+            out.resize(at + nameLength);
+            std::memcpy(out.data() + at, out.constData() + lineStart, size_t(nameLength));
+        }
+        appendFieldBytes(out, &emails[i], 1, encoding);
+        out.append('\n');
+    }
+    return true;
+}
+
+// The lines of the cards of a stretch of text; answers the depth at its end.
+int appendCardLines(QByteArray& out, QByteArrayView text, const NameOrdering& book, TextEncoding encoding,
+                    qsizetype& cards) {
+    return readRawCards(text, [&](const RawCard& raw) {
+        ++cards;
+        if (appendPlainCard(out, raw, book, encoding))
+            return;
+        const VCard card = decodeCard(raw);
+        if (isPersonCard(card))
+            appendPersonLines(out, personFromVCard(card), book, encoding);
+    });
+}
+
+// Where a large text may be cut so that its pieces read as the whole does: just before a line
+// "BEGIN:VCARD" that follows a line "END:VCARD" (neither can be part of another logical line).
+// Whether a card was open across the cut is only known after reading, which the caller checks.
+std::vector<qsizetype> cardCuts(QByteArrayView text, int pieces) {
+    // The file's own line ends: CR LF, or LF.
+    const bool crlf = text.indexOf("\r\n") >= 0;
+    const QByteArrayView boundary = crlf ? QByteArrayView("\nEND:VCARD\r\nBEGIN:VCARD\r\n")
+                                         : QByteArrayView("\nEND:VCARD\nBEGIN:VCARD\n");
+    const qsizetype afterEnd = crlf ? 12 : 11; // the cut: after "\nEND:VCARD" and its line end
+    std::vector<qsizetype> cuts{0};
+    for (int i = 1; i < pieces; ++i) {
+        const qsizetype from = std::max(cuts.back(), text.size() / pieces * i);
+        const qsizetype at = text.indexOf(boundary, from);
+        if (at < 0)
+            break;
+        cuts.push_back(at + afterEnd);
+    }
+    cuts.push_back(text.size());
+    return cuts;
+}
+
+} // namespace
+
+qsizetype appendCsvLines(QByteArray& out, QByteArrayView data, const NameOrdering& book,
+                         TextEncoding encoding, qsizetype pieceBytes) {
+    QByteArray converted;
+    const QByteArrayView text = textOf(data, converted);
+    // A large book is read in pieces on several threads. Each piece is read as if no card were
+    // open at its start; where the piece before it ends inside a card after all, that piece and
+    // all after it are read again in one go, so the result is always that of one pass.
+    const int threads = int(std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()), 8));
+    const int wanted = int(std::min<qsizetype>(threads, text.size() / std::max<qsizetype>(pieceBytes, 1)));
+    const std::vector<qsizetype> cuts = cardCuts(text, std::max(wanted, 1));
+    const std::size_t count = cuts.size() - 1;
+    std::vector<QByteArray> lines(count);
+    std::vector<qsizetype> cards(count, 0);
+    std::vector<int> depths(count, 0);
+    auto readPiece = [&](std::size_t i) {
+        lines[i].reserve((cuts[i + 1] - cuts[i]) / 8);
+        depths[i] =
+            appendCardLines(lines[i], text.sliced(cuts[i], cuts[i + 1] - cuts[i]), book, encoding, cards[i]);
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < count; ++i)
+        workers.emplace_back(readPiece, i);
+    readPiece(0);
+    for (std::thread& w : workers)
+        w.join();
+    qsizetype total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 1 < count && depths[i] != 0) {
+            // A card was open at the cut: the rest is read as one.
+            qsizetype rest = 0;
+            QByteArray restLines;
+            // The piece's own lines stop where its text did, inside that card; read from its start.
+            appendCardLines(restLines, text.sliced(cuts[i]), book, encoding, rest);
+            out.append(restLines);
+            return total + rest;
+        }
+        out.append(lines[i]);
+        total += cards[i];
+    }
+    return total;
+}
+
+void forEachVCard(QByteArrayView data, const std::function<void(VCard&&)>& take) {
+    forEachRawCard(data, [&](const RawCard& raw) { take(decodeCard(raw)); });
 }
 
 std::vector<VCard> readVCards(QByteArrayView data) {

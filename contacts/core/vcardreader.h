@@ -5,6 +5,7 @@
 // be read is skipped, and the work is linear in the input.
 #pragma once
 
+#include "contacts/core/csvexport.h"
 #include "contacts/core/person.h"
 
 #include <QByteArray>
@@ -40,6 +41,13 @@ std::vector<VCard> readVCards(QByteArrayView data);
 
 // The same pass, handing each card over as it ends, so a large file needs no list of them.
 void forEachVCard(QByteArrayView data, const std::function<void(VCard&&)>& take);
+
+// Appends the contacts file's lines for the person cards of data (no header), the same bytes as
+// the file of their person records; answers the number of cards read. A card whose values are
+// plain UTF-8 is written from its bytes without decoding it, which is what makes a large
+// export quick; a text of several times pieceBytes is read in pieces on several threads.
+qsizetype appendCsvLines(QByteArray& out, QByteArrayView data, const NameOrdering& book,
+                         TextEncoding encoding, qsizetype pieceBytes = 4 * 1024 * 1024);
 
 // Whether a card stands for a person or a company rather than a group or a list.
 bool isPersonCard(const VCard& card);
