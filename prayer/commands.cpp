@@ -88,11 +88,13 @@ std::optional<double> parseDouble(const QString& text, double low, double high) 
     return v;
 }
 
-// "5", "-3.5", "+5:45" as seconds.
+// "5", "-3.5", "+5:45" as seconds; no real place is more than 14 hours from GMT.
 std::optional<int> parseOffset(const QString& text) {
     static const QRegularExpression hm(QStringLiteral("^([+-]?)(\\d{1,2}):(\\d{2})$"));
     if (const auto m = hm.match(text); m.hasMatch()) {
         const int v = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60;
+        if (m.captured(3).toInt() > 59 || v > kLargestGmtOffset)
+            return std::nullopt;
         return m.captured(1) == QLatin1String("-") ? -v : v;
     }
     if (const auto h = parseDouble(text, -14, 14))
@@ -123,7 +125,10 @@ std::optional<std::uint32_t> parseRule(const QString& text) {
         const int minute = m.captured(4).toInt();
         if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 31 || minute > 59)
             return std::nullopt;
-        return DSTRule::fixedDay(month, day, hour, minute).encode();
+        const std::uint32_t rule = DSTRule::fixedDay(month, day, hour, minute).encode();
+        if (!DSTRuleFitsItsMonth(rule))
+            return std::nullopt; // 31 April, 30 February
+        return rule;
     }
     return std::nullopt;
 }
@@ -145,15 +150,35 @@ struct CityChoice {
     int exitCode = kOk;
 };
 
-// The city of a command: a name in the atlas, or coordinates and a time zone given as options.
-CityChoice chooseCity(const Args& a, AtlasEngine& engine) {
+std::unique_ptr<AtlasEngine> openAtlas() {
+    auto engine = std::make_unique<AtlasEngine>(defaultAtlasLocation(), false);
+    engine->Atlas_InitEngine();
+    return engine;
+}
+
+// The atlas for a command that looks cities up: nullptr (the reason printed) when its files are
+// missing or damaged, so that a damaged atlas is not taken for a city it lacks.
+std::unique_ptr<AtlasEngine> openWholeAtlas() {
+    auto engine = openAtlas();
+    if (!engine->problem().isEmpty()) {
+        printErr(QStringLiteral("salatrix: %1\n").arg(engine->problem()));
+        return nullptr;
+    }
+    return engine;
+}
+
+// The city of a command: a name in the atlas (which it opens into `engine`), or coordinates and
+// a time zone given as options.
+CityChoice chooseCity(const Args& a, std::unique_ptr<AtlasEngine>& engine) {
     CityChoice r;
     if (a.options.contains(QStringLiteral("lat")) || a.options.contains(QStringLiteral("lon"))) {
         const auto lat = parseDouble(a.options.value(QStringLiteral("lat")), -90, 90);
         const auto lon = parseDouble(a.options.value(QStringLiteral("lon")), -180, 180);
         const auto offset = parseOffset(a.options.value(QStringLiteral("gmt-offset"), QStringLiteral("0")));
         if (!lat || !lon || !offset) {
-            printErr(QStringLiteral("salatrix: --lat, --lon and --gmt-offset need numbers in range\n"));
+            printErr(
+                QStringLiteral("salatrix: --lat, --lon and --gmt-offset need numbers in range (the offset "
+                               "at most 14:00 either way)\n"));
             r.exitCode = kBadInput;
             return r;
         }
@@ -172,7 +197,9 @@ CityChoice chooseCity(const Args& a, AtlasEngine& engine) {
             const auto start = parseRule(a.options.value(QStringLiteral("dst-start")));
             const auto end = parseRule(a.options.value(QStringLiteral("dst-end")));
             if (!start || !end) {
-                printErr(QStringLiteral("salatrix: a rule is \"Mm.w.d[/h[:mm]]\" or \"m-d[/h[:mm]]\"\n"));
+                printErr(
+                    QStringLiteral("salatrix: a rule is \"Mm.w.d[/h[:mm]]\" or \"m-d[/h[:mm]]\" on a day of "
+                                   "the month\n"));
                 r.exitCode = kBadInput;
                 return r;
             }
@@ -189,18 +216,17 @@ CityChoice chooseCity(const Args& a, AtlasEngine& engine) {
         return r;
     }
     const QString name = a.positional.join(QLatin1Char(' '));
-    r.city = findCity(engine, toMacRoman(name), toMacRoman(a.options.value(QStringLiteral("country"))));
+    engine = openWholeAtlas();
+    if (!engine) {
+        r.exitCode = kBadInput;
+        return r;
+    }
+    r.city = findCity(*engine, toMacRoman(name), toMacRoman(a.options.value(QStringLiteral("country"))));
     if (!r.city) {
         printErr(QStringLiteral("salatrix: no city \"%1\" in the atlas\n").arg(name));
         r.exitCode = kBadInput;
     }
     return r;
-}
-
-std::unique_ptr<AtlasEngine> openAtlas() {
-    auto engine = std::make_unique<AtlasEngine>(defaultAtlasLocation(), false);
-    engine->Atlas_InitEngine();
-    return engine;
 }
 
 QString islamicText(const IslamicDate& i) {
@@ -233,8 +259,8 @@ int runTimes(const QStringList& argv) {
         printErr(QStringLiteral("salatrix times: %1\n").arg(a.error));
         return kUsage;
     }
-    auto engine = openAtlas();
-    const CityChoice choice = chooseCity(a, *engine);
+    std::unique_ptr<AtlasEngine> engine;
+    const CityChoice choice = chooseCity(a, engine);
     if (!choice.city)
         return choice.exitCode;
     const CityRecord& city = *choice.city;
@@ -289,9 +315,11 @@ int runTimes(const QStringList& argv) {
     out +=
         QStringLiteral("Islamic date\t%1\n").arg(islamicText(GregorianToIslamic(SecondsToDate(day), *shift)));
     out += QStringLiteral("City\t%1\n").arg(fromMacRoman(GetLocationName(city, true)));
-    const bool summer = DaylightSavingTime(city, day + 12 * 3600);
+    // The legal time at noon: the city's zone's, or its record's.
+    const TimeValue noon = day + 12 * 3600;
+    const bool summer = DaylightSavingTime(city, noon);
     out += QStringLiteral("Time zone\t%1%2\n")
-               .arg(offsetText(city.gmtOffset() + (summer ? city.dstShift() : 0)),
+               .arg(offsetText(static_cast<int>(noon - LocalToGMT(city, noon))),
                     summer ? QStringLiteral(" (daylight saving time)") : QString());
     printOut(out);
     return kOk;
@@ -315,8 +343,8 @@ int runMonth(const QStringList& argv) {
         printErr(QStringLiteral("salatrix month: the month is YYYY-MM\n"));
         return kBadInput;
     }
-    auto engine = openAtlas();
-    const CityChoice choice = chooseCity(cityArgs, *engine);
+    std::unique_ptr<AtlasEngine> engine;
+    const CityChoice choice = chooseCity(cityArgs, engine);
     if (!choice.city)
         return choice.exitCode;
     const GeneralPrefs prefs = readPrefs(engine.get());
@@ -354,8 +382,8 @@ int runQibla(const QStringList& argv) {
         printErr(QStringLiteral("salatrix qibla: --unit is km, mi or nm\n"));
         return kBadInput;
     }
-    auto engine = openAtlas();
-    const CityChoice choice = chooseCity(a, *engine);
+    std::unique_ptr<AtlasEngine> engine;
+    const CityChoice choice = chooseCity(a, engine);
     if (!choice.city)
         return choice.exitCode;
     const Coordinates c = TranslateCoordinates(*choice.city);
@@ -380,7 +408,9 @@ int runFind(const QStringList& argv) {
         printErr(QStringLiteral("salatrix find: --by is city or country\n"));
         return kUsage;
     }
-    auto engine = openAtlas();
+    auto engine = openWholeAtlas();
+    if (!engine)
+        return kBadInput;
     if (by == QLatin1String("country"))
         engine->setSortField(SortField::Country);
     engine->DB_Query(toMacRoman(a.positional.join(QLatin1Char(' '))));

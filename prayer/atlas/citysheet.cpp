@@ -113,6 +113,22 @@ CityRecord Atlas_ECGetSheetValues(const CitySheetValues& v) {
     return r;
 }
 
+std::string Atlas_ECCheckSheetValues(const CitySheetValues& v) {
+    // The minutes alone: what follows the colon, read as an offset of no hours.
+    const std::size_t colon = v.gmtOffset.find(':');
+    std::string minutes = "0";
+    if (colon != std::string::npos)
+        minutes.append(v.gmtOffset, colon, std::string::npos);
+    if (parseGmtOffset(minutes) > 59 * 60)
+        return "This city cannot be saved: the minutes of its GMT offset lie beyond 59.";
+    const std::string why = CityRecordProblem(Atlas_ECGetSheetValues(v));
+    if (why.empty())
+        return why;
+    std::string message = "This city cannot be saved: ";
+    message.append(why).append(".");
+    return message;
+}
+
 void Atlas_ECSetSheetGPSValues(double latitude, double longitude, CitySheetValues& v) {
     auto split = [](double x, int& d, int& m, int& s) {
         const double a = std::fabs(x);

@@ -2,10 +2,12 @@
 #include "prayer/atlas/atlasengine.h"
 #include "prayer/atlas/atlasindex.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,8 +18,16 @@ struct Result {
     QString err;
 };
 
-Result runSalatrix(const QStringList& args) {
+// Runs the program; with a home folder, with its own settings and data folders there.
+Result runSalatrix(const QStringList& args, const QString& home = QString()) {
     QProcess p;
+    if (!home.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(SALATRIX_EXE), args);
     p.waitForFinished(120000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
@@ -41,7 +51,11 @@ TEST(SalatrixCommandLine, ShippedAtlasHoldsRealCities) {
     EXPECT_GT(count, 100000);
     QFile index(QStringLiteral(SALATRIX_SHIPPED_ATLAS_DIR "/Salatrix Main Atlas.indx"));
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(salatrix::decodeAtlasIndexes(index.readAll(), static_cast<std::uint32_t>(count)).has_value());
+    const auto indexes = salatrix::decodeAtlasIndexes(index.readAll(), static_cast<std::uint32_t>(count));
+    ASSERT_TRUE(indexes.has_value());
+    // Every city carries its time zone.
+    EXPECT_GT(indexes->zoneNames.size(), 300u);
+    EXPECT_EQ(std::count(indexes->zoneOfRecord.begin(), indexes->zoneOfRecord.end(), 0), 0);
 }
 
 TEST(SalatrixCommandLine, FindListsCitiesInAtlasOrder) {
@@ -182,4 +196,100 @@ TEST(SalatrixCommandLine, PlaceOutsideTheAtlasWithItsOwnRules) {
     EXPECT_EQ(field(winter.out, QStringLiteral("Time zone")), QStringLiteral("GMT-4:00"));
     EXPECT_EQ(runSalatrix(place.mid(0, 9) + QStringList{QStringLiteral("M3.2.0")}).code,
               2); // start without end
+}
+
+TEST(SalatrixCommandLine, DamagedAtlasIsReportedAsSuch) {
+    QTemporaryDir home;
+    const QString data = home.path() + QStringLiteral("/.local/share/Salatrix");
+    ASSERT_TRUE(QDir().mkpath(data));
+    for (const char* name : {"Salatrix Main Atlas", "Salatrix Main Atlas.indx"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(SALATRIX_SHIPPED_ATLAS_DIR "/") + QLatin1String(name),
+                                data + QLatin1Char('/') + QLatin1String(name)));
+    const QString master = data + QStringLiteral("/Salatrix Main Atlas");
+    ASSERT_EQ(runSalatrix({QStringLiteral("times"), QStringLiteral("Mecca")}, home.path()).code, 0);
+    // The copy the user has is as new as the shipped one, so it stays as it is: blank a record
+    // in the middle of it (the master atlas lists cities largest first; Mecca comes early).
+    QFile f(master);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(100 * 5000));
+    ASSERT_EQ(f.write(QByteArray(100, '\0')), 100);
+    f.close();
+    for (const QStringList& args : {QStringList{QStringLiteral("times"), QStringLiteral("Mecca")},
+                                    QStringList{QStringLiteral("find"), QStringLiteral("Mecca")},
+                                    QStringList{QStringLiteral("qibla"), QStringLiteral("Mecca")}}) {
+        const Result r = runSalatrix(args, home.path());
+        EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("the atlas \"%1\" is damaged").arg(master)))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("no city"))) << r.err.toStdString();
+    }
+    // A place given by its coordinates needs no atlas.
+    EXPECT_EQ(runSalatrix({QStringLiteral("times"), QStringLiteral("--lat"), QStringLiteral("21.42"),
+                           QStringLiteral("--lon"), QStringLiteral("39.82"), QStringLiteral("--gmt-offset"),
+                           QStringLiteral("3")},
+                          home.path())
+                  .code,
+              0);
+}
+
+TEST(SalatrixCommandLine, OffsetsAndRuleDaysOutOfRangeAreRefused) {
+    const QStringList place = {QStringLiteral("times"),      QStringLiteral("--lat"),
+                               QStringLiteral("1.3"),        QStringLiteral("--lon"),
+                               QStringLiteral("-157.4"),     QStringLiteral("--date"),
+                               QStringLiteral("2026-03-01"), QStringLiteral("--gmt-offset")};
+    struct Case {
+        QStringList args;
+        int code;
+    };
+    for (const Case& c : {Case{{QStringLiteral("14:00")}, 0}, Case{{QStringLiteral("-14")}, 0},
+                          Case{{QStringLiteral("14:30")}, 1}, Case{{QStringLiteral("+15:00")}, 1},
+                          Case{{QStringLiteral("-14.5")}, 1}, Case{{QStringLiteral("5:60")}, 1},
+                          Case{{QStringLiteral("1"), QStringLiteral("--dst-start"), QStringLiteral("2-29"),
+                                QStringLiteral("--dst-end"), QStringLiteral("10-31")},
+                               0},
+                          Case{{QStringLiteral("1"), QStringLiteral("--dst-start"), QStringLiteral("2-30"),
+                                QStringLiteral("--dst-end"), QStringLiteral("10-1")},
+                               1},
+                          Case{{QStringLiteral("1"), QStringLiteral("--dst-start"), QStringLiteral("3-1"),
+                                QStringLiteral("--dst-end"), QStringLiteral("9-31")},
+                               1}}) {
+        const Result r = runSalatrix(place + c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+}
+
+TEST(SalatrixCommandLine, CasablancaKeepsMoroccosClockThroughRamadan) {
+    // Morocco keeps GMT+1 but goes back to GMT through Ramadan (in 2026 from 15 February to 22
+    // March), which the city record cannot hold; the system's time-zone database knows it.
+    struct Case {
+        const char* date;
+        const char* zone;
+        const char* zohr;
+    };
+    for (const Case& c : {Case{"2026-02-10", "GMT+1:00", "13:4"}, Case{"2026-03-01", "GMT+0:00", "12:4"},
+                          Case{"2026-03-25", "GMT+1:00", "13:3"}}) {
+        const Result r = runSalatrix({QStringLiteral("times"), QStringLiteral("Casablanca"),
+                                      QStringLiteral("--date"), QString::fromUtf8(c.date)});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(field(r.out, QStringLiteral("Time zone")), QString::fromUtf8(c.zone)) << c.date;
+        EXPECT_TRUE(field(r.out, QStringLiteral("Zohr")).startsWith(QString::fromUtf8(c.zohr)))
+            << c.date << " " << field(r.out, QStringLiteral("Zohr")).toStdString();
+    }
+    const Result month =
+        runSalatrix({QStringLiteral("month"), QStringLiteral("Casablanca"), QStringLiteral("2026-03")});
+    const QStringList rows = month.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(3);
+    ASSERT_EQ(rows.size(), 31);
+    EXPECT_TRUE(rows[20].startsWith(QStringLiteral("21 March,")) &&
+                rows[20].section(QLatin1Char(','), 3, 3).startsWith(QLatin1String("12:")))
+        << rows[20].toStdString();
+    EXPECT_TRUE(rows[22].startsWith(QStringLiteral("23 March,")) &&
+                rows[22].section(QLatin1Char(','), 3, 3).startsWith(QLatin1String("13:")))
+        << rows[22].toStdString();
+    // A place the user gives keeps the offset given.
+    const Result own =
+        runSalatrix({QStringLiteral("times"), QStringLiteral("--lat"), QStringLiteral("33.5883"),
+                     QStringLiteral("--lon"), QStringLiteral("-7.6114"), QStringLiteral("--gmt-offset"),
+                     QStringLiteral("1"), QStringLiteral("--date"), QStringLiteral("2026-03-01")});
+    EXPECT_EQ(field(own.out, QStringLiteral("Time zone")), QStringLiteral("GMT+1:00"));
+    EXPECT_TRUE(field(own.out, QStringLiteral("Zohr")).startsWith(QLatin1String("13:4")));
 }
