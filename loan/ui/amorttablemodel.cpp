@@ -1,17 +1,14 @@
 #include "loan/ui/amorttablemodel.h"
 
 #include "loan/document/loandocument.h"
+#include "loan/document/numberfield.h"
 #include "loan/document/preferences.h"
-#include "loan/ui/fieldtext.h"
 
 #include <QBrush>
 #include <QColor>
 #include <cstring>
 
 namespace quillo {
-
-using ui::formatNumber;
-using ui::Shown;
 
 const std::vector<ScheduleColumn>& AmortTableModel::columns() {
     static const std::vector<ScheduleColumn> c = {
@@ -90,7 +87,7 @@ QString AmortTableModel::cellText(int row, int column) const {
         v = it.totalPrincipal;
     else if (id == QLatin1String("totalInterest"))
         v = it.totalInterest;
-    return formatNumber(v, Shown::Money);
+    return formatNumber(v, NumberFormat::Money);
 }
 
 QVariant AmortTableModel::data(const QModelIndex& index, int role) const {
@@ -105,7 +102,7 @@ QVariant AmortTableModel::data(const QModelIndex& index, int role) const {
         return isSkip ? QVariant() : QVariant(cellText(index.row(), index.column()));
     case Qt::EditRole:
         if (isExtra)
-            return ui::formatNumber(it.extra, Shown::Money).remove(QLatin1Char(','));
+            return formatNumber(it.extra, NumberFormat::Money).remove(QLatin1Char(','));
         return cellText(index.row(), index.column());
     case Qt::CheckStateRole:
         if (isSkip)
@@ -135,7 +132,7 @@ bool AmortTableModel::setData(const QModelIndex& index, const QVariant& value, i
         return false;
     const char* id = columns()[static_cast<size_t>(index.column())].identifier;
     if (!std::strcmp(id, "extra") && role == Qt::EditRole) {
-        const auto v = ui::parseNumber(value.toString());
+        const auto v = parseNumber(value.toString());
         document_->setExtraForRow(index.row(), v.value_or(0));
     } else if (!std::strcmp(id, "skipPayment") && role == Qt::CheckStateRole) {
         document_->setSkipPaymentForRow(index.row(), value.toInt() == Qt::Checked);
@@ -199,11 +196,11 @@ QString TotalsTableModel::cellText(int row, int column) const {
     case 0:
         return t.totalsYear;
     case 1:
-        return formatNumber(static_cast<double>(t.totalPayments), Shown::Money);
+        return formatNumber(static_cast<double>(t.totalPayments), NumberFormat::Money);
     case 2:
-        return formatNumber(static_cast<double>(t.totalPrincipal), Shown::Money);
+        return formatNumber(static_cast<double>(t.totalPrincipal), NumberFormat::Money);
     case 3:
-        return formatNumber(static_cast<double>(t.totalInterest), Shown::Money);
+        return formatNumber(static_cast<double>(t.totalInterest), NumberFormat::Money);
     default:
         return {};
     }

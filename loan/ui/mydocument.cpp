@@ -33,58 +33,55 @@
 
 namespace quillo {
 
-using ui::Shown;
-
 namespace {
 
 struct NumberOutlet {
     const char* name;
     NumberField LoanForm::*member;
-    Shown kind;
 };
 
 const NumberOutlet numberOutlets[] = {
-    {"principalField", &LoanForm::principalField, Shown::Money},
-    {"periodField", &LoanForm::periodField, Shown::Years},
-    {"paymentsPerYearField", &LoanForm::paymentsPerYearField, Shown::Count},
-    {"paymentField", &LoanForm::paymentField, Shown::Money},
-    {"extraPaymentField", &LoanForm::extraPaymentField, Shown::Money},
-    {"interestRateField", &LoanForm::interestRateField, Shown::Rate},
-    {"tpyicField", &LoanForm::tpyicField, Shown::Count},
-    {"balloonPeriodField", &LoanForm::balloonPeriodField, Shown::Years},
-    {"balloonPaymentField", &LoanForm::balloonPaymentField, Shown::Money},
-    {"futureValueField", &LoanForm::futureValueField, Shown::Money},
-    {"buyPriceField", &LoanForm::buyPriceField, Shown::Money},
-    {"depositField", &LoanForm::depositField, Shown::Money},
-    {"mortgageInsuranceField", &LoanForm::mortgageInsuranceField, Shown::Money},
-    {"loanCostsField", &LoanForm::loanCostsField, Shown::Money},
-    {"appreciationField", &LoanForm::appreciationField, Shown::Rate},
-    {"propertyTaxField", &LoanForm::propertyTaxField, Shown::Money},
-    {"propertyInsuranceField", &LoanForm::propertyInsuranceField, Shown::Money},
-    {"estPITIField", &LoanForm::estPITIField, Shown::Money},
-    {"pq_combinedIncomeField", &LoanForm::pq_combinedIncomeField, Shown::Money},
-    {"pq_loansField", &LoanForm::pq_loansField, Shown::Money},
-    {"pq_creditCardsField", &LoanForm::pq_creditCardsField, Shown::Money},
-    {"pq_linesOfCreditField", &LoanForm::pq_linesOfCreditField, Shown::Money},
-    {"pq_leasesField", &LoanForm::pq_leasesField, Shown::Money},
-    {"pq_otherDebtsField", &LoanForm::pq_otherDebtsField, Shown::Money},
-    {"pq_propertyTaxesField", &LoanForm::pq_propertyTaxesField, Shown::Money},
-    {"pq_heatingCostsField", &LoanForm::pq_heatingCostsField, Shown::Money},
-    {"pq_condoFeesField", &LoanForm::pq_condoFeesField, Shown::Money},
-    {"pq_landLeaseField", &LoanForm::pq_landLeaseField, Shown::Money},
-    {"pq_loanRateField", &LoanForm::pq_loanRateField, Shown::Rate},
-    {"pq_loanTermField", &LoanForm::pq_loanTermField, Shown::Years},
-    {"pq_loanTPYICField", &LoanForm::pq_loanTPYICField, Shown::Count},
-    {"pq_loanPPYField", &LoanForm::pq_loanPPYField, Shown::Count},
-    {"pq_totalMonthlyDebtField", &LoanForm::pq_totalMonthlyDebtField, Shown::Money},
-    {"pq_totalMonthlyCostsField", &LoanForm::pq_totalMonthlyCostsField, Shown::Money},
-    {"pq_gdsRatioField", &LoanForm::pq_gdsRatioField, Shown::Ratio},
-    {"pq_tdsRatioField", &LoanForm::pq_tdsRatioField, Shown::Ratio},
-    {"pq_maxGDSRatioField", &LoanForm::pq_maxGDSRatioField, Shown::Ratio},
-    {"pq_maxTDSRatioField", &LoanForm::pq_maxTDSRatioField, Shown::Ratio},
-    {"pq_maxGDSRPaymentField", &LoanForm::pq_maxGDSRPaymentField, Shown::Money},
-    {"pq_maxTDSRPaymentField", &LoanForm::pq_maxTDSRPaymentField, Shown::Money},
-    {"pq_maxMortgageField", &LoanForm::pq_maxMortgageField, Shown::Money},
+    {"principalField", &LoanForm::principalField},
+    {"periodField", &LoanForm::periodField},
+    {"paymentsPerYearField", &LoanForm::paymentsPerYearField},
+    {"paymentField", &LoanForm::paymentField},
+    {"extraPaymentField", &LoanForm::extraPaymentField},
+    {"interestRateField", &LoanForm::interestRateField},
+    {"tpyicField", &LoanForm::tpyicField},
+    {"balloonPeriodField", &LoanForm::balloonPeriodField},
+    {"balloonPaymentField", &LoanForm::balloonPaymentField},
+    {"futureValueField", &LoanForm::futureValueField},
+    {"buyPriceField", &LoanForm::buyPriceField},
+    {"depositField", &LoanForm::depositField},
+    {"mortgageInsuranceField", &LoanForm::mortgageInsuranceField},
+    {"loanCostsField", &LoanForm::loanCostsField},
+    {"appreciationField", &LoanForm::appreciationField},
+    {"propertyTaxField", &LoanForm::propertyTaxField},
+    {"propertyInsuranceField", &LoanForm::propertyInsuranceField},
+    {"estPITIField", &LoanForm::estPITIField},
+    {"pq_combinedIncomeField", &LoanForm::pq_combinedIncomeField},
+    {"pq_loansField", &LoanForm::pq_loansField},
+    {"pq_creditCardsField", &LoanForm::pq_creditCardsField},
+    {"pq_linesOfCreditField", &LoanForm::pq_linesOfCreditField},
+    {"pq_leasesField", &LoanForm::pq_leasesField},
+    {"pq_otherDebtsField", &LoanForm::pq_otherDebtsField},
+    {"pq_propertyTaxesField", &LoanForm::pq_propertyTaxesField},
+    {"pq_heatingCostsField", &LoanForm::pq_heatingCostsField},
+    {"pq_condoFeesField", &LoanForm::pq_condoFeesField},
+    {"pq_landLeaseField", &LoanForm::pq_landLeaseField},
+    {"pq_loanRateField", &LoanForm::pq_loanRateField},
+    {"pq_loanTermField", &LoanForm::pq_loanTermField},
+    {"pq_loanTPYICField", &LoanForm::pq_loanTPYICField},
+    {"pq_loanPPYField", &LoanForm::pq_loanPPYField},
+    {"pq_totalMonthlyDebtField", &LoanForm::pq_totalMonthlyDebtField},
+    {"pq_totalMonthlyCostsField", &LoanForm::pq_totalMonthlyCostsField},
+    {"pq_gdsRatioField", &LoanForm::pq_gdsRatioField},
+    {"pq_tdsRatioField", &LoanForm::pq_tdsRatioField},
+    {"pq_maxGDSRatioField", &LoanForm::pq_maxGDSRatioField},
+    {"pq_maxTDSRatioField", &LoanForm::pq_maxTDSRatioField},
+    {"pq_maxGDSRPaymentField", &LoanForm::pq_maxGDSRPaymentField},
+    {"pq_maxTDSRPaymentField", &LoanForm::pq_maxTDSRPaymentField},
+    {"pq_maxMortgageField", &LoanForm::pq_maxMortgageField},
 };
 
 struct ComboOutlet {
@@ -213,7 +210,7 @@ void MyDocument::syncFromWidgets() {
     LoanForm& f = doc_->form;
     for (const auto& o : numberOutlets)
         if (auto* e = findChild<QLineEdit*>(QLatin1String(o.name)))
-            f.*(o.member) = ui::readNumber(e);
+            ui::readNumber(e, f.*(o.member));
     for (const auto& o : comboOutlets)
         if (auto* c = findChild<QComboBox*>(QLatin1String(o.name)))
             f.*(o.member) = c->currentText();
@@ -242,7 +239,7 @@ void MyDocument::syncToWidgets() {
     const LoanForm& f = doc_->form;
     for (const auto& o : numberOutlets)
         if (auto* e = findChild<QLineEdit*>(QLatin1String(o.name)))
-            ui::writeNumber(e, f.*(o.member), o.kind);
+            ui::writeNumber(e, f.*(o.member));
     for (const auto& o : comboOutlets)
         if (auto* c = findChild<QComboBox*>(QLatin1String(o.name))) {
             const int i = c->findText(f.*(o.member));
