@@ -128,7 +128,7 @@ int runSolve(const QStringList& args) {
     f.isBalloonButton = p.flags.contains(QStringLiteral("balloon"));
 
     const qsizetype before = f.historyField.size();
-    if (const std::optional<LoanAlert> alert = doc.calculate()) {
+    if (const std::optional<Alert> alert = doc.calculate()) {
         printErr(QStringLiteral("%1: %2\n").arg(alert->title, alert->message));
         return 1;
     }

@@ -55,16 +55,16 @@ ActionResult CSolverCore::solveX(int n) {
     const zv::LoanSolution solved = zv::solveLoan(converter_, {P, Y, N, A, R, T});
     if (solved.refusal == zv::LoanRefusal::AllGiven) {
         result.beep = true;
-        result.alert = PanelAlert{alerts::oops, QStringLiteral("One field must be 0 or blank.")};
+        result.alert = Alert{alerts::oops, QStringLiteral("One field must be 0 or blank.")};
         return result;
     }
     if (solved.refusal == zv::LoanRefusal::NoCase) {
-        result.alert = PanelAlert{alerts::oops, alerts::unsolvableMessage};
+        result.alert = Alert{alerts::oops, alerts::unsolvableMessage};
         return result;
     }
     // A term without a value, or with one the field cannot show, is refused rather than shown.
     if (solved.refusal) {
-        result.alert = PanelAlert{alerts::unsolvableTitle, alerts::unsolvableMessage};
+        result.alert = Alert{alerts::unsolvableTitle, alerts::unsolvableMessage};
         return result;
     }
     static const char* const termOf[] = {"Principal", "Period", "Payment", "Interest"};

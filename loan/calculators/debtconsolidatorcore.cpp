@@ -131,7 +131,7 @@ ActionResult DebtConsolidatorCore::calculate() {
     double A = fields_[QStringLiteral("paymentsField")].doubleValue();
 
     if ((A <= 0 && Y <= 0) || (A > 0 && Y > 0)) {
-        result.alert = PanelAlert{
+        result.alert = Alert{
             alerts::oops,
             QStringLiteral(
                 "Either the payment or the period field must be blank while the other is filled in. For "

@@ -60,15 +60,15 @@ ActionResult ILCalcCore::calculate() {
     // solved value in single precision; the periods below use it in full.
     const zv::LoanSolution solved = zv::solveLoan(calculator_, {t.P, t.Y, t.N, t.A, t.R, t.T});
     if (solved.refusal == zv::LoanRefusal::AllGiven) {
-        result.alert = PanelAlert{alerts::oops, QStringLiteral("One loan field must be 0 or blank.")};
+        result.alert = Alert{alerts::oops, QStringLiteral("One loan field must be 0 or blank.")};
         return result;
     }
     if (solved.refusal == zv::LoanRefusal::NoCase) {
-        result.alert = PanelAlert{alerts::oops, alerts::unsolvableMessage};
+        result.alert = Alert{alerts::oops, alerts::unsolvableMessage};
         return result;
     }
     if (solved.refusal) {
-        result.alert = PanelAlert{alerts::unsolvableTitle, alerts::unsolvableMessage};
+        result.alert = Alert{alerts::unsolvableTitle, alerts::unsolvableMessage};
         return result;
     }
     static const char* const fieldOf[] = {"lAmountField", "lPeriodField", "lPaymentField", "lInterestField"};
@@ -78,8 +78,8 @@ ActionResult ILCalcCore::calculate() {
          solved.terms.payment,   solved.terms.ratePercent, solved.terms.tpyic};
 
     if (!(V > 0 && r > 0 && s > 0 && m > 0)) {
-        result.alert = PanelAlert{
-            alerts::oops, QStringLiteral("All investment fields must have a value greater than zero.")};
+        result.alert =
+            Alert{alerts::oops, QStringLiteral("All investment fields must have a value greater than zero.")};
         return result;
     }
 

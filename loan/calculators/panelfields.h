@@ -3,6 +3,7 @@
 // widgets, so the window moves values by name.
 #pragma once
 
+#include "loan/document/alert.h"
 #include "loan/document/numberfield.h"
 
 #include <QString>
@@ -27,26 +28,5 @@ private:
     QStringList names_;
     std::vector<NumberField> fields_;
 };
-
-// What the window shows after an action: an alert panel (its one button reads "Close") and a beep.
-struct PanelAlert {
-    QString title;
-    QString message;
-    static inline const char* const button = "Close";
-    bool operator==(const PanelAlert&) const = default;
-};
-
-struct ActionResult {
-    std::optional<PanelAlert> alert;
-    bool beep = false;
-};
-
-// The alert texts the calculators share.
-namespace alerts {
-inline const char* const oops = "Oops!";
-inline const char* const unsolvableTitle = "Unsolvable Values";
-inline const char* const unsolvableMessage =
-    "You may be trying to solve for a value which cannot be solved. See the help documentation.";
-} // namespace alerts
 
 } // namespace quillo

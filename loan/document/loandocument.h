@@ -7,6 +7,7 @@
 #pragma once
 
 #include "finance/zvloanfunctions.h"
+#include "loan/document/alert.h"
 #include "loan/document/amortitem.h"
 #include "loan/document/loanform.h"
 #include "loan/document/loanreports.h"
@@ -24,16 +25,6 @@
 #include <vector>
 
 namespace quillo {
-
-// An alert of the loan window: a title, a message and the single button "Close".
-struct LoanAlert {
-    QString title;
-    QString message;
-    bool operator==(const LoanAlert&) const = default;
-};
-
-// Shows an alert through the platform's alert service, with the button "Close".
-void showLoanAlert(const LoanAlert& alert);
 
 // The file name extension and MIME type of loan documents.
 inline constexpr const char* documentExtension = "quillo";
@@ -99,7 +90,7 @@ public:
 
     // --- Solver ------------------------------------------------------------------------------
     // The Calculate action. Answers the alert to show when the terms are refused.
-    std::optional<LoanAlert> calculate();
+    std::optional<Alert> calculate();
     void doamortization();
     void ppyPMChanged();
     void tpyicPMChanged();
@@ -183,7 +174,7 @@ public:
     void propertyTaxFieldChanged();
     void propertyInsuranceFieldChanged();
     void preqFieldChanged();
-    std::optional<LoanAlert> preqTransfer();
+    std::optional<Alert> preqTransfer();
 
 Q_SIGNALS:
     void documentEditedChanged(bool edited);

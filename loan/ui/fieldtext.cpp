@@ -1,8 +1,24 @@
 #include "loan/ui/fieldtext.h"
 
+#include "platform/services.h"
+
 #include <QLineEdit>
 
 namespace quillo::ui {
+
+void showResult(QWidget* window, const ActionResult& result) {
+    if (result.beep)
+        platform::Services::alerts().beep();
+    if (!result.alert)
+        return;
+    platform::Alert a;
+    a.title = result.alert->title;
+    a.message = result.alert->message;
+    a.buttons = {QString::fromLatin1(Alert::button)};
+    a.sheet = true;
+    a.parent = window;
+    platform::Services::alerts().runAlert(a);
+}
 
 void writeNumber(QLineEdit* widget, const NumberField& field) {
     if (widget && widget->text() != field.text())

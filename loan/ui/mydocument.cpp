@@ -318,9 +318,8 @@ void MyDocument::act(F&& f) {
     syncToWidgets();
 }
 
-void MyDocument::showAlert(const std::optional<LoanAlert>& alert) {
-    if (alert)
-        runSheetAlert(alert->title, alert->message);
+void MyDocument::showAlert(const std::optional<Alert>& alert) {
+    ui::showResult(this, ActionResult{alert, false});
 }
 
 int MyDocument::runSheetAlert(const QString& title, const QString& message, const QStringList& buttons) {
@@ -427,7 +426,7 @@ void MyDocument::connectFields() {
 
     connect(pqUi_->pq_transferButton, &QPushButton::clicked, this, [this] {
         preQualSheet_->accept();
-        std::optional<LoanAlert> alert;
+        std::optional<Alert> alert;
         act([&] { alert = doc_->preqTransfer(); });
         refreshSchedule();
         refreshReports();
@@ -530,7 +529,7 @@ void MyDocument::updateExportActions() {
 // --- Actions -----------------------------------------------------------------------------------------
 
 void MyDocument::calculate() {
-    std::optional<LoanAlert> alert;
+    std::optional<Alert> alert;
     act([&] { alert = doc_->calculate(); });
     refreshSchedule();
     refreshReports();
