@@ -26,6 +26,7 @@
 
 namespace quillo {
 
+struct ExportFormat;
 // The file name extension and MIME type of loan documents.
 inline constexpr const char* documentExtension = "quillo";
 inline constexpr const char* documentMimeType = "application/x-quillo-loan";
@@ -149,18 +150,11 @@ public:
     platform::ArchiveValue xmlExportRoot() const;
     std::string xmlExportText() const;
     bool validateExportMenuItem() const { return amortDone; }
-    // The export commands: ask for a file through the platform's save panel and write it
-    // atomically. Cancelling writes nothing and answers ok; a failed write answers the reason.
-    platform::WriteResult exportCSVFile(const QString& lineEnd, const QString& delimiter);
-    platform::WriteResult exportCSV_CR() { return exportCSVFile(QStringLiteral("\r"), QStringLiteral(",")); }
-    platform::WriteResult exportCSV_CRLF() {
-        return exportCSVFile(QStringLiteral("\r\n"), QStringLiteral(","));
-    }
-    platform::WriteResult exportTab_CR() { return exportCSVFile(QStringLiteral("\r"), QStringLiteral("\t")); }
-    platform::WriteResult exportTab_CRLF() {
-        return exportCSVFile(QStringLiteral("\r\n"), QStringLiteral("\t"));
-    }
-    platform::WriteResult exportXML();
+    // The schedule in one of the export forms (exportformats.h).
+    QByteArray exportData(const ExportFormat& format) const;
+    // The export command of the panel and the menu (tag of exportFormats): asks for a file
+    // through the platform's save panel and writes it atomically. Cancelling writes nothing and
+    // answers ok; a failed write answers the reason.
     platform::WriteResult exportButtonPressed(int tag);
 
     // --- Purchase, insurance and pre-qualification -------------------------------------------

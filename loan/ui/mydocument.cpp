@@ -1,6 +1,7 @@
 #include "loan/ui/mydocument.h"
 
 #include "coreframe/ui/zvchartviews.h"
+#include "loan/document/exportformats.h"
 #include "loan/document/preferences.h"
 #include "loan/ui/amortgraphview.h"
 #include "loan/ui/amorttablemodel.h"
@@ -28,6 +29,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QShortcut>
 #include <cmath>
 
@@ -152,7 +154,14 @@ MyDocument::MyDocument(QWidget* parent)
     exportPanel_ = new QDialog(this);
     exportUi_->setupUi(exportPanel_);
     exportPanel_->setWindowModality(Qt::WindowModal);
-    exportUi_->exportCSV_CR->setChecked(true);
+    // One choice per export form.
+    for (const ExportFormat& f : exportFormats) {
+        auto* choice = new QRadioButton(tr(f.title), exportUi_->exportRadioMatrix);
+        choice->setObjectName(QStringLiteral("exportChoice_%1").arg(QLatin1String(f.commandName)));
+        choice->setProperty("exportTag", f.tag);
+        choice->setChecked(f.tag == exportFormats[0].tag);
+        exportUi_->exportRadioMatrix->layout()->addWidget(choice);
+    }
 
     amortModel_ = new AmortTableModel(doc_.get(), this);
     ui_->amortTable->setModel(amortModel_);
@@ -445,12 +454,9 @@ void MyDocument::connectFields() {
     connect(exportUi_->exportCancelButton, &QPushButton::clicked, exportPanel_, &QDialog::reject);
     connect(exportUi_->exportOKButton, &QPushButton::clicked, this, [this] {
         exportPanel_->accept();
-        const QRadioButton* buttons[] = {exportUi_->exportCSV_CR, exportUi_->exportCSV_CRLF,
-                                         exportUi_->exportTab_CR, exportUi_->exportTab_CRLF,
-                                         exportUi_->exportXML};
-        for (int i = 0; i < 5; ++i)
-            if (buttons[i]->isChecked())
-                exportWithTag(i + 1);
+        for (const QRadioButton* choice : exportUi_->exportRadioMatrix->findChildren<QRadioButton*>())
+            if (choice->isChecked())
+                exportWithTag(choice->property("exportTag").toInt());
     });
 }
 
@@ -469,14 +475,9 @@ void MyDocument::buildMenus() {
     file->addAction(tr("Re&vert to Saved"), this, &MyDocument::revertDocumentToSaved);
     file->addSeparator();
     QMenu* exportMenu = file->addMenu(tr("&Export Schedule"));
-    exportActions_ << exportMenu->addAction(tr("CSV with CR line ends…"), this, [this] { exportWithTag(1); });
-    exportActions_ << exportMenu->addAction(tr("CSV with CRLF line ends…"), this,
-                                            [this] { exportWithTag(2); });
-    exportActions_ << exportMenu->addAction(tr("Tab-separated with CR line ends…"), this,
-                                            [this] { exportWithTag(3); });
-    exportActions_ << exportMenu->addAction(tr("Tab-separated with CRLF line ends…"), this,
-                                            [this] { exportWithTag(4); });
-    exportActions_ << exportMenu->addAction(tr("XML Property List…"), this, [this] { exportWithTag(5); });
+    for (const ExportFormat& f : exportFormats)
+        exportActions_ << exportMenu->addAction(tr(f.title) + QStringLiteral("…"), this,
+                                                [this, tag = f.tag] { exportWithTag(tag); });
     file->addAction(tr("Export Schedule as &PDF…"), this, &MyDocument::exportScheduleAsPDF);
     file->addSeparator();
     file->addAction(tr("&Print Schedule…"), QKeySequence::Print, this, &MyDocument::printDocument);

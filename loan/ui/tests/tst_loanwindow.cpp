@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -140,6 +141,29 @@ private Q_SLOTS:
         w->exportWithTag(5);
         QCOMPARE(fakes->panels.shown.back().title, QString("Export to XML"));
         QVERIFY(QFile::exists(dir.filePath("schedule.xml")));
+
+        // The menu and the panel offer the same five forms, in the same order.
+        QStringList menu;
+        for (QAction* a : w->exportActions())
+            menu << a->text();
+        QCOMPARE(menu,
+                 QStringList({"Comma-separated text, CR line ends…", "Comma-separated text, CRLF line ends…",
+                              "Tab-separated text, CR line ends…", "Tab-separated text, CRLF line ends…",
+                              "XML property list…"}));
+        const auto choices = w->exportPanel()->findChildren<QRadioButton*>();
+        QCOMPARE(choices.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(choices[i]->text() + "…", menu[i]);
+        // The panel's tab-separated CR choice writes just that.
+        choices[2]->setChecked(true);
+        fakes->panels.answers.push_back(dir.filePath("tabs.txt"));
+        w->exportPanel()->findChild<QPushButton*>("exportOKButton")->click();
+        QFile tabs(dir.filePath("tabs.txt"));
+        QVERIFY(tabs.open(QIODevice::ReadOnly));
+        const QByteArray tabText = tabs.readAll();
+        QCOMPARE(tabText.count('\r'), 2);
+        QCOMPARE(tabText.count('\n'), 0);
+        QCOMPARE(tabText.count('\t'), 3 * 8);
     }
 
     void printingToPdfWritesAPdf() {
