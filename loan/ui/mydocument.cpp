@@ -3,8 +3,8 @@
 #include "coreframe/ui/zvchartviews.h"
 #include "loan/document/exportformats.h"
 #include "loan/document/preferences.h"
+#include "loan/document/scheduletablemodel.h"
 #include "loan/ui/amortgraphview.h"
-#include "loan/ui/amorttablemodel.h"
 #include "loan/ui/controller.h"
 #include "loan/ui/fieldtext.h"
 #include "loan/ui/loanprinting.h"
@@ -173,12 +173,10 @@ MyDocument::MyDocument(QWidget* parent)
     const QFontMetrics headerMetrics(ui_->amortTable->horizontalHeader()->font());
     for (int c = 0; c < amortModel_->columnCount(); ++c)
         ui_->amortTable->setColumnWidth(
-            c, std::max(headerMetrics.horizontalAdvance(
-                            QString::fromUtf8(AmortTableModel::columns()[static_cast<size_t>(c)].title)) +
-                            28,
+            c, std::max(headerMetrics.horizontalAdvance(QString::fromUtf8(scheduleColumns[c].title)) + 28,
                         headerMetrics.horizontalAdvance(QStringLiteral("9,999,999.99")) + 16));
-    ui_->amortTable->setColumnWidth(AmortTableModel::columnOf("skipPayment"), 36);
-    ui_->amortTable->setColumnWidth(AmortTableModel::columnOf("payment"), 56);
+    ui_->amortTable->setColumnWidth(scheduleColumnOf("skipPayment"), 36);
+    ui_->amortTable->setColumnWidth(scheduleColumnOf("payment"), 56);
     ui_->amortTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                      QAbstractItemView::AnyKeyPressed);
     totalsModel_ = new TotalsTableModel(doc_.get(), this);
@@ -601,10 +599,9 @@ void MyDocument::selectLastRowInAmortTable() {
 }
 
 void MyDocument::sortByColumn(int section) {
-    const auto& cols = AmortTableModel::columns();
-    if (section < 0 || section >= static_cast<int>(cols.size()))
+    if (section < 0 || section >= scheduleColumnCount)
         return;
-    doc_->sortByColumn(QString::fromLatin1(cols[static_cast<size_t>(section)].identifier));
+    doc_->sortByColumn(QString::fromLatin1(scheduleColumns[section].identifier));
     ui_->amortTable->horizontalHeader()->setSortIndicatorShown(true);
     ui_->amortTable->horizontalHeader()->setSortIndicator(section, Qt::AscendingOrder);
     amortModel_->reload();
@@ -775,33 +772,13 @@ PrintHeader MyDocument::makeHeader(const QString& title) const {
 void MyDocument::printSchedule(QPagedPaintDevice& device) {
     syncFromWidgets();
     doc_->getSolverFields();
-    static const std::pair<const char*, const char*> filters[] = {
-        {"Period Begins", "PrintPeriodBeginsColumn"},
-        {"Extra Pmts", "PrintExtraPmtsColumn"},
-        {"Skip", "PrintSkipColumn"},
-        {"Starting Balance", "PrintStartingBalanceColumn"},
-        {"Ending Balance", "PrintEndingBalanceColumn"},
-        {"Principal", "PrintPrincipalColumn"},
-        {"Interest", "PrintInterestColumn"},
-        {"Est. Value", "PrintEstValueColumn"},
-        {"Est. Equity", "PrintEstEquityColumn"},
-        {"Total Principal", "PrintTotalPrincipalColumn"},
-        {"Total Interest", "PrintTotalInterestColumn"},
-        {"P&I Payment", "PrintPaymentPIColumn"}};
     PrintTable table;
-    QVector<int> shown;
-    const auto& cols = AmortTableModel::columns();
-    for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
-        bool print = true;
-        for (const auto& [title, key] : filters)
-            if (!std::strcmp(title, cols[static_cast<size_t>(c)].title))
-                print = Preferences::boolForKey(QString::fromLatin1(key));
-        if (!print)
-            continue;
-        shown << c;
-        table.titles << QString::fromUtf8(cols[static_cast<size_t>(c)].title);
+    const QVector<int> shown = printedScheduleColumns();
+    for (int c : shown) {
+        const ScheduleColumn& column = scheduleColumns[c];
+        table.titles << QString::fromUtf8(column.title);
         table.widths << ui_->amortTable->columnWidth(c);
-        table.rightAligned << (std::strcmp(cols[static_cast<size_t>(c)].identifier, "monthYear") != 0);
+        table.rightAligned << column.alignment.testFlag(Qt::AlignRight);
     }
     table.rows = amortModel_->rowCount();
     table.cell = [this, shown](int row, int column) {
