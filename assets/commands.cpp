@@ -4,6 +4,7 @@
 #include "assets/core/exports.h"
 #include "assets/core/preferences.h"
 #include "assets/core/reports.h"
+#include "assets/core/treewalks.h"
 #include "platform/cformat.h"
 #include "platform/commandline.h"
 
@@ -34,6 +35,12 @@ Parsed parse(const QStringList& args, const std::map<QString, int>& valueCounts,
     return platform::parseArguments(args, valueCounts, flagOptions);
 }
 
+// The user's preferences and one document read from them.
+struct Session {
+    platform::PreferencesStore store{Preferences::programName()};
+    AssetDocument doc{store};
+};
+
 bool open(AssetDocument& doc, const QString& path) {
     QString error;
     if (!doc.readFromFile(path, &error)) {
@@ -46,7 +53,7 @@ bool open(AssetDocument& doc, const QString& path) {
 }
 
 NodePtr findAsset(const AssetDocument& doc, const QString& id) {
-    for (const auto& a : doc.olds().everyLeafNode())
+    for (const auto& a : everyLeafNodeUnder(*doc.rootNode()))
         if (QString::fromStdString(a->nodeID()) == id)
             return a;
     return nullptr;
@@ -72,7 +79,8 @@ int runInfo(const QStringList& args) {
         return usage(p.error);
     if (p.positional.size() != 1)
         return usage(QStringLiteral("info takes one FILE."));
-    AssetDocument doc;
+    Session session;
+    AssetDocument& doc = session.doc;
     if (!open(doc, p.positional[0]))
         return 1;
     QString text;
@@ -121,13 +129,15 @@ int runExport(const QStringList& args) {
     if (p.values.size() != 1)
         return usage(QStringLiteral(
             "export needs exactly one of --sql OUT, --text CHOICE OUT, --xml OUT, --html DIR."));
-    AssetDocument doc;
+    Session session;
+    AssetDocument& doc = session.doc;
     if (!open(doc, p.positional[0]))
         return 1;
     const auto& [kind, values] = *p.values.begin();
     if (kind == QLatin1String("sql")) {
-        const bool comments = !p.flags.contains(QStringLiteral("no-comments"));
-        return writeText(values[0], sqlScript(doc.olds(), comments).toUtf8());
+        const bool comments =
+            doc.preferences().includeCommentsInSQLFiles() && !p.flags.contains(QStringLiteral("no-comments"));
+        return writeText(values[0], sqlScript(*doc.rootNode(), comments).toUtf8());
     }
     if (kind == QLatin1String("text")) {
         const auto choice = textChoiceNamed(values[0]);
@@ -139,17 +149,18 @@ int runExport(const QStringList& args) {
                     .arg(values[0], titles.join(QStringLiteral(", "))));
             return 1;
         }
-        return writeText(values[1], delimitedText(doc.olds(), choice->lineEnd, choice->delimiter).toUtf8());
+        return writeText(values[1],
+                         delimitedText(*doc.rootNode(), choice->lineEnd, choice->delimiter).toUtf8());
     }
     if (kind == QLatin1String("xml")) {
-        const auto xml = xmlPropertyList(doc.olds());
+        const auto xml = xmlPropertyList(*doc.rootNode());
         if (!xml) {
             err(QStringLiteral("The inventory has no assets; nothing was written.\n"));
             return 1;
         }
         return writeText(values[0], QByteArray::fromStdString(*xml));
     }
-    if (doc.olds().totalLeafNodes() == 0) {
+    if (doc.totals().all().totalLeafNodes() == 0) {
         err(QStringLiteral("The inventory has no assets; nothing was written.\n"));
         return 1;
     }
@@ -158,7 +169,8 @@ int runExport(const QStringList& args) {
         return 1;
     }
     const platform::WriteResult r =
-        exportHTMLFiles(doc.olds(), doc.defaultBlankImage(), QFileInfo(values[0]).absoluteFilePath());
+        exportHTMLFiles(*doc.rootNode(), doc.defaultBlankImage(), doc.preferences().fieldDateFormat(),
+                        QFileInfo(values[0]).absoluteFilePath());
     if (!r) {
         err(r.error + QLatin1Char('\n'));
         return 1;
@@ -179,7 +191,8 @@ int runReport(const QStringList& args) {
     const bool pdf = p.values.count(QStringLiteral("pdf")) > 0;
     if (pdf == p.flags.contains(QStringLiteral("text")))
         return usage(QStringLiteral("report needs exactly one of --pdf OUT and --text."));
-    AssetDocument doc;
+    Session session;
+    AssetDocument& doc = session.doc;
     if (!open(doc, p.positional[0]))
         return 1;
     QString choice = QString::fromLatin1(summaryChoice);
@@ -199,8 +212,8 @@ int runReport(const QStringList& args) {
             return 1;
         }
     }
-    ReportBuilder builder;
-    generateReport(builder, choice, doc.olds(), node, doc.dsds());
+    ReportBuilder builder(doc.preferences().fieldDateFormat());
+    generateReport(builder, choice, doc.totals(), node, doc.dsds());
     if (!pdf) {
         out(builder.plainText());
         return 0;
@@ -220,7 +233,8 @@ int runSchedule(const QStringList& args) {
         return usage(p.error);
     if (p.positional.size() != 1 || !p.values.count(QStringLiteral("asset")))
         return usage(QStringLiteral("schedule takes one FILE and --asset ID."));
-    AssetDocument doc;
+    Session session;
+    AssetDocument& doc = session.doc;
     if (!open(doc, p.positional[0]))
         return 1;
     const QString id = p.values.at(QStringLiteral("asset"))[0];

@@ -7,6 +7,7 @@
 #include "assets/core/fieldeditor.h"
 #include "assets/core/preferences.h"
 #include "assets/core/reports.h"
+#include "assets/core/treewalks.h"
 #include "platform/fakes/fakes.h"
 
 #include <QByteArray>
@@ -15,42 +16,42 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static platform::fakes::ScopedFakes fakes;
-    static const std::unique_ptr<platform::PreferencesStore> store = [] {
-        auto s = platform::PreferencesStore::inMemory();
-        tallymere::Preferences::setStore(s.get());
-        return s;
-    }();
+    static const std::unique_ptr<platform::PreferencesStore> store = platform::PreferencesStore::inMemory();
 
-    tallymere::AssetDocument doc;
+    tallymere::AssetDocument doc(*store);
     QString error;
     if (!doc.loadDataRepresentation(
             QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), &error))
         return 0;
     auto& olds = doc.olds();
-    const ZVNode* root = olds.rootNode().get();
-    (void)olds.totalLeafNodes();
-    (void)olds.totalCurrentLeafNodesValue();
-    (void)olds.totalDisposedLeafNodesValue();
-    (void)olds.sortedFieldNames();
+    const ZVNode& root = *doc.rootNode();
+    (void)tallymere::totalLeafNodesUnderNode(root);
+    (void)tallymere::totalCurrentLeafNodesValueUnderNode(root);
+    (void)tallymere::totalDisposedLeafNodesValueUnderNode(root);
+    (void)tallymere::sortedFieldNames(root);
     for (const QString& code : tallymere::mathCodes())
-        (void)tallymere::OutlineDatasource::listOfAllFieldsWithTotalsUnderNode(code, root);
-    (void)tallymere::pieChartAWedges(olds);
-    (void)tallymere::pieChartBWedges(olds);
-    (void)tallymere::barChartAPairs(olds);
-    (void)tallymere::sqlScript(olds, true);
-    (void)tallymere::delimitedText(olds, QStringLiteral("\r\n"), QStringLiteral(","));
-    (void)tallymere::xmlPropertyList(olds);
+        (void)tallymere::listOfAllFieldsWithTotalsUnderNode(tallymere::mathCodeNamed(code), root);
+    // The kept totals agree with a walk of whatever tree the file held.
+    if (!(doc.totals().all() == tallymere::InventoryTotals::walkedTotalsOf(root)))
+        __builtin_trap();
+    (void)tallymere::pieChartAWedges(doc.totals().all());
+    (void)tallymere::pieChartBWedges(doc.totals().all());
+    (void)tallymere::barChartAPairs(doc.totals().all());
+    (void)tallymere::sqlScript(root, true);
+    (void)tallymere::delimitedText(root, QStringLiteral("\r\n"), QStringLiteral(","));
+    (void)tallymere::xmlPropertyList(root);
+    const QString dateFormat = doc.preferences().fieldDateFormat();
 
     // The per-asset work is bounded: a file may hold many assets.
     int shown = 0;
-    for (const auto& asset : olds.everyLeafNode()) {
+    for (const auto& asset : tallymere::everyLeafNodeUnder(root)) {
         if (++shown > 20)
             break;
-        (void)tallymere::nodeToHTML(*asset);
+        (void)tallymere::nodeToHTML(*asset, dateFormat);
         doc.dsds().setCurrentNode(asset);
-        tallymere::StandardFieldControls controls = tallymere::displayAssetInEditor(*asset);
+        tallymere::StandardFieldControls controls = tallymere::displayAssetInEditor(doc, *asset);
         tallymere::assetStandardFieldChanged(doc, *asset, controls);
-        tallymere::EditorTableDatasource table;
+        auto& table = doc.etds();
         table.setCurrentNode(asset);
         for (int row = 0; row < table.rowCount(); ++row)
             (void)table.data(table.index(row, 1));
@@ -60,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               : tallymere::Nodes{});
     olds.sortSelectedGroup();
     doc.addGroup();
+    doc.deleteSelection();
+    if (!(doc.totals().all() == tallymere::InventoryTotals::walkedTotalsOf(root)))
+        __builtin_trap();
     (void)doc.dataRepresentation();
     return 0;
 }

@@ -45,7 +45,7 @@ std::optional<Parsed> parseArgs(const QStringList& args, const QStringList& know
         }
     }
     if (p.positional.size() != positionals) {
-        c.err << (positionals ? "Expected one identifier.\n"
+        c.err << (positionals ? "Expected one argument.\n"
                               : "Unexpected argument " + p.positional.value(0) + ".\n");
         return std::nullopt;
     }
@@ -86,6 +86,10 @@ int runList(const QStringList& args, CommandContext& c) {
         return 2;
     KnowledgeBase kb(c.prefs);
     open(kb, *p);
+    if (!kb.postsLoadError().isEmpty()) {
+        c.err << kb.postsLoadError() << '\n';
+        return 1;
+    }
     if (p->options.contains(QStringLiteral("category")))
         kb.chooseCategory(p->options.value(QStringLiteral("category")));
     if (p->options.contains(QStringLiteral("search")))
@@ -103,6 +107,10 @@ int runShow(const QStringList& args, CommandContext& c) {
         return 2;
     KnowledgeBase kb(c.prefs);
     open(kb, *p);
+    if (!kb.postsLoadError().isEmpty()) {
+        c.err << kb.postsLoadError() << '\n';
+        return 1;
+    }
     const Lorpost* post = findOrComplain(kb, p->positional[0], c);
     if (!post)
         return 1;
@@ -149,6 +157,10 @@ int runRemove(const QStringList& args, CommandContext& c) {
         return 2;
     KnowledgeBase kb(c.prefs);
     open(kb, *p);
+    if (!kb.postsLoadError().isEmpty()) {
+        c.err << kb.postsLoadError() << " Nothing was removed.\n";
+        return 1;
+    }
     const Lorpost* post = findOrComplain(kb, p->positional[0], c);
     if (!post)
         return 1;
@@ -158,6 +170,51 @@ int runRemove(const QStringList& args, CommandContext& c) {
     if (!r.warning.isEmpty())
         c.err << r.warning << '\n';
     return r.done() && r.warning.isEmpty() ? 0 : 1;
+}
+
+int runBackups(const QStringList& args, CommandContext& c) {
+    const auto p = parseArgs(args, {}, 0, c);
+    if (!p)
+        return 2;
+    KnowledgeBase kb(c.prefs);
+    open(kb, *p);
+    for (const QString& backup : kb.backups())
+        c.out << backup << '\n';
+    return 0;
+}
+
+int runRestore(const QStringList& args, CommandContext& c) {
+    const auto p = parseArgs(args, {}, 1, c);
+    if (!p)
+        return 2;
+    KnowledgeBase kb(c.prefs);
+    open(kb, *p);
+    const Result r = kb.restoreBackup(p->positional[0]);
+    if (!r.done()) {
+        c.err << r.reason << '\n';
+        return 1;
+    }
+    c.out << kb.infoText() << '\n';
+    return 0;
+}
+
+int runRecover(const QStringList& args, CommandContext& c) {
+    const auto p = parseArgs(args, {}, 0, c);
+    if (!p)
+        return 2;
+    KnowledgeBase kb(c.prefs);
+    open(kb, *p);
+    if (kb.postsLoadError().isEmpty() && kb.templatesLoadError().isEmpty()) {
+        c.out << "Nothing to recover: the knowledge base and the templates can be read.\n";
+        return 0;
+    }
+    const Result r = kb.recoverDamaged();
+    if (!r.done()) {
+        c.err << r.reason << '\n';
+        return 1;
+    }
+    c.out << r.reason << '\n';
+    return 0;
 }
 
 } // namespace lorestash

@@ -1,5 +1,8 @@
 #include "assets/core/assetdocument.h"
 
+#include "assets/core/pictures.h"
+#include "assets/core/treewalks.h"
+#include "assets/core/versionone.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 
@@ -23,8 +26,38 @@ platform::Alert versionOneAlert() {
     return a;
 }
 
-AssetDocument::AssetDocument(QObject* parent)
-    : QObject(parent), defaultBlankImage_(imageValue(platform::Bytes{})) {}
+AssetDocument::AssetDocument(platform::PreferencesStore& preferences, QObject* parent)
+    : QObject(parent), preferences_(preferences), defaultBlankImage_(imageValue(platform::Bytes{})) {
+    setCustomPreferenceFields();
+    // An edit in the field table changes the user's data like any other edit, so it marks the
+    // document changed: closing without saving would otherwise lose it without a question.
+    connect(&etds_, &EditorTableDatasource::fieldsChanged, this, [this](const ZVNode* asset) {
+        assetChanged(*asset);
+        markChanged();
+    });
+    connect(&dsds_, &DepScheduleDataSource::methodRenamed, this,
+            [this](const ZVNode* asset) { assetChanged(*asset); });
+}
+
+void AssetDocument::setCustomPreferenceFields() {
+    etds_.setFieldDateFormat(preferences_.fieldDateFormat());
+}
+
+void AssetDocument::assetChanged(const ZVNode& asset) {
+    olds_.assetChanged(asset);
+    Q_EMIT inventoryChanged();
+}
+
+void AssetDocument::assetsChanged(const std::vector<ZVNode*>& assets) {
+    // Past a quarter of the inventory one walk of the tree costs less than as many updates.
+    if (assets.size() > 64 && assets.size() * 4 > totals().all().totalLeafNodes()) {
+        olds_.recount();
+    } else {
+        for (const ZVNode* a : assets)
+            olds_.assetChanged(*a);
+    }
+    Q_EMIT inventoryChanged();
+}
 
 Value AssetDocument::imageForNewAsset() {
     if (!holdsImage(defaultBlankImage_))
@@ -83,36 +116,9 @@ void breakCycles(const Value& start, const std::unordered_set<const ZVNode*>& ke
                 node->setChildren({});
                 node->setNodeData({});
             } else if (auto record = std::dynamic_pointer_cast<Assets>(object)) {
-                Assets emptied;
-                for (Value* member : {&record->assetID,
-                                      &record->assetMake,
-                                      &record->assetModel,
-                                      &record->assetSerial,
-                                      &record->assetSize,
-                                      &record->assetColor,
-                                      &record->assetWeight,
-                                      &record->assetWeightType,
-                                      &record->assetManufactureDate,
-                                      &record->assetPurchaseDate,
-                                      &record->assetPurchasePrice,
-                                      &record->assetDisposalDate,
-                                      &record->assetDisposalPrice,
-                                      &record->assetCurrentValue,
-                                      &record->assetLocation,
-                                      &record->assetCustomA,
-                                      &record->assetCustomB,
-                                      &record->assetGroupDescription,
-                                      &record->assetDescription,
-                                      &record->assetNote,
-                                      &record->assetQty,
-                                      &record->assetSold,
-                                      &record->assetImage,
-                                      &record->assetGroupID,
-                                      &record->assetFields,
-                                      &record->itemName,
-                                      &record->iconRep}) {
-                    stack.push_back(*member);
-                    *member = Value();
+                for (Value Assets::*member : Assets::members()) {
+                    stack.push_back((*record).*member);
+                    (*record).*member = Value();
                 }
             } else if (auto group = std::dynamic_pointer_cast<AssetGroups>(object)) {
                 for (Value* member : {&group->groupID, &group->groupDescription, &group->parentGroupID}) {
@@ -251,7 +257,8 @@ bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* erro
     NodePtr root;
     if (hasAssets && hasGroups) {
         platform::Services::alerts().runAlert(versionOneAlert());
-        root = convertOldAssetsArrayToRootNode(assets, groups);
+        root = convertOldAssetsArrayToRootNode(assets, groups,
+                                               platform::CalendarDate(platform::Services::clock().now()));
         converted_ = true;
     } else if (hasAssets || hasGroups) {
         // Half a version-1 document: nothing to convert.
@@ -320,119 +327,6 @@ bool AssetDocument::readFromFile(const QString& path, QString* error) {
     return loadDataRepresentation(r.data, error);
 }
 
-// --- Version-1 conversion ------------------------------------------------------------------
-
-namespace {
-
-QString text(const Value& v) {
-    if (v.type() == Value::Type::String)
-        return QString::fromStdString(v.toString());
-    return {};
-}
-
-Value dateOrNow(const Value& v, const platform::CalendarDate& now) {
-    return v.type() == Value::Type::Date ? Value(v.toDate()) : dateValue(now);
-}
-
-} // namespace
-
-std::int64_t AssetDocument::gropuIDForGroupDescription(const QString& description,
-                                                       const GroupRecords& groups) {
-    for (const auto& g : groups)
-        if (text(g->groupDescription) == description)
-            return g->groupID.toInteger();
-    return 0;
-}
-
-std::vector<AssetField::Ptr> AssetDocument::dictForAsset(const Assets& r, const GroupRecords& groups) {
-    const platform::CalendarDate now(platform::Services::clock().now());
-    auto str = [](const char* name, const Value& v) {
-        return AssetField::fieldWithData(QString::fromLatin1(name), Value(text(v).toStdString()),
-                                         QStringLiteral("STRING"));
-    };
-    const std::int64_t groupID = gropuIDForGroupDescription(text(r.assetGroupDescription), groups);
-    return {
-        str("Make", r.assetMake),
-        str("Model", r.assetModel),
-        str("Serial", r.assetSerial),
-        str("Size", r.assetSize),
-        str("Color", r.assetColor),
-        str("Weight", r.assetWeight),
-        str("WeightType", r.assetWeightType),
-        AssetField::fieldWithData(QStringLiteral("ManufactureDate"), dateOrNow(r.assetManufactureDate, now),
-                                  QStringLiteral("CALDATE")),
-        str("Location", r.assetLocation),
-        AssetField::fieldWithData(QStringLiteral("GroupID"),
-                                  Value(static_cast<std::int64_t>(static_cast<std::uint32_t>(groupID))),
-                                  QStringLiteral("UINT")),
-        AssetField::fieldWithData(QStringLiteral("Qty"),
-                                  Value(static_cast<std::int64_t>(clampToInt(r.assetQty.toReal()))),
-                                  QStringLiteral("INT")),
-        str("Description", r.assetDescription),
-        str("Note", r.assetNote),
-        str("CustomA", r.assetCustomA),
-        str("CustomB", r.assetCustomB),
-    };
-}
-
-NodePtr AssetDocument::nodeForAsset(const Assets& r, const GroupRecords& groups, const Value& clearImage) {
-    const platform::CalendarDate now(platform::Services::clock().now());
-    auto node = ZVNode::nodeWithData({}, true);
-    setFields(*node, dictForAsset(r, groups));
-    if (r.assetImage.type() == Value::Type::Data && !r.assetImage.toData().empty()) {
-        platform::Services::log().write(QStringLiteral("inserting asset image..."));
-        node->setObject(r.assetImage, key::assetImage);
-    } else {
-        node->setObject(clearImage, key::assetImage);
-    }
-    node->setObject(clearImage, key::assetImageTwo);
-    node->setObject(clearImage, key::assetImageThree);
-    node->setObject(Value(text(r.assetModel).toStdString()), key::itemName);
-    node->setObject(floatValue(static_cast<float>(r.assetPurchasePrice.toReal())), key::assetInitialValue);
-    node->setObject(floatValue(static_cast<float>(r.assetCurrentValue.toReal())), key::assetCurrentValue);
-    node->setObject(dateOrNow(r.assetPurchaseDate, now), key::assetCommencementDate);
-    node->setObject(dateOrNow(r.assetDisposalDate, now), key::assetDisposalDate);
-    node->setObject(Value(r.assetSold.toBool()), key::assetDisposed);
-    node->setObject(floatValue(4), key::assetDepreciationLife);
-    node->setObject(floatValue(0), key::assetDepreciationRate);
-    node->setObject(Value("None"), key::assetDepreciationMethod);
-    node->setObject(Value("None"), key::assetDepreciationConvention);
-    node->setObject(Value(false), key::assetDepreciationHalfFirst);
-    node->setObject(floatValue(0), key::assetSalvageValue);
-    const Value& id = r.assetID;
-    node->setNodeID(id.type() == Value::Type::String ? id.toString()
-                    : id.isNumber()                  ? plainNumber(id).toStdString()
-                                                     : std::string("0"));
-    return node;
-}
-
-NodePtr AssetDocument::convertOldAssetsArrayToRootNode(const AssetRecords& assets,
-                                                       const GroupRecords& groups) {
-    auto root = ZVNode::create();
-    if (assets.empty() || groups.empty())
-        return root;
-    // The records of each group description, in file order, so that the conversion stays
-    // linear in the size of the file.
-    std::map<QString, std::vector<const Assets*>> byGroup;
-    for (const auto& a : assets)
-        byGroup[text(a->assetGroupDescription)].push_back(a.get());
-    const Value clear = imageValue(builtinImage(QStringLiteral("Clear100")));
-    for (const auto& g : groups) {
-        const QString name = text(g->groupDescription);
-        Nodes members;
-        auto it = byGroup.find(name);
-        if (it != byGroup.end())
-            for (const Assets* a : it->second)
-                members.push_back(nodeForAsset(*a, groups, clear));
-        ZVNode::Data data;
-        data[key::itemName] = Value(name.toStdString());
-        auto group = ZVNode::nodeWithData(std::move(data), false);
-        group->insertChildren(members, 0);
-        root->insertChild(group, 0);
-    }
-    return root;
-}
-
 // --- Tree commands -------------------------------------------------------------------------
 
 NodePtr AssetDocument::addGroup() {
@@ -442,7 +336,10 @@ NodePtr AssetDocument::addGroup() {
 }
 
 NodePtr AssetDocument::addAsset() {
-    auto n = olds_.addBlankAsset(imageForNewAsset());
+    std::vector<FieldPair> fields;
+    if (preferences_.addWithExistingFields())
+        fields = totals().all().listOfAllUniqueFieldNamesAndMathCodes();
+    auto n = olds_.addBlankAsset(imageForNewAsset(), fields);
     markChanged();
     Q_EMIT inventoryChanged();
     return n;

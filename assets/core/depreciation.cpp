@@ -18,22 +18,54 @@ const QString kDB200 = QStringLiteral("Declining Balance (200%)");
 const QString kSOYD = QStringLiteral("Sum of Years Digits");
 const QString kSpecified = QStringLiteral("Specified % Per Yr");
 
-// The first-year fraction of a convention; nullopt for "None", "Full" and unknown names.
-std::optional<float> fractionFor(const QString& convention, const platform::CalendarDate& c) {
-    using D = DepScheduleDataSource;
+enum class Method { None, StraightLine, DecliningBalance, SumOfYearsDigits, Specified };
+
+struct MethodOf {
+    Method method = Method::None;
+    float multiplier = 1; // declining balance
+};
+
+MethodOf methodKind(const QString& name) {
+    const QString m = currentMethodName(name);
+    if (m == kStraightLine)
+        return {Method::StraightLine};
+    if (m == kDB100)
+        return {Method::DecliningBalance, 1.0f};
+    if (m == kDB150)
+        return {Method::DecliningBalance, 1.5f};
+    if (m == kDB200)
+        return {Method::DecliningBalance, 2.0f};
+    if (m == kSOYD)
+        return {Method::SumOfYearsDigits};
+    if (m == kSpecified)
+        return {Method::Specified};
+    return {Method::None};
+}
+
+// The convention's kind and, for those with one, the first-year fraction r, computed once.
+struct FirstYear {
+    enum Kind { None, Full, Fraction, Unknown } kind = None;
+    float r = 1;
+};
+
+FirstYear firstYearOf(const QString& convention, const platform::CalendarDate& c) {
+    if (convention == kNone)
+        return {FirstYear::None};
+    if (convention == kFull)
+        return {FirstYear::Full};
     if (convention == QLatin1String("First of Year"))
-        return D::firstOfYearRatio(c);
+        return {FirstYear::Fraction, firstOfYearRatio(c)};
     if (convention == QLatin1String("Mid Year"))
-        return D::halfYearRatio(c);
+        return {FirstYear::Fraction, halfYearRatio(c)};
     if (convention == QLatin1String("Mid Quarter"))
-        return D::quarterYearRatio(c);
+        return {FirstYear::Fraction, quarterYearRatio(c)};
     if (convention == QLatin1String("Mid Month"))
-        return D::middleOfMonthRatio(c);
+        return {FirstYear::Fraction, middleOfMonthRatio(c)};
     if (convention == QLatin1String("First of Month"))
-        return D::firstOfMonthRatio(c);
+        return {FirstYear::Fraction, firstOfMonthRatio(c)};
     if (convention == QLatin1String("Day"))
-        return D::daysFromEndOfYearAsRatio(c);
-    return std::nullopt;
+        return {FirstYear::Fraction, daysFromEndOfYearAsRatio(c)};
+    return {FirstYear::Unknown};
 }
 
 float belowCentIsZero(float v) {
@@ -46,23 +78,104 @@ float percentOf(float part, float whole) {
 
 // The year count of a life, bounded so that a damaged entry cannot make the loops endless.
 int boundedYears(double years) {
-    return std::clamp(clampToInt(std::trunc(years)), -1, DepScheduleDataSource::maxScheduleYears - 1);
+    return std::clamp(clampToInt(std::trunc(years)), -1, maxScheduleYears - 1);
+}
+
+float slDepreciation(int year, float V, float S, float L, const FirstYear& fy) {
+    const float B = V - S;
+    const float perYear = B / L;
+    switch (fy.kind) {
+    case FirstYear::None:
+        return year == 1 ? 0.0f : perYear;
+    case FirstYear::Full:
+        return B;
+    case FirstYear::Fraction:
+        if (year == 1)
+            return perYear * fy.r;
+        if (static_cast<float>(year) == L + 1.0f)
+            return perYear * (1.0f - fy.r);
+        return perYear;
+    case FirstYear::Unknown:
+        break;
+    }
+    return perYear;
+}
+
+float slValue(int year, float V, float S, float L, const FirstYear& fy) {
+    float value = V;
+    for (int y = 1; y <= std::min(year, maxScheduleYears); ++y)
+        value -= slDepreciation(y, V, S, L, fy);
+    return value;
+}
+
+float dbDepreciation(int year, float V, float S, float L, float R, const FirstYear& fy) {
+    const float B = V - S;
+    const float d = R * (1.0f / L);
+    auto fromInitial = [&] {
+        const float vd = V * d;
+        return static_cast<float>(static_cast<double>(vd) *
+                                  std::pow(static_cast<double>(1.0f - d), year - 1));
+    };
+    switch (fy.kind) {
+    case FirstYear::None:
+        return year == 1 ? 0.0f : fromInitial();
+    case FirstYear::Full:
+        return B;
+    case FirstYear::Unknown:
+        return fromInitial();
+    case FirstYear::Fraction:
+        break;
+    }
+    if (year == 1)
+        return B * d * fy.r;
+    const float B1 = B - B * d * fy.r;
+    const int steps = std::min(year, maxScheduleYears) - 1;
+    if (static_cast<float>(year) == L + 1.0f) {
+        float balance = B1;
+        for (int i = 0; i < steps; ++i)
+            balance *= (1.0f - d);
+        return balance * d * (1.0f - fy.r);
+    }
+    float balance = B1;
+    float charge = 0;
+    for (int i = 0; i < steps; ++i) {
+        charge = balance * d;
+        balance = balance - charge;
+    }
+    return charge;
+}
+
+float dbValue(int year, float V, float S, float L, float R, const FirstYear& fy) {
+    float value = V;
+    for (int y = 1; y <= std::min(year, maxScheduleYears); ++y)
+        value -= dbDepreciation(y, V, S, L, R, fy);
+    return value;
+}
+
+float soydDepreciation(int year, float V, float S, float L) {
+    const auto y = static_cast<float>(year);
+    return (2.0f * (L - y + 1.0f) / (L * L + L)) * (V - S);
+}
+
+float soydValue(int year, float V, float S, float L) {
+    const auto y = static_cast<float>(year);
+    return V - (V - S) * ((y / L) * ((2.0f * L - y + 1.0f) / (L + 1.0f)));
 }
 
 // The last year in which the method charges depreciation over the asset's life (the last year
 // of its schedule); after it the value no longer changes.
-int lastLifeYear(const QString& method, const QString& convention, float life) {
+int lastLifeYear(Method method, const FirstYear& fy, float life) {
     const int n = std::max(boundedYears(life), 0);
-    if (method == kStraightLine) {
-        if (convention == kFull)
+    if (method == Method::StraightLine) {
+        if (fy.kind == FirstYear::Full)
             return 1;
-        if (convention != kNone && !fractionFor(convention, platform::CalendarDate()))
+        if (fy.kind == FirstYear::Unknown)
             return n; // the whole charge spread over the life's years only
         return n + 1;
     }
-    if (method == kSOYD) {
+    if (method == Method::SumOfYearsDigits) {
         int years = 0;
-        while (years < DepScheduleDataSource::maxScheduleYears && static_cast<float>(years) < life)
+        while (years < maxScheduleYears && static_cast<float>(years) < life)
             ++years;
         return years;
     }
@@ -100,21 +213,36 @@ bool methodUsesConvention(const QString& method) {
     return method == kStraightLine || method == kDB100 || method == kDB150 || method == kDB200;
 }
 
+DepreciationTerms depreciationTermsOf(const ZVNode& a, const platform::CalendarDate& now) {
+    DepreciationTerms t;
+    t.initialValue = floatOf(a, key::assetInitialValue);
+    t.salvageValue = floatOf(a, key::assetSalvageValue);
+    t.life = floatOf(a, key::assetDepreciationLife);
+    t.rate = floatOf(a, key::assetDepreciationRate);
+    t.method = methodOf(a);
+    t.convention = conventionOf(a);
+    t.halfFirst = boolOf(a, key::assetDepreciationHalfFirst);
+    t.disposed = boolOf(a, key::assetDisposed);
+    t.commencementDate = dateOf(a, key::assetCommencementDate).value_or(now);
+    t.disposalDate = dateOf(a, key::assetDisposalDate).value_or(now);
+    return t;
+}
+
 // --- Conventions ----------------------------------------------------------------------------
 
-bool DepScheduleDataSource::isLeapYear(int year) {
+bool isLeapYear(int year) {
     return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0);
 }
 
-float DepScheduleDataSource::firstOfYearRatio(const platform::CalendarDate&) {
+float firstOfYearRatio(const platform::CalendarDate&) {
     return 1.0f;
 }
 
-float DepScheduleDataSource::halfYearRatio(const platform::CalendarDate&) {
+float halfYearRatio(const platform::CalendarDate&) {
     return 0.5f;
 }
 
-float DepScheduleDataSource::quarterYearRatio(const platform::CalendarDate& c) {
+float quarterYearRatio(const platform::CalendarDate& c) {
     const int m = c.month();
     if (m <= 3)
         return 0.875f;
@@ -125,191 +253,120 @@ float DepScheduleDataSource::quarterYearRatio(const platform::CalendarDate& c) {
     return 0.125f;
 }
 
-float DepScheduleDataSource::middleOfMonthRatio(const platform::CalendarDate& c) {
+float middleOfMonthRatio(const platform::CalendarDate& c) {
     return static_cast<float>((12.5 - c.month()) / 12.0);
 }
 
-float DepScheduleDataSource::firstOfMonthRatio(const platform::CalendarDate& c) {
+float firstOfMonthRatio(const platform::CalendarDate& c) {
     return static_cast<float>((13.0 - c.month()) / 12.0);
 }
 
-float DepScheduleDataSource::daysFromEndOfYearAsRatio(const platform::CalendarDate& c) {
+float daysFromEndOfYearAsRatio(const platform::CalendarDate& c) {
     const double days = isLeapYear(c.year()) ? 366.0 : 365.0;
     return static_cast<float>((days - c.dayOfYear()) / days);
 }
 
-// --- Straight line --------------------------------------------------------------------------
+// --- One year of a method ---------------------------------------------------------------------
 
-float DepScheduleDataSource::sl_depreciationForYear(int year, float V, float S, float L,
-                                                    const QString& convention,
-                                                    const platform::CalendarDate& c) {
-    const float B = V - S;
-    const float perYear = B / L;
-    if (convention == kNone)
-        return year == 1 ? 0.0f : perYear;
-    if (convention == kFull)
-        return B;
-    if (auto r = fractionFor(convention, c)) {
-        if (year == 1)
-            return perYear * *r;
-        if (static_cast<float>(year) == L + 1.0f)
-            return perYear * (1.0f - *r);
-        return perYear;
-    }
-    return perYear;
+float sl_depreciationForYear(int year, const DepreciationTerms& t) {
+    return slDepreciation(year, t.initialValue, t.salvageValue, t.life,
+                          firstYearOf(t.convention, t.commencementDate));
 }
 
-float DepScheduleDataSource::sl_valueEndingYear(int year, float V, float S, float L,
-                                                const QString& convention, const platform::CalendarDate& c) {
-    float value = V;
-    for (int y = 1; y <= year; ++y)
-        value -= sl_depreciationForYear(y, V, S, L, convention, c);
-    return value;
+float sl_valueEndingYear(int year, const DepreciationTerms& t) {
+    return slValue(year, t.initialValue, t.salvageValue, t.life,
+                   firstYearOf(t.convention, t.commencementDate));
 }
 
-// --- Declining balance ----------------------------------------------------------------------
-
-float DepScheduleDataSource::db_depreciationForYear(int year, float V, float S, float L, float R,
-                                                    const QString& convention,
-                                                    const platform::CalendarDate& c) {
-    const float B = V - S;
-    const float d = R * (1.0f / L);
-    auto fromInitial = [&] {
-        const float vd = V * d;
-        return static_cast<float>(static_cast<double>(vd) *
-                                  std::pow(static_cast<double>(1.0f - d), year - 1));
-    };
-    if (convention == kNone)
-        return year == 1 ? 0.0f : fromInitial();
-    if (convention == kFull)
-        return B;
-    auto r = fractionFor(convention, c);
-    if (!r)
-        return fromInitial();
-    if (year == 1)
-        return B * d * *r;
-    const float B1 = B - B * d * *r;
-    if (static_cast<float>(year) == L + 1.0f) {
-        float balance = B1;
-        for (int i = 0; i < year - 1; ++i)
-            balance *= (1.0f - d);
-        return balance * d * (1.0f - *r);
-    }
-    float balance = B1;
-    float charge = 0;
-    for (int i = 0; i < year - 1; ++i) {
-        charge = balance * d;
-        balance = balance - charge;
-    }
-    return charge;
+float db_depreciationForYear(int year, const DepreciationTerms& t, float multiplier) {
+    return dbDepreciation(year, t.initialValue, t.salvageValue, t.life, multiplier,
+                          firstYearOf(t.convention, t.commencementDate));
 }
 
-float DepScheduleDataSource::db_valueEndingYear(int year, float V, float S, float L, float R,
-                                                const QString& convention, const platform::CalendarDate& c) {
-    float value = V;
-    for (int y = 1; y <= year; ++y)
-        value -= db_depreciationForYear(y, V, S, L, R, convention, c);
-    return value;
+float db_valueEndingYear(int year, const DepreciationTerms& t, float multiplier) {
+    return dbValue(year, t.initialValue, t.salvageValue, t.life, multiplier,
+                   firstYearOf(t.convention, t.commencementDate));
 }
 
-// --- Sum of the years' digits ---------------------------------------------------------------
-
-float DepScheduleDataSource::soyd_depreciationForYear(int year, float V, float S, float L) {
-    const float y = static_cast<float>(year);
-    return (2.0f * (L - y + 1.0f) / (L * L + L)) * (V - S);
+float soyd_depreciationForYear(int year, const DepreciationTerms& t) {
+    return soydDepreciation(year, t.initialValue, t.salvageValue, t.life);
 }
 
-float DepScheduleDataSource::soyd_valueEndingYear(int year, float V, float S, float L) {
-    const float y = static_cast<float>(year);
-    return V - (V - S) * ((y / L) * ((2.0f * L - y + 1.0f) / (L + 1.0f)));
+float soyd_valueEndingYear(int year, const DepreciationTerms& t) {
+    return soydValue(year, t.initialValue, t.salvageValue, t.life);
 }
 
 // --- Current value --------------------------------------------------------------------------
 
-float DepScheduleDataSource::currentValueThisYear(float V, float L, const QString& methodName, float rate,
-                                                  bool disposed, const platform::CalendarDate& dateDisposed,
-                                                  const platform::CalendarDate& commencement, bool halfFirst,
-                                                  float S, const QString& convention) {
-    const float p = static_cast<float>(static_cast<double>(rate) / 100.0);
-    const platform::CalendarDate end =
-        disposed ? dateDisposed : platform::CalendarDate(platform::Services::clock().now());
-    const int m = wholeYearsBetween(commencement, end);
-    const QString method = currentMethodName(methodName);
-    const int lastYear = lastLifeYear(method, convention, L);
-    const int year = std::min(m, lastYear);
+float currentValueThisYear(const DepreciationTerms& t, const platform::CalendarDate& now) {
+    const float V = t.initialValue;
+    const float S = t.salvageValue;
+    const float L = t.life;
+    const float p = static_cast<float>(static_cast<double>(t.rate) / 100.0);
+    const int m = wholeYearsBetween(t.commencementDate, t.disposed ? t.disposalDate : now);
+    const MethodOf method = methodKind(t.method);
+    const FirstYear fy = firstYearOf(t.convention, t.commencementDate);
+    const int year = std::min(m, lastLifeYear(method.method, fy, L));
 
     float value = V;
-    if (method == kStraightLine) {
-        value = sl_valueEndingYear(year, V, S, L, convention, commencement);
-    } else if (method == kDB100 || method == kDB150 || method == kDB200) {
-        const float R = method == kDB100 ? 1.0f : (method == kDB150 ? 1.5f : 2.0f);
-        value = year <= 0 ? V : db_valueEndingYear(year, V, S, L, R, convention, commencement);
-    } else if (method == kSOYD) {
-        value = year <= 0 ? V : soyd_valueEndingYear(year, V, S, L);
-    } else if (method == kSpecified) {
+    switch (method.method) {
+    case Method::StraightLine:
+        value = slValue(year, V, S, L, fy);
+        break;
+    case Method::DecliningBalance:
+        value = year <= 0 ? V : dbValue(year, V, S, L, method.multiplier, fy);
+        break;
+    case Method::SumOfYearsDigits:
+        value = year <= 0 ? V : soydValue(year, V, S, L);
+        break;
+    case Method::Specified:
         for (int i = 0; i <= m && static_cast<float>(i) < L; ++i) {
-            if (i == 0 && halfFirst)
+            if (i == 0 && t.halfFirst)
                 value = static_cast<float>(static_cast<double>(value) * (1.0 - 0.5 * static_cast<double>(p)));
             else
                 value = value * (1.0f - p);
         }
+        break;
+    case Method::None:
+        break;
     }
     return belowCentIsZero(value);
 }
 
-float DepScheduleDataSource::currentValueOfAsset(const ZVNode& a) {
-    const platform::CalendarDate now(platform::Services::clock().now());
-    return currentValueThisYear(
-        floatOf(a, key::assetInitialValue), floatOf(a, key::assetDepreciationLife), methodOf(a),
-        floatOf(a, key::assetDepreciationRate), boolOf(a, key::assetDisposed),
-        dateOf(a, key::assetDisposalDate).value_or(now), dateOf(a, key::assetCommencementDate).value_or(now),
-        boolOf(a, key::assetDepreciationHalfFirst), floatOf(a, key::assetSalvageValue), conventionOf(a));
+float currentValueOfAsset(const ZVNode& asset, const platform::CalendarDate& now) {
+    return currentValueThisYear(depreciationTermsOf(asset, now), now);
 }
 
 // --- Schedule -------------------------------------------------------------------------------
 
-void DepScheduleDataSource::setCurrentNode(const NodePtr& node) {
-    currentNode_ = node;
-    convertCurrentNodeToTableInfo();
-}
+std::vector<ScheduleRow> depreciationSchedule(const DepreciationTerms& t) {
+    std::vector<ScheduleRow> rows;
+    const float V = t.initialValue;
+    const float S = t.salvageValue;
+    const float L = t.life;
+    const platform::CalendarDate& c = t.commencementDate;
+    const MethodOf method = methodKind(t.method);
+    const FirstYear fy = firstYearOf(t.convention, c);
 
-void DepScheduleDataSource::convertCurrentNodeToTableInfo() {
-    if (!currentNode_)
-        return;
-    beginResetModel();
-    tableInfo_.clear();
-    ZVNode& a = *currentNode_;
-    const platform::CalendarDate now(platform::Services::clock().now());
-    const platform::CalendarDate c = dateOf(a, key::assetCommencementDate).value_or(now);
-    const bool disposed = boolOf(a, key::assetDisposed);
-    const platform::CalendarDate disposal = dateOf(a, key::assetDisposalDate).value_or(now);
-    const float V = floatOf(a, key::assetInitialValue);
-    const float L = floatOf(a, key::assetDepreciationLife);
-    const float rate = floatOf(a, key::assetDepreciationRate);
-    const float S = floatOf(a, key::assetSalvageValue);
-    const bool halfFirst = boolOf(a, key::assetDepreciationHalfFirst);
-    const QString stored = methodOf(a);
-    const QString method = currentMethodName(stored);
-    if (method != stored)
-        a.setObject(Value(method.toStdString()), key::assetDepreciationMethod);
-    const QString convention = conventionOf(a);
-
-    const double G = disposed ? static_cast<double>(static_cast<float>(wholeYearsBetween(c, disposal)))
-                              : static_cast<double>(L);
+    const double G = t.disposed
+                         ? static_cast<double>(static_cast<float>(wholeYearsBetween(c, t.disposalDate)))
+                         : static_cast<double>(L);
     const int n = boundedYears(G);
     const double floor = static_cast<double>(S) - 0.01;
     const int firstYear = c.year();
     auto add = [&](int i, float dep, float pct, float value) {
-        tableInfo_.push_back({firstYear + i, dep, pct, value});
+        rows.push_back({firstYear + i, dep, pct, value});
     };
 
-    if (method == kNone) {
+    switch (method.method) {
+    case Method::None:
         for (int i = 0; i <= n; ++i)
             add(i, 0, 0, belowCentIsZero(V));
-    } else if (method == kStraightLine) {
+        break;
+    case Method::StraightLine: {
         float running = V;
         for (int i = 0; i <= std::max(n, 0); ++i) {
-            const float dep = sl_depreciationForYear(i + 1, V, S, L, convention, c);
+            const float dep = slDepreciation(i + 1, V, S, L, fy);
             if (static_cast<double>(dep) <= -1e-10)
                 break;
             running -= dep;
@@ -317,37 +374,42 @@ void DepScheduleDataSource::convertCurrentNodeToTableInfo() {
             if (static_cast<double>(value) >= floor && value >= 0 && (dep > 0 || i == 0))
                 add(i, dep, percentOf(dep, V - S), value);
         }
-    } else if (method == kDB100 || method == kDB150 || method == kDB200) {
-        const float R = method == kDB100 ? 1.0f : (method == kDB150 ? 1.5f : 2.0f);
+        break;
+    }
+    case Method::DecliningBalance: {
         float running = V;
         float previous = belowCentIsZero(V);
         for (int i = 0; i <= n; ++i) {
-            const float dep = db_depreciationForYear(i + 1, V, S, L, R, convention, c);
+            const float dep = dbDepreciation(i + 1, V, S, L, method.multiplier, fy);
             running -= dep;
             const float value = belowCentIsZero(running);
             if (static_cast<double>(value) >= floor && value > 0 && (dep > 0 || i == 0))
                 add(i, dep, percentOf(dep, previous), value);
             previous = value;
         }
-    } else if (method == kSOYD) {
+        break;
+    }
+    case Method::SumOfYearsDigits: {
         float value = V;
         for (int i = 0; i <= n; ++i) {
             float dep = 0;
             if (static_cast<float>(i) < L) {
-                dep = soyd_depreciationForYear(i + 1, V, S, L);
-                value = soyd_valueEndingYear(i + 1, V, S, L);
+                dep = soydDepreciation(i + 1, V, S, L);
+                value = soydValue(i + 1, V, S, L);
             }
             if (dep > 0)
                 add(i, dep, percentOf(dep, V - S), belowCentIsZero(value));
         }
-    } else if (method == kSpecified) {
-        const float p = static_cast<float>(static_cast<double>(rate) / 100.0);
+        break;
+    }
+    case Method::Specified: {
+        const float p = static_cast<float>(static_cast<double>(t.rate) / 100.0);
         float previous = V;
         for (int i = 0; i <= n; ++i) {
             float dep = 0;
             float value = previous;
             if (static_cast<float>(i) < L) {
-                if (i == 0 && halfFirst) {
+                if (i == 0 && t.halfFirst) {
                     dep = static_cast<float>(static_cast<double>(previous) * (0.5 * static_cast<double>(p)));
                     value = static_cast<float>(static_cast<double>(previous) *
                                                (1.0 - 0.5 * static_cast<double>(p)));
@@ -361,8 +423,33 @@ void DepScheduleDataSource::convertCurrentNodeToTableInfo() {
                 add(i, dep, percentOf(dep, previous), shown);
             previous = value;
         }
+        break;
     }
+    }
+    return rows;
+}
+
+// --- The table ------------------------------------------------------------------------------
+
+void DepScheduleDataSource::setCurrentNode(const NodePtr& node) {
+    currentNode_ = node;
+    convertCurrentNodeToTableInfo();
+}
+
+void DepScheduleDataSource::convertCurrentNodeToTableInfo() {
+    if (!currentNode_)
+        return;
+    beginResetModel();
+    ZVNode& a = *currentNode_;
+    const QString stored = methodOf(a);
+    const QString method = currentMethodName(stored);
+    if (method != stored)
+        a.setObject(Value(method.toStdString()), key::assetDepreciationMethod);
+    tableInfo_ = depreciationSchedule(
+        depreciationTermsOf(a, platform::CalendarDate(platform::Services::clock().now())));
     endResetModel();
+    if (method != stored)
+        Q_EMIT methodRenamed(&a);
 }
 
 const QStringList& DepScheduleDataSource::columnIdentifiers() {

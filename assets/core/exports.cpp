@@ -1,7 +1,8 @@
 #include "assets/core/exports.h"
 
 #include "assets/core/assetdocument.h"
-#include "assets/core/preferences.h"
+#include "assets/core/pictures.h"
+#include "assets/core/treewalks.h"
 #include "platform/cformat.h"
 #include "platform/paths.h"
 #include "platform/propertylist.h"
@@ -40,8 +41,8 @@ QString yesNo(bool b) {
 }
 
 // A number of an entry in its plain text; the entry's neutral 0 when absent.
-QString numberText(const ZVNode& n, const char* key) {
-    const Value v = n.objectForKey(key);
+QString numberText(const ZVNode& n, const std::string& key) {
+    const Value& v = entryOf(n, key);
     return plainNumber(v.isNumber() ? v : floatValue(0));
 }
 
@@ -73,7 +74,7 @@ QString safeFileStem(const QString& id) {
 
 } // namespace
 
-QString compactDate(const ZVNode& node, const char* key) {
+QString compactDate(const ZVNode& node, const std::string& key) {
     auto d = dateOf(node, key);
     return d ? d->toString(QStringLiteral("%Y%m%d")) : QString();
 }
@@ -119,7 +120,7 @@ QString sqlFieldValue(const AssetField& f) {
     return sqlNumber(v);
 }
 
-QString sqlDate(const ZVNode& n, const char* key) {
+QString sqlDate(const ZVNode& n, const std::string& key) {
     const QString d = compactDate(n, key);
     return d.isEmpty() ? QStringLiteral("NULL") : sqlStringLiteral(d);
 }
@@ -136,7 +137,7 @@ QString oneLine(QString text) {
 
 } // namespace
 
-QString sqlScript(const OutlineDatasource& olds, bool includeComments, const Progress& progress) {
+QString sqlScript(const ZVNode& root, bool includeComments, const Progress& progress) {
     static const QStringList fixed = {QStringLiteral("assetID"),
                                       QStringLiteral("assetName"),
                                       QStringLiteral("assetInitialValue"),
@@ -162,7 +163,7 @@ QString sqlScript(const OutlineDatasource& olds, bool includeComments, const Pro
         "\tassetDepreciationLife integer,\n\tassetDepreciationMethod text,\n"
         "\tassetDepreciationConvention text,\n\tassetDepreciationRate numeric(9,2),\n"
         "\tassetSalvageValue numeric(9,2),\n");
-    for (const FieldPair& p : olds.listOfAllUniqueFieldNamesAndMathCodes()) {
+    for (const FieldPair& p : listOfAllUniqueFieldNamesAndMathCodesUnderNode(root)) {
         QString name = p.fieldName;
         if (used.count(name.toLower()))
             name = p.fieldName + QLatin1Char('_') + p.fieldMathCode;
@@ -175,7 +176,7 @@ QString sqlScript(const OutlineDatasource& olds, bool includeComments, const Pro
     }
     out += QStringLiteral("\tassetDisposalDate date,\n\tassetDisposed boolean\n);\n\n");
 
-    const Nodes assets = olds.everyLeafNode();
+    const Nodes assets = everyLeafNodeUnder(root);
     std::set<QString> ids;
     for (std::size_t i = 0; i < assets.size(); ++i) {
         const ZVNode& a = *assets[i];
@@ -194,22 +195,21 @@ QString sqlScript(const OutlineDatasource& olds, bool includeComments, const Pro
         out += QStringLiteral("\t, assetCommencementDate, assetDepreciationLife, assetDepreciationMethod\n");
         out += QStringLiteral("\t, assetDepreciationConvention, assetDepreciationRate, assetSalvageValue\n");
         out += QStringLiteral("\t, assetDisposalDate, assetDisposed\n");
-        QStringList values = {idValue,
-                              sqlStringLiteral(name),
-                              sqlNumber(a.objectForKey(key::assetInitialValue).isNull()
-                                            ? floatValue(0)
-                                            : a.objectForKey(key::assetInitialValue)),
-                              sqlNumber(a.objectForKey(key::assetCurrentValue).isNull()
-                                            ? floatValue(0)
-                                            : a.objectForKey(key::assetCurrentValue)),
-                              sqlDate(a, key::assetCommencementDate),
-                              sqlNumber(floatValue(floatOf(a, key::assetDepreciationLife))),
-                              sqlStringLiteral(methodOf(a)),
-                              sqlStringLiteral(conventionOf(a)),
-                              sqlNumber(floatValue(floatOf(a, key::assetDepreciationRate))),
-                              sqlNumber(floatValue(floatOf(a, key::assetSalvageValue))),
-                              sqlDate(a, key::assetDisposalDate),
-                              sqlStringLiteral(yn(boolOf(a, key::assetDisposed)))};
+        QStringList values = {
+            idValue,
+            sqlStringLiteral(name),
+            sqlNumber(entryOf(a, key::assetInitialValue).isNull() ? floatValue(0)
+                                                                  : entryOf(a, key::assetInitialValue)),
+            sqlNumber(entryOf(a, key::assetCurrentValue).isNull() ? floatValue(0)
+                                                                  : entryOf(a, key::assetCurrentValue)),
+            sqlDate(a, key::assetCommencementDate),
+            sqlNumber(floatValue(floatOf(a, key::assetDepreciationLife))),
+            sqlStringLiteral(methodOf(a)),
+            sqlStringLiteral(conventionOf(a)),
+            sqlNumber(floatValue(floatOf(a, key::assetDepreciationRate))),
+            sqlNumber(floatValue(floatOf(a, key::assetSalvageValue))),
+            sqlDate(a, key::assetDisposalDate),
+            sqlStringLiteral(yn(boolOf(a, key::assetDisposed)))};
         // A column can be named once per statement: a second field of the same name and code on
         // one asset is left out.
         std::set<std::pair<QString, QString>> written;
@@ -254,10 +254,10 @@ std::optional<TextChoice> textChoiceNamed(const QString& title) {
     return std::nullopt;
 }
 
-QString delimitedText(const OutlineDatasource& olds, const QString& lineEnd, const QString& delimiter,
+QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString& delimiter,
                       const Progress& progress) {
     QString out;
-    const Nodes assets = olds.everyLeafNode();
+    const Nodes assets = everyLeafNodeUnder(root);
     for (std::size_t i = 0; i < assets.size(); ++i) {
         const ZVNode& a = *assets[i];
         QStringList values = {idOf(a),
@@ -294,17 +294,17 @@ Value makeDictFromNode(const ZVNode& a) {
             }
         d.emplace_back(key, std::move(v));
     };
-    auto number = [&](const char* k, const char* entry) {
-        const Value v = a.objectForKey(entry);
+    auto number = [&](const char* k, const std::string& entry) {
+        const Value& v = entryOf(a, entry);
         if (v.isNumber())
             put(QString::fromLatin1(k), v.type() == Value::Type::Bool ? Value(v.toBool() ? 1 : 0) : v);
     };
-    auto text = [&](const char* k, const char* entry) {
-        const Value v = a.objectForKey(entry);
+    auto text = [&](const char* k, const std::string& entry) {
+        const Value& v = entryOf(a, entry);
         if (v.type() == Value::Type::String)
             put(QString::fromLatin1(k), v);
     };
-    auto date = [&](const char* k, const char* entry) {
+    auto date = [&](const char* k, const std::string& entry) {
         const QString s = compactDate(a, entry);
         if (!s.isEmpty())
             put(QString::fromLatin1(k), Value(s.toStdString()));
@@ -319,7 +319,7 @@ Value makeDictFromNode(const ZVNode& a) {
     text("Depreciation Convention", key::assetDepreciationConvention);
     number("Depreciation Rate", key::assetDepreciationRate);
     date("Disposal Date", key::assetDisposalDate);
-    if (a.objectForKey(key::assetDisposed).isNumber())
+    if (entryOf(a, key::assetDisposed).isNumber())
         put(QStringLiteral("Disposed"), Value(yn(boolOf(a, key::assetDisposed)).toStdString()));
     number("Salvage Value", key::assetSalvageValue);
     for (const auto& f : fieldsOf(a)) {
@@ -338,8 +338,8 @@ Value makeDictFromNode(const ZVNode& a) {
     return Value(std::move(d));
 }
 
-std::optional<std::string> xmlPropertyList(const OutlineDatasource& olds, const Progress& progress) {
-    const Nodes assets = olds.everyLeafNode();
+std::optional<std::string> xmlPropertyList(const ZVNode& root, const Progress& progress) {
+    const Nodes assets = everyLeafNodeUnder(root);
     if (assets.empty())
         return std::nullopt;
     Value::Array list;
@@ -462,7 +462,7 @@ QString htmlEscape(const QString& text) {
     return out;
 }
 
-QString nodeToHTML(const ZVNode& a) {
+QString nodeToHTML(const ZVNode& a, const QString& fmt) {
     if (!a.isLeaf())
         return {};
     QString page = loadTemplate(QStringLiteral("view_template"));
@@ -472,12 +472,11 @@ QString nodeToHTML(const ZVNode& a) {
         platform::Services::alerts().beep();
         return {};
     }
-    const QString fmt = Preferences::fieldDateFormat();
-    auto displayDate = [&](const char* k) {
+    auto displayDate = [&](const std::string& k) {
         auto d = dateOf(a, k);
         return d ? d->toString(fmt) : QString();
     };
-    auto money = [&](const char* k) { return QString::fromStdString(platform::money(floatOf(a, k))); };
+    auto money = [&](const std::string& k) { return QString::fromStdString(platform::money(floatOf(a, k))); };
     const std::vector<std::pair<const char*, QString>> tags = {
         {"<%assetID%>", idOf(a)},
         {"<%assetName%>", textOf(a, key::itemName)},
@@ -517,8 +516,9 @@ bool writeTiff(const Value& picture, const Value& defaultPicture, const QString&
     return bool(platform::writeFileAtomically(path, bytes));
 }
 
-platform::WriteResult exportHTMLFiles(const OutlineDatasource& olds, const Value& defaultPicture,
-                                      const QString& folder, const Progress& progress) {
+platform::WriteResult exportHTMLFiles(const ZVNode& root, const Value& defaultPicture,
+                                      const QString& dateFormat, const QString& folder,
+                                      const Progress& progress) {
     report(progress, 0);
     const QString exportFolder = folder + QStringLiteral("/Tallymere Export");
     const QString imagesFolder = exportFolder + QStringLiteral("/images");
@@ -537,17 +537,17 @@ platform::WriteResult exportHTMLFiles(const OutlineDatasource& olds, const Value
         platform::Services::alerts().beep();
         problems << QStringLiteral("The folder %1 could not be created.").arg(imagesFolder);
     }
-    const Nodes assets = olds.everyLeafNode();
+    const Nodes assets = everyLeafNodeUnder(root);
     std::set<QString> stems;
     for (std::size_t i = 0; i < assets.size(); ++i) {
         const ZVNode& a = *assets[i];
-        QString page = nodeToHTML(a);
+        QString page = nodeToHTML(a, dateFormat);
         QString stem = safeFileStem(idOf(a));
         // Two assets with one identifier still get a page each.
         for (int n = 2; !stems.insert(stem).second; ++n)
             stem = safeFileStem(idOf(a)) + QLatin1Char('-') + QString::number(n);
         const struct {
-            const char* entry;
+            const std::string& entry;
             const char* prefix;
             const char* tag;
             const char* error;
@@ -562,7 +562,7 @@ platform::WriteResult exportHTMLFiles(const OutlineDatasource& olds, const Value
         for (const auto& p : pictures) {
             const QString path = imagesFolder + QLatin1Char('/') + QString::fromLatin1(p.prefix) + stem +
                                  QStringLiteral(".tif");
-            if (!writeTiff(a.objectForKey(p.entry), defaultPicture, path)) {
+            if (!writeTiff(entryOf(a, p.entry), defaultPicture, path)) {
                 log.write(QString::fromLatin1(p.error));
                 problems << QStringLiteral("The picture %1 could not be written.").arg(path);
             }
@@ -581,10 +581,11 @@ platform::WriteResult exportHTMLFiles(const OutlineDatasource& olds, const Value
     return {};
 }
 
-std::optional<QString> displayAssetInViewer(const ZVNode& a, const Value& defaultPicture) {
+std::optional<QString> displayAssetInViewer(const ZVNode& a, const Value& defaultPicture,
+                                            const QString& dateFormat) {
     if (!a.isLeaf())
         return std::nullopt;
-    QString page = nodeToHTML(a);
+    QString page = nodeToHTML(a, dateFormat);
     const QString folder = dataFolderPath();
     auto& log = platform::Services::log();
     // Each display writes new picture files, so the web view never shows a cached picture; the
@@ -596,7 +597,7 @@ std::optional<QString> displayAssetInViewer(const ZVNode& a, const Value& defaul
     last = stamp;
     const QString time = platform::CalendarDate(stamp).toString(QStringLiteral("%H%M%S%F"));
     const struct {
-        const char* entry;
+        const std::string& entry;
         const char* prefix;
         const char* tag;
         const char* error;
@@ -611,7 +612,7 @@ std::optional<QString> displayAssetInViewer(const ZVNode& a, const Value& defaul
     for (const auto& p : pictures) {
         const QString path =
             folder + QLatin1Char('/') + QString::fromLatin1(p.prefix) + time + QStringLiteral(".tif");
-        if (!writeTiff(a.objectForKey(p.entry), defaultPicture, path))
+        if (!writeTiff(entryOf(a, p.entry), defaultPicture, path))
             log.write(QString::fromLatin1(p.error));
         page.replace(QString::fromLatin1(p.tag), htmlEscape(path));
     }

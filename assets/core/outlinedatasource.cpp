@@ -1,28 +1,45 @@
 #include "assets/core/outlinedatasource.h"
 
-#include "assets/core/preferences.h"
+#include "platform/services.h"
 
-#include <QCollator>
 #include <algorithm>
-#include <map>
 #include <set>
 
 namespace tallymere {
 
 OutlineDatasource::OutlineDatasource(QObject* parent)
-    : QAbstractItemModel(parent), rootNode_(ZVNode::create()) {}
+    : QAbstractItemModel(parent), rootNode_(ZVNode::create()) {
+    totals_.rebuild(rootNode_);
+}
 
 void OutlineDatasource::setRootNode(NodePtr root) {
     beginResetModel();
     rootNode_ = root ? std::move(root) : ZVNode::create();
+    totals_.rebuild(rootNode_);
     selected_.clear();
     dragged_.clear();
     endResetModel();
 }
 
 void OutlineDatasource::reload() {
+    totals_.rebuild(rootNode_);
+    resetModel();
+}
+
+void OutlineDatasource::resetModel() {
     beginResetModel();
     endResetModel();
+}
+
+void OutlineDatasource::assetChanged(const ZVNode& asset) {
+    totals_.assetChanged(asset);
+}
+
+void OutlineDatasource::detach(const NodePtr& node) {
+    const NodePtr parent = node->nodeParent();
+    node->removeFromParent();
+    if (parent)
+        totals_.nodeRemoved(*node, *parent);
 }
 
 // --- Model -----------------------------------------------------------------------------------
@@ -236,7 +253,8 @@ std::pair<NodePtr, std::size_t> OutlineDatasource::targetPosition() const {
 NodePtr OutlineDatasource::insertAtTarget(const NodePtr& node) {
     auto [parent, index] = targetPosition();
     parent->insertChild(node, index);
-    reload();
+    totals_.nodeInserted(*node);
+    resetModel();
     selected_ = {node};
     Q_EMIT selectionChanged(selected_);
     return node;
@@ -246,11 +264,9 @@ NodePtr OutlineDatasource::addBlankGroup() {
     return insertAtTarget(createBlankGroupNode());
 }
 
-NodePtr OutlineDatasource::addBlankAsset(const Value& image) {
-    std::vector<FieldPair> pairs;
-    if (Preferences::addWithExistingFields())
-        pairs = listOfAllUniqueFieldNamesAndMathCodes();
-    return insertAtTarget(createBlankAssetNode(image, pairs));
+NodePtr OutlineDatasource::addBlankAsset(const Value& image, const std::vector<FieldPair>& fields) {
+    return insertAtTarget(
+        createBlankAssetNode(image, platform::CalendarDate(platform::Services::clock().now()), fields));
 }
 
 NodePtr OutlineDatasource::duplicateSelectedAsset() {
@@ -265,9 +281,9 @@ NodePtr OutlineDatasource::duplicateSelectedAsset() {
 
 void OutlineDatasource::deleteSelection() {
     for (const auto& n : selected_)
-        n->removeFromParent();
+        detach(n);
     selected_.clear();
-    reload();
+    resetModel();
     Q_EMIT selectionChanged(selected_);
 }
 
@@ -276,7 +292,7 @@ void OutlineDatasource::sortSelectedGroup() {
     if (!n->isGroup())
         return;
     n->recursiveSortChildren();
-    reload();
+    resetModel();
     Q_EMIT selectionChanged(selected_);
 }
 
@@ -318,6 +334,7 @@ bool OutlineDatasource::acceptDrop(const Drag& drag, ZVNode* item, int index) {
             parent = item->shared_from_this();
             at = 0;
             item->setNodeLeaf(false);
+            totals_.assetChanged(*item);
         }
     } else {
         parent = item ? item->shared_from_this() : rootNode_;
@@ -337,14 +354,16 @@ bool OutlineDatasource::acceptDrop(const Drag& drag, ZVNode* item, int index) {
                 if (pos && static_cast<std::ptrdiff_t>(*pos) < at)
                     --at;
             }
-            n->removeFromParent();
+            source->detach(n);
         }
         at = std::clamp<std::ptrdiff_t>(at, 0, static_cast<std::ptrdiff_t>(parent->numberOfChildren()));
         parent->insertChildren(cover, static_cast<std::size_t>(at));
+        for (const auto& n : cover)
+            totals_.nodeInserted(*n);
         toSelect = cover;
         if (source != this) {
             source->setDraggedNodes({});
-            source->reload();
+            source->resetModel();
         }
     } else if (drag.text) {
         ZVNode::Data data;
@@ -352,235 +371,13 @@ bool OutlineDatasource::acceptDrop(const Drag& drag, ZVNode* item, int index) {
         auto node = ZVNode::nodeWithData(std::move(data), true);
         at = std::clamp<std::ptrdiff_t>(at, 0, static_cast<std::ptrdiff_t>(parent->numberOfChildren()));
         parent->insertChild(node, static_cast<std::size_t>(at));
+        totals_.nodeInserted(*node);
         toSelect = {node};
     }
-    reload();
+    resetModel();
     selected_ = toSelect;
     Q_EMIT selectionChanged(selected_);
     return true;
-}
-
-// --- Walks ---------------------------------------------------------------------------------
-
-void OutlineDatasource::forEachLeaf(const ZVNode* node, const std::function<void(ZVNode&)>& f) {
-    if (!node)
-        return;
-    // An explicit stack: the walk's depth is the tree's, which the program does not choose.
-    std::vector<ZVNode*> stack;
-    for (auto it = node->children().rbegin(); it != node->children().rend(); ++it)
-        stack.push_back(it->get());
-    while (!stack.empty()) {
-        ZVNode* n = stack.back();
-        stack.pop_back();
-        if (n->isLeaf())
-            f(*n);
-        for (auto it = n->children().rbegin(); it != n->children().rend(); ++it)
-            stack.push_back(it->get());
-    }
-}
-
-std::uint32_t OutlineDatasource::totalLeafNodesUnderNode(const ZVNode* node) {
-    std::uint32_t count = 0;
-    forEachLeaf(node, [&](ZVNode&) { ++count; });
-    return count;
-}
-
-std::uint32_t OutlineDatasource::totalCurrentLeafNodesUnderNode(const ZVNode* node) {
-    std::uint32_t count = 0;
-    forEachLeaf(node, [&](ZVNode& a) { count += boolOf(a, key::assetDisposed) ? 0 : 1; });
-    return count;
-}
-
-float OutlineDatasource::totalCurrentLeafNodesValueUnderNode(const ZVNode* node) {
-    float sum = 0;
-    forEachLeaf(node, [&](ZVNode& a) {
-        if (!boolOf(a, key::assetDisposed))
-            sum += floatOf(a, key::assetCurrentValue);
-    });
-    return sum;
-}
-
-float OutlineDatasource::totalDisposedLeafNodesValueUnderNode(const ZVNode* node) {
-    float sum = 0;
-    forEachLeaf(node, [&](ZVNode& a) {
-        if (boolOf(a, key::assetDisposed))
-            sum += floatOf(a, key::assetCurrentValue);
-    });
-    return sum;
-}
-
-float OutlineDatasource::totalLeafNodesInitialValueUnderNode(const ZVNode* node, bool disposed) {
-    float sum = 0;
-    forEachLeaf(node, [&](ZVNode& a) {
-        if (boolOf(a, key::assetDisposed) == disposed)
-            sum += floatOf(a, key::assetInitialValue);
-    });
-    return sum;
-}
-
-std::uint32_t OutlineDatasource::totalLeafNodesWithFieldName(const QString& name) const {
-    std::uint32_t count = 0;
-    forEachLeaf(rootNode_.get(), [&](ZVNode& a) {
-        for (const auto& f : fieldsOf(a))
-            count += f->fieldName() == name ? 1 : 0;
-    });
-    return count;
-}
-
-Nodes OutlineDatasource::everyLeafNodeUnder(const ZVNode* node) {
-    Nodes out;
-    forEachLeaf(node, [&](ZVNode& a) { out.push_back(a.shared_from_this()); });
-    return out;
-}
-
-Nodes OutlineDatasource::everyLeafNode() const {
-    return everyLeafNodeUnder(rootNode_.get());
-}
-
-QStringList OutlineDatasource::listOfAllUniqueFieldNames() const {
-    QStringList names;
-    std::set<QString> seen;
-    forEachLeaf(rootNode_.get(), [&](ZVNode& a) {
-        for (const auto& f : fieldsOf(a))
-            if (seen.insert(f->fieldName()).second)
-                names << f->fieldName();
-    });
-    return names;
-}
-
-QStringList OutlineDatasource::sortedFieldNames() const {
-    QStringList names = listOfAllUniqueFieldNames();
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    return names;
-}
-
-std::vector<FieldPair> OutlineDatasource::listOfAllUniqueFieldNamesAndMathCodesUnderNode(const ZVNode* node) {
-    std::vector<FieldPair> pairs;
-    std::set<std::pair<QString, QString>> seen;
-    forEachLeaf(node, [&](ZVNode& a) {
-        for (const auto& f : fieldsOf(a))
-            if (seen.insert({f->fieldName(), f->fieldMathCode()}).second)
-                pairs.push_back({f->fieldName(), f->fieldMathCode()});
-    });
-    return pairs;
-}
-
-std::vector<FieldPair> OutlineDatasource::listOfAllUniqueFieldNamesAndMathCodes() const {
-    return listOfAllUniqueFieldNamesAndMathCodesUnderNode(rootNode_.get());
-}
-
-QStringList OutlineDatasource::fieldNamesUnderNode(const QString& code, const ZVNode* node) {
-    QStringList names;
-    std::set<QString> seen;
-    forEachLeaf(node, [&](ZVNode& a) {
-        for (const auto& f : fieldsOf(a))
-            if (f->fieldMathCode() == code && seen.insert(f->fieldName()).second)
-                names << f->fieldName();
-    });
-    return names;
-}
-
-Value OutlineDatasource::sumFieldNamed(const QString& code, const QString& name, const ZVNode* node) {
-    const bool isUint = code == QLatin1String("UINT");
-    const bool isInt = code == QLatin1String("INT");
-    // 32-bit sums wrap as the 32-bit machine integers they were; unsigned arithmetic keeps the
-    // wrap defined for both kinds.
-    std::uint32_t integer = 0;
-    float real = 0;
-    forEachLeaf(node, [&](ZVNode& a) {
-        for (const auto& f : fieldsOf(a)) {
-            if (f->fieldMathCode() != code || f->fieldName() != name)
-                continue;
-            const Value& v = f->fieldNumberValue();
-            if (isUint || isInt)
-                integer += static_cast<std::uint32_t>(v.toInteger());
-            else
-                real += static_cast<float>(v.toReal());
-        }
-    });
-    if (isUint)
-        return Value(static_cast<std::int64_t>(integer));
-    if (isInt)
-        return Value(static_cast<std::int64_t>(static_cast<std::int32_t>(integer)));
-    return floatValue(real);
-}
-
-float OutlineDatasource::sumCurrencyFieldNamed(const QString& name, const ZVNode* n) {
-    return static_cast<float>(sumFieldNamed(QStringLiteral("CURRENCY"), name, n).toReal());
-}
-
-std::vector<FieldSummary> OutlineDatasource::listOfAllFieldsWithTotalsUnderNode(const QString& code,
-                                                                                const ZVNode* node) {
-    // One walk for every name of the code: each name's sum adds its fields in the walk's order,
-    // as a walk per name would.
-    const bool isUint = code == QLatin1String("UINT");
-    const bool isInt = code == QLatin1String("INT");
-    std::vector<QString> names;
-    std::map<QString, std::pair<std::uint32_t, float>> sums;
-    forEachLeaf(node, [&](ZVNode& a) {
-        forEachField(a, [&](const AssetField& f) {
-            if (f.fieldMathCode() != code)
-                return;
-            auto [it, added] = sums.try_emplace(f.fieldName(), 0u, 0.0f);
-            if (added)
-                names.push_back(f.fieldName());
-            const Value& v = f.fieldNumberValue();
-            if (isUint || isInt)
-                it->second.first += static_cast<std::uint32_t>(v.toInteger());
-            else
-                it->second.second += static_cast<float>(v.toReal());
-        });
-    });
-    std::vector<FieldSummary> out;
-    out.reserve(names.size());
-    for (const QString& name : names) {
-        const auto& [integer, real] = sums.at(name);
-        if (isUint)
-            out.push_back({name, Value(static_cast<std::int64_t>(integer))});
-        else if (isInt)
-            out.push_back({name, Value(static_cast<std::int64_t>(static_cast<std::int32_t>(integer)))});
-        else
-            out.push_back({name, floatValue(real)});
-    }
-    return out;
-}
-
-// --- Global field changes --------------------------------------------------------------------
-
-void OutlineDatasource::deleteFromAllLeafNodesFieldsWithName(const QString& name) {
-    forEachLeaf(rootNode_.get(), [&](ZVNode& a) {
-        auto fields = fieldsOf(a);
-        const auto removed =
-            std::erase_if(fields, [&](const AssetField::Ptr& f) { return f->fieldName() == name; });
-        if (removed)
-            setFields(a, fields);
-    });
-}
-
-void OutlineDatasource::editFromAllLeafNodesFieldsWithName(const QString& name,
-                                                           const AssetField::Ptr& field) {
-    forEachLeaf(rootNode_.get(), [&](ZVNode& a) {
-        auto fields = fieldsOf(a);
-        bool changed = false;
-        for (auto& f : fields)
-            if (f->fieldName() == name) {
-                f = field;
-                changed = true;
-            }
-        if (changed)
-            setFields(a, fields);
-    });
-}
-
-void OutlineDatasource::addFieldToAllLeafNodes(const QString& name, const Value& value, const QString& code) {
-    auto field = AssetField::fieldWithData(name, value, code);
-    forEachLeaf(rootNode_.get(), [&](ZVNode& a) {
-        auto fields = fieldsOf(a);
-        fields.push_back(field);
-        setFields(a, fields);
-    });
 }
 
 } // namespace tallymere

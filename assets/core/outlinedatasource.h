@@ -1,27 +1,17 @@
 // OutlineDatasource: the document's asset tree as an item model, the edits the document's
 // commands make to it (add, duplicate, delete, sort), the drop rules of the outline, and the
-// walks that count assets, add up their values and collect their user-defined fields. Reports,
-// charts, exports and the field editor take all their figures from these walks. Nothing is
-// cached: every figure is a fresh walk.
+// totals of every group (InventoryTotals), which each of these edits keeps up to date.
 #pragma once
 
-#include "assets/core/records.h"
+#include "assets/core/totals.h"
 
 #include <QAbstractItemModel>
 #include <QMimeData>
 #include <QPointer>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace tallymere {
-
-// A user-defined field's name with its total (field summary record).
-struct FieldSummary {
-    QString fieldName;
-    Value total; // single-precision number, unsigned or signed integer by math code
-    bool operator==(const FieldSummary&) const = default;
-};
 
 class OutlineDatasource;
 
@@ -45,7 +35,15 @@ public:
     explicit OutlineDatasource(QObject* parent = nullptr);
 
     const NodePtr& rootNode() const { return rootNode_; }
-    void setRootNode(NodePtr root); // resets the model
+    void setRootNode(NodePtr root); // resets the model and counts the tree
+
+    // The totals of the tree's groups; of(root) for the whole inventory.
+    const InventoryTotals& totals() const { return totals_; }
+    // An asset's entries or fields were changed: its figures are counted again in every group
+    // above it.
+    void assetChanged(const ZVNode& asset);
+    // Counts the whole tree again (after changes to a great many assets at once).
+    void recount() { totals_.rebuild(rootNode_); }
 
     // --- Model -------------------------------------------------------------------------------
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -82,7 +80,8 @@ public:
     // after the first selected asset, or first at the top without a selection), reloads and
     // selects the new node, which it answers (the window then starts editing its name).
     NodePtr addBlankGroup();
-    NodePtr addBlankAsset(const Value& image);
+    // The new asset gets one empty field for each pair given.
+    NodePtr addBlankAsset(const Value& image, const std::vector<FieldPair>& fields = {});
     NodePtr duplicateSelectedAsset();
     void deleteSelection();
     void sortSelectedGroup();
@@ -107,60 +106,8 @@ public:
     // The plain-text form of dragged nodes: their names, one a line.
     static QString describeNodes(const Nodes& nodes);
 
-    // --- Walks: over the assets under a node, every depth, the node itself excluded (no
-    // assets under an empty node). The members without a node walk the whole tree. ---------
-    static std::uint32_t totalLeafNodesUnderNode(const ZVNode* node);
-    static std::uint32_t totalCurrentLeafNodesUnderNode(const ZVNode* node);
-    static float totalCurrentLeafNodesValueUnderNode(const ZVNode* node);
-    static float totalDisposedLeafNodesValueUnderNode(const ZVNode* node);
-    static float totalLeafNodesInitialValueUnderNode(const ZVNode* node, bool disposed);
-    std::uint32_t totalLeafNodes() const { return totalLeafNodesUnderNode(rootNode_.get()); }
-    std::uint32_t totalCurrentLeafNodes() const { return totalCurrentLeafNodesUnderNode(rootNode_.get()); }
-    float totalCurrentLeafNodesValue() const { return totalCurrentLeafNodesValueUnderNode(rootNode_.get()); }
-    float totalDisposedLeafNodesValue() const {
-        return totalDisposedLeafNodesValueUnderNode(rootNode_.get());
-    }
-    std::uint32_t totalLeafNodesWithFieldName(const QString& name) const;
-    Nodes everyLeafNode() const;
-    static Nodes everyLeafNodeUnder(const ZVNode* node);
-    // Calls f for every asset under node, depth first in outline order.
-    static void forEachLeaf(const ZVNode* node, const std::function<void(ZVNode&)>& f);
-
-    QStringList listOfAllUniqueFieldNames() const;
-    QStringList sortedFieldNames() const;
-    std::vector<FieldPair> listOfAllUniqueFieldNamesAndMathCodes() const;
-    static std::vector<FieldPair> listOfAllUniqueFieldNamesAndMathCodesUnderNode(const ZVNode* node);
-
-    // The math-code family: names of the fields of a code, the sum of one name, and the list of
-    // names with their totals. Sums of "UINT" wrap as unsigned 32-bit, "INT" as signed 32-bit,
-    // the float codes add in single precision.
-    static QStringList fieldNamesUnderNode(const QString& code, const ZVNode* node);
-    static Value sumFieldNamed(const QString& code, const QString& name, const ZVNode* node);
-    static std::vector<FieldSummary> listOfAllFieldsWithTotalsUnderNode(const QString& code,
-                                                                        const ZVNode* node);
-    static QStringList currencyFieldNamesUnderNode(const ZVNode* n) {
-        return fieldNamesUnderNode(QStringLiteral("CURRENCY"), n);
-    }
-    static float sumCurrencyFieldNamed(const QString& name, const ZVNode* n);
-    static std::vector<FieldSummary> listOfAllCurrencyFieldsWithTotalsUnderNode(const ZVNode* n) {
-        return listOfAllFieldsWithTotalsUnderNode(QStringLiteral("CURRENCY"), n);
-    }
-    static std::vector<FieldSummary> listOfAllUINTFieldsWithTotalsUnderNode(const ZVNode* n) {
-        return listOfAllFieldsWithTotalsUnderNode(QStringLiteral("UINT"), n);
-    }
-    static std::vector<FieldSummary> listOfAllINTFieldsWithTotalsUnderNode(const ZVNode* n) {
-        return listOfAllFieldsWithTotalsUnderNode(QStringLiteral("INT"), n);
-    }
-    static std::vector<FieldSummary> listOfAllFLOATFieldsWithTotalsUnderNode(const ZVNode* n) {
-        return listOfAllFieldsWithTotalsUnderNode(QStringLiteral("FLOAT"), n);
-    }
-
-    // --- Global field changes ----------------------------------------------------------------
-    void deleteFromAllLeafNodesFieldsWithName(const QString& name);
-    void editFromAllLeafNodesFieldsWithName(const QString& name, const AssetField::Ptr& field);
-    void addFieldToAllLeafNodes(const QString& name, const Value& value, const QString& code);
-
-    // Reloads the whole outline (after changes made to the tree directly).
+    // Counts the tree anew and reloads the whole outline, after changes made to the tree
+    // directly rather than through the edits above.
     void reload();
 
 Q_SIGNALS:
@@ -171,9 +118,13 @@ Q_SIGNALS:
 
 private:
     NodePtr rootNode_;
+    InventoryTotals totals_;
     Nodes selected_;
     mutable Nodes dragged_;
     NodePtr insertAtTarget(const NodePtr& node);
+    void resetModel();
+    // Takes a node out of its parent, out of the totals of this data source.
+    void detach(const NodePtr& node);
 };
 
 } // namespace tallymere

@@ -1,15 +1,10 @@
 #include "assets/core/preferences.h"
 
-#include <memory>
-
 namespace tallymere {
 
-namespace {
-
-platform::PreferencesStore* g_store = nullptr;
-std::unique_ptr<platform::PreferencesStore> g_own;
-
-} // namespace
+Preferences::Preferences(platform::PreferencesStore& store) : store_(&store) {
+    store.registerDefaults(factoryValues());
+}
 
 const QVariantMap& Preferences::factoryValues() {
     static const QVariantMap values = {
@@ -31,40 +26,24 @@ const QStringList& Preferences::keys() {
     return k;
 }
 
-void Preferences::setStore(platform::PreferencesStore* store) {
-    g_store = store;
-    if (g_store)
-        g_store->registerDefaults(factoryValues());
+bool Preferences::addWithExistingFields() const {
+    return store_->boolValue(QStringLiteral("AddWithExistingFields"));
 }
-
-platform::PreferencesStore& Preferences::store() {
-    if (g_store)
-        return *g_store;
-    if (!g_own) {
-        g_own = std::make_unique<platform::PreferencesStore>(QStringLiteral("Tallymere"));
-        g_own->registerDefaults(factoryValues());
-    }
-    return *g_own;
+bool Preferences::openListDrawer() const {
+    return store_->boolValue(QStringLiteral("OpenListDrawer"));
 }
-
-bool Preferences::addWithExistingFields() {
-    return store().boolValue(QStringLiteral("AddWithExistingFields"));
+QString Preferences::openDocumentOnLaunchOption() const {
+    return store_->stringValue(QStringLiteral("OpenDocumentOnLaunchOption"));
 }
-bool Preferences::openListDrawer() {
-    return store().boolValue(QStringLiteral("OpenListDrawer"));
-}
-QString Preferences::openDocumentOnLaunchOption() {
-    return store().stringValue(QStringLiteral("OpenDocumentOnLaunchOption"));
-}
-QString Preferences::fieldDateFormat() {
-    const QString f = store().stringValue(QStringLiteral("FieldDateFormat"));
+QString Preferences::fieldDateFormat() const {
+    const QString f = store_->stringValue(QStringLiteral("FieldDateFormat"));
     return f.isEmpty() ? QStringLiteral("%d %b %Y") : f;
 }
-bool Preferences::includeCommentsInSQLFiles() {
-    return store().boolValue(QStringLiteral("IncludeCommentsInSQLFiles"));
+bool Preferences::includeCommentsInSQLFiles() const {
+    return store_->boolValue(QStringLiteral("IncludeCommentsInSQLFiles"));
 }
-bool Preferences::newVersionCheckOnStart() {
-    return store().boolValue(QStringLiteral("NewVersionCheckOnStart"));
+bool Preferences::newVersionCheckOnStart() const {
+    return store_->boolValue(QStringLiteral("NewVersionCheckOnStart"));
 }
 
 } // namespace tallymere

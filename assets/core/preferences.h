@@ -1,6 +1,6 @@
-// Preferences: Tallymere's six keys, their types and factory values. The core asks the typed
-// readers for the value in force; the preferences window (later) edits them through the same
-// store, which drops a key equal to its factory value.
+// Tallymere's six preferences, their types and factory values, read from the preferences store
+// the program hands in (the user's own store, or one in memory in tests). The preferences window
+// edits them through the same store, which drops a key equal to its factory value.
 #pragma once
 
 #include "platform/preferences.h"
@@ -13,19 +13,25 @@ namespace tallymere {
 
 class Preferences {
 public:
-    // Uses store from now on (nullptr: the program's own store, created on first use).
-    static void setStore(platform::PreferencesStore* store);
-    static platform::PreferencesStore& store();
+    // Registers the factory values with the store.
+    explicit Preferences(platform::PreferencesStore& store);
 
     static const QVariantMap& factoryValues();
     static const QStringList& keys();
+    // The store of the user's own settings file.
+    static QString programName() { return QStringLiteral("Tallymere"); }
 
-    static bool addWithExistingFields();
-    static bool openListDrawer();
-    static QString openDocumentOnLaunchOption();
-    static QString fieldDateFormat();
-    static bool includeCommentsInSQLFiles();
-    static bool newVersionCheckOnStart();
+    platform::PreferencesStore& store() const { return *store_; }
+
+    bool addWithExistingFields() const;
+    bool openListDrawer() const;
+    QString openDocumentOnLaunchOption() const;
+    QString fieldDateFormat() const;
+    bool includeCommentsInSQLFiles() const;
+    bool newVersionCheckOnStart() const;
+
+private:
+    platform::PreferencesStore* store_;
 };
 
 } // namespace tallymere

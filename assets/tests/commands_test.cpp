@@ -34,7 +34,7 @@ protected:
         press->setObject(Value("Straight Line"), key::assetDepreciationMethod);
         press->setObject(Value("Mid Year"), key::assetDepreciationConvention);
         addField(press, "Serial", Value("P-1"), "STRING");
-        AssetDocument doc;
+        AssetDocument doc(*store);
         doc.rootNode()->insertChildren({group("Shop", {press, group("Shelf", {asset("Jar", 2, 2)})})}, 0);
         path = dir.filePath(QStringLiteral("shop.tallymere"));
         EXPECT_TRUE(doc.saveToFile(path));

@@ -3,14 +3,14 @@
 #pragma once
 
 #include "knowledge/core/lorpost.h"
+#include "knowledge/core/searchindex.h"
+#include "knowledge/core/xmlfile.h"
 
 #include <QAbstractTableModel>
 #include <memory>
 #include <vector>
 
 namespace lorestash {
-
-class ParsedXml;
 
 // The position answered for a record that is not in a list.
 inline constexpr qsizetype kNotFound = 2147483647;
@@ -19,9 +19,9 @@ class LorpostCollection {
 public:
     using List = std::vector<std::unique_ptr<Lorpost>>;
 
-    // Replaces the list by the posts of the file; a missing, unreadable or unparsable file gives
-    // an empty list.
-    void loadDataFromFile(const QString& path);
+    // Replaces the list by the posts of the file. A missing file gives an empty list; a file
+    // that is there but can not be read whole gives an empty list too, and the reason.
+    LoadResult loadDataFromFile(const QString& path);
     // Appends the posts of a parsed file (the "KQPost" elements of its root, in order).
     void parseTree(const ParsedXml& xml);
     // Writes the whole list; an empty text when it was written, otherwise the reason. The list
@@ -33,7 +33,9 @@ public:
     Lorpost* addLorpost(Lorpost post) { return addLorpost(std::make_unique<Lorpost>(std::move(post))); }
     // Removing and replacing hand the old record back, so whoever still shows it can let go of
     // it first.
-    std::unique_ptr<Lorpost> removeLorpost(const Lorpost* post);
+    [[nodiscard]] std::unique_ptr<Lorpost> removeLorpost(const Lorpost* post);
+    // Puts a post at index (the end when index is past it), as when a removal is undone.
+    Lorpost* insertLorpost(qsizetype index, std::unique_ptr<Lorpost> post);
     std::unique_ptr<Lorpost> replaceLorpostAtIndex(qsizetype index, std::unique_ptr<Lorpost> post);
     // The post at index; an index outside the list appends a new empty post and answers it.
     Lorpost* getLorpostAtIndex(qsizetype index);
@@ -48,9 +50,14 @@ public:
     // Grows with every change of the list, so derived figures know when to recount.
     quint64 revision() const { return revision_; }
 
+    // The searched texts of every post, in list order; a post changed in place since it was
+    // indexed is indexed again first.
+    const SearchIndex& searchIndex() const;
+
 private:
     List posts_;
     quint64 revision_ = 0;
+    mutable SearchIndex index_;
 };
 
 // The browse table: columns "topic", "url", "file", "version". The "url" and "file" columns

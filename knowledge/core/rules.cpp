@@ -130,4 +130,19 @@ QString preferenceValueFor(const QString& fieldText) {
     return fieldText.left(fieldText.size() - int(sizeof("Lorestash/") - 1));
 }
 
+BrowseControls browseControls(const OpenWindows& open) {
+    BrowseControls c;
+    if (open.entry && !open.web)
+        c.add = c.editor = false;
+    if (open.view)
+        c.remove = c.view = c.search = c.category = c.editor = false;
+    if (open.removeQuestion)
+        c.remove = c.view = c.editor = c.add = false;
+    if (open.templateEditor)
+        c.editor = false;
+    if (open.web)
+        c.remove = c.view = c.editor = c.web = c.search = false;
+    return c;
+}
+
 } // namespace lorestash

@@ -1,5 +1,7 @@
 #include "loan/document/solverfields.h"
 
+#include "loan/document/archivednumber.h"
+#include "loan/document/programicon.h"
 #include "platform/services.h"
 
 #include <charconv>
@@ -9,18 +11,7 @@ namespace quillo {
 
 namespace {
 
-std::optional<platform::Bytes>& defaultReportImage() {
-    static std::optional<platform::Bytes> image;
-    return image;
-}
-
 const platform::RegisterArchivable<SolverFields> registered("SolverFields");
-
-Number numberFromArchive(const platform::ArchiveValue& v) {
-    if (!v.isNumber())
-        return std::nullopt;
-    return v.toReal();
-}
 
 QString stringFromArchive(const platform::ArchiveValue& v) {
     if (v.type() != platform::ArchiveValue::Type::String)
@@ -57,14 +48,10 @@ platform::ArchiveValue dateToArchive(const std::optional<platform::CalendarDate>
     return platform::ArchiveValue(platform::ArchiveDate{d->secondsSince2001()});
 }
 
-void SolverFields::setDefaultReportImage(std::optional<platform::Bytes> png) {
-    defaultReportImage() = std::move(png);
-}
-
 SolverFields SolverFields::blankSolver(const platform::CalendarDate& now) {
     SolverFields s;
     s.startDate = now;
-    s.reportImage = defaultReportImage();
+    s.reportImage = programIconPng();
     for (Number SolverFields::*f :
          {&SolverFields::g_p, &SolverFields::g_fv, &SolverFields::g_payment, &SolverFields::g_pmt,
           &SolverFields::g_epmt, &SolverFields::g_ir, &SolverFields::g_n, &SolverFields::g_ppy,
@@ -224,7 +211,7 @@ void SolverFields::initWithCoder(platform::KeyedUnarchiver& coder) {
         switch (k.kind) {
         case Kind::Number:
         case Kind::Integer:
-            this->*(k.number) = numberFromArchive(v);
+            this->*(k.number) = archivedNumber(v);
             break;
         case Kind::String:
             this->*(k.string) = stringFromArchive(v);

@@ -127,6 +127,17 @@ TEST_F(CliTest, AlertsAndUsageErrors) {
     EXPECT_TRUE(unsolvable.err.startsWith(QStringLiteral("Unsolvable Values: You may be trying")));
     EXPECT_FALSE(QFile::exists(path("never.quillo")));
 
+    // A rate that comes out undefined is refused the same way, and nothing is saved.
+    const Outcome undefined = quillo(
+        {QStringLiteral("solve"), QStringLiteral("--principal"), QStringLiteral("100000"),
+         QStringLiteral("--period"), QStringLiteral("25"), QStringLiteral("--ppy"), QStringLiteral("12"),
+         QStringLiteral("--payment"), QStringLiteral("1"), QStringLiteral("--tpyic"), QStringLiteral("12"),
+         QStringLiteral("--save"), path("nan.quillo")});
+    EXPECT_EQ(undefined.code, 1);
+    EXPECT_TRUE(undefined.err.startsWith(QStringLiteral("Unsolvable Values: You may be trying")));
+    EXPECT_FALSE(undefined.out.contains(QStringLiteral("nan")));
+    EXPECT_FALSE(QFile::exists(path("nan.quillo")));
+
     EXPECT_EQ(quillo({QStringLiteral("solve"), QStringLiteral("--principal"), QStringLiteral("lots")}).code,
               2);
     EXPECT_EQ(quillo({QStringLiteral("solve"), QStringLiteral("--colour"), QStringLiteral("red")}).code, 2);
@@ -144,6 +155,22 @@ TEST_F(CliTest, AlertsAndUsageErrors) {
         EXPECT_EQ(r.code, 1) << command;
         EXPECT_TRUE(r.err.contains(QStringLiteral("not a Quillo loan document"))) << r.err.toStdString();
     }
+
+    // A keyed archive that holds something else, such as an inventory.
+    QFile other(path("inventory.tallymere"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+        "<key>$archiver</key><string>NSKeyedArchiver</string><key>$version</key><integer>100000</integer>"
+        "<key>$top</key><dict><key>rootNode</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>"
+        "<key>$objects</key><array><string>$null</string><string>a tree</string></array></dict></plist>");
+    other.close();
+    for (const char* command : {"info", "schedule", "report", "totals"}) {
+        const Outcome r = quillo({QString::fromLatin1(command), path("inventory.tallymere")});
+        EXPECT_EQ(r.code, 1) << command;
+        EXPECT_TRUE(r.err.endsWith(QStringLiteral("The file holds no loan.\n"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
 }
 
 TEST_F(CliTest, OpensADocumentWrittenElsewhere) {
@@ -155,6 +182,9 @@ TEST_F(CliTest, OpensADocumentWrittenElsewhere) {
     EXPECT_TRUE(lines.contains(QStringLiteral("principal=100000")));
     EXPECT_TRUE(lines.contains(QStringLiteral("g_payment=12.5")));
     EXPECT_TRUE(lines.contains(QStringLiteral("g_rowPI=223")));
+    // Amounts archived as decimal number objects, in either byte order.
+    EXPECT_TRUE(lines.contains(QStringLiteral("deposit=1234.5")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("loanCosts=-98765432.1")));
     EXPECT_TRUE(lines.contains(QStringLiteral("ld_Lender=First Bank")));
     EXPECT_TRUE(lines.contains(QStringLiteral("history=Solving for Payments:\\n\\n")));
     EXPECT_EQ(lines.back(), QStringLiteral("rows=2"));

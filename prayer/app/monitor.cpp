@@ -117,4 +117,8 @@ void PrayerMonitor::Adhan_MovieStop() {
     Q_EMIT stopCommandEnabled(false);
 }
 
+void PrayerMonitor::Adhan_MovieCallBack() {
+    Q_EMIT stopCommandEnabled(false);
+}
+
 } // namespace salatrix

@@ -2,6 +2,7 @@
 #include "assets/core/fieldeditor.h"
 #include "assets/core/tests/fixture.h"
 #include "assets/core/tests/v1writer.h"
+#include "assets/core/treewalks.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@ QByteArray bytesOf(const std::string& s) {
 }
 
 TEST_F(Document, SavedAndReopenedDocumentIsTheSame) {
-    AssetDocument doc;
+    AssetDocument doc(*store);
     auto shared =
         AssetField::fieldWithData(QStringLiteral("Cost"), floatValue(12.5f), QStringLiteral("CURRENCY"));
     auto a = asset("Lamp", 100, 80);
@@ -29,7 +30,7 @@ TEST_F(Document, SavedAndReopenedDocumentIsTheSame) {
     doc.setDefaultBlankImage(imageValue(builtinImage(QStringLiteral("defaultBlankA"))));
     const QByteArray saved = doc.dataRepresentation();
 
-    AssetDocument back;
+    AssetDocument back(*store);
     QString error;
     ASSERT_TRUE(back.loadDataRepresentation(saved, &error)) << error.toStdString();
     EXPECT_FALSE(back.wasConverted());
@@ -48,7 +49,7 @@ TEST_F(Document, SavedAndReopenedDocumentIsTheSame) {
     EXPECT_EQ(fieldsOf(*a2)[0], fieldsOf(*b2)[0]);
     EXPECT_EQ(toCalendarDate(fieldsOf(*b2)[1]->value()), day(2010, 4, 5));
     EXPECT_EQ(imageBytes(back.defaultBlankImage()), builtinImage(QStringLiteral("defaultBlankA")));
-    EXPECT_EQ(imageBytes(a2->objectForKey(key::assetImageTwo)), builtinImage(QStringLiteral("Clear100")));
+    EXPECT_EQ(imageBytes(entryOf(*a2, key::assetImageTwo)), builtinImage(QStringLiteral("Clear100")));
 }
 
 TEST_F(Document, VersionOneDocumentIsConverted) {
@@ -61,7 +62,7 @@ TEST_F(Document, VersionOneDocumentIsConverted) {
     const int gB = w.group(6, "B");
     w.top("Assets", w.array({a1, a2, stray, a3}));
     w.top("Groups", w.array({gA, gB}));
-    AssetDocument doc;
+    AssetDocument doc(*store);
     QString error;
     ASSERT_TRUE(doc.loadDataRepresentation(bytesOf(w.finish()), &error)) << error.toStdString();
     EXPECT_TRUE(doc.wasConverted());
@@ -102,7 +103,7 @@ TEST_F(Document, VersionOneDocumentIsConverted) {
     EXPECT_EQ(fields[10]->value().toInteger(), 3);
 
     // Saved again, it is an ordinary document.
-    AssetDocument again;
+    AssetDocument again(*store);
     ASSERT_TRUE(again.loadDataRepresentation(doc.dataRepresentation(), &error));
     EXPECT_FALSE(again.wasConverted());
     EXPECT_EQ(again.rootNode()->childAtIndex(1)->numberOfChildren(), 3u);
@@ -112,14 +113,14 @@ TEST_F(Document, VersionOneWithoutGroupsOpensEmpty) {
     V1Writer w;
     w.top("Assets", w.array({w.asset(1, "Sofa", "A", 1, 1, false)}));
     w.top("Groups", w.array({}));
-    AssetDocument doc;
+    AssetDocument doc(*store);
     QString error;
     ASSERT_TRUE(doc.loadDataRepresentation(bytesOf(w.finish()), &error));
     EXPECT_EQ(doc.rootNode()->numberOfChildren(), 0u);
 }
 
 TEST_F(Document, UnreadableFilesAreRefused) {
-    AssetDocument doc;
+    AssetDocument doc(*store);
     QString error;
     EXPECT_FALSE(doc.loadDataRepresentation("not an archive", &error));
     EXPECT_FALSE(error.isEmpty());
@@ -131,7 +132,7 @@ TEST_F(Document, UnreadableFilesAreRefused) {
 
 TEST_F(Document, FileRoundTripAndChangedState) {
     QTemporaryDir dir;
-    AssetDocument doc;
+    AssetDocument doc(*store);
     doc.addAsset();
     EXPECT_TRUE(doc.isDocumentEdited());
     // The first asset gives the document its default picture.
@@ -139,10 +140,10 @@ TEST_F(Document, FileRoundTripAndChangedState) {
     const QString path = dir.filePath(QStringLiteral("home.tallymere"));
     ASSERT_TRUE(doc.saveToFile(path));
     EXPECT_FALSE(doc.isDocumentEdited());
-    AssetDocument back;
+    AssetDocument back(*store);
     QString error;
     ASSERT_TRUE(back.readFromFile(path, &error));
-    EXPECT_EQ(back.olds().totalLeafNodes(), 1u);
+    EXPECT_EQ(totalLeafNodesUnderNode(*back.rootNode()), 1u);
     EXPECT_FALSE(back.readFromFile(dir.filePath(QStringLiteral("missing")), &error));
 }
 
@@ -162,7 +163,7 @@ TEST_F(Document, DataFolderIsMadeAnew) {
 // --- The editor's rules ------------------------------------------------------------------
 
 TEST_F(Document, OlderAssetIsRepairedOnceWhenShown) {
-    AssetDocument doc;
+    AssetDocument doc(*store);
     auto a = asset("Old", 100, 100);
     ZVNode::Data data = a->nodeData();
     data.erase(key::assetSalvageValue);
@@ -170,7 +171,7 @@ TEST_F(Document, OlderAssetIsRepairedOnceWhenShown) {
     data[key::assetDepreciationMethod] = Value("Double Declining");
     a->setNodeData(data);
     doc.rootNode()->insertChild(a, 0);
-    StandardFieldControls c = displayAssetInEditor(*a);
+    StandardFieldControls c = displayAssetInEditor(doc, *a);
     EXPECT_EQ(methodOf(*a), "Declining Balance (200%)");
     c.salvageValue = -5;
     const auto enabling = assetStandardFieldChanged(doc, *a, c);
@@ -184,16 +185,16 @@ TEST_F(Document, OlderAssetIsRepairedOnceWhenShown) {
     EXPECT_FLOAT_EQ(floatOf(*a, key::assetSalvageValue), 0);
     EXPECT_EQ(conventionOf(*a), "None");
     EXPECT_TRUE(enabling.conventionEnabled);
-    c = displayAssetInEditor(*a);
+    c = displayAssetInEditor(doc, *a);
     assetStandardFieldChanged(doc, *a, c);
     EXPECT_EQ(fakes.log.lines.size(), 2);
 }
 
 TEST_F(Document, StandardFieldChangeRecomputesTheCurrentValue) {
-    AssetDocument doc;
+    AssetDocument doc(*store);
     auto a = asset("Car", 1000, 1000);
     doc.rootNode()->insertChild(a, 0);
-    StandardFieldControls c = displayAssetInEditor(*a);
+    StandardFieldControls c = displayAssetInEditor(doc, *a);
     c.method = QStringLiteral("Specified % Per Yr");
     c.rate = 20;
     c.halfFirst = true;
@@ -217,11 +218,12 @@ TEST_F(Document, StandardFieldChangeRecomputesTheCurrentValue) {
 }
 
 TEST_F(Document, GlobalFieldToolsCheckAndAsk) {
-    AssetDocument doc;
+    AssetDocument doc(*store);
     doc.rootNode()->insertChild(group("Only groups"), 0);
     EXPECT_FALSE(globalFieldAdd(doc, QStringLiteral("Serial"), QStringLiteral("STRING")));
     EXPECT_EQ(fakes.alerts.shown.back().title, "No Assets");
     doc.rootNode()->firstChild()->insertChildren({asset("a"), asset("b")}, 0);
+    doc.olds().reload();
 
     EXPECT_FALSE(globalFieldAdd(doc, QString(), QStringLiteral("STRING")));
     EXPECT_EQ(fakes.alerts.shown.back().title, "Invalid Field Name");
@@ -290,7 +292,7 @@ TEST_F(Document, WritesFuzzSeedsWhenAsked) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     };
-    AssetDocument doc;
+    AssetDocument doc(*store);
     auto a = asset("Press", 1000, 887.5f);
     a->setObject(Value("Double Declining"), key::assetDepreciationMethod);
     a->setObject(Value("Mid Quarter"), key::assetDepreciationConvention);
@@ -315,7 +317,7 @@ TEST_F(Document, WritesFuzzSeedsWhenAsked) {
     w.top("Assets", w.array({a1, a2, a3}));
     w.top("Groups", w.array({w.group(5, "A"), w.group(6, "B")}));
     write("version1.xml", QByteArray::fromStdString(w.finish()));
-    AssetDocument converted;
+    AssetDocument converted(*store);
     QString error;
     ASSERT_TRUE(converted.loadDataRepresentation(QByteArray::fromStdString(w.finish()), &error));
     write("version1-converted.bin", converted.dataRepresentation());
@@ -332,9 +334,9 @@ TEST_F(Document, EmptyPictureWellsReceiveTheTransparentPicture) {
     std::array<Value, 3> wells = {imageValue(builtinImage(QStringLiteral("defaultBlankA"))), Value(),
                                   imageValue(platform::Bytes{1, 2, 3})};
     assetImageViewChanged(*a, wells);
-    EXPECT_EQ(imageBytes(a->objectForKey(key::assetImage)), builtinImage(QStringLiteral("defaultBlankA")));
-    EXPECT_EQ(imageBytes(a->objectForKey(key::assetImageTwo)), builtinImage(QStringLiteral("Clear100")));
-    EXPECT_EQ(imageBytes(a->objectForKey(key::assetImageThree)), builtinImage(QStringLiteral("Clear100")));
+    EXPECT_EQ(imageBytes(entryOf(*a, key::assetImage)), builtinImage(QStringLiteral("defaultBlankA")));
+    EXPECT_EQ(imageBytes(entryOf(*a, key::assetImageTwo)), builtinImage(QStringLiteral("Clear100")));
+    EXPECT_EQ(imageBytes(entryOf(*a, key::assetImageThree)), builtinImage(QStringLiteral("Clear100")));
 }
 
 } // namespace
@@ -344,7 +346,7 @@ namespace tallymere::test {
 namespace {
 
 TEST_F(Document, ForeignRecordsInNodeDataAreDropped) {
-    AssetDocument doc;
+    AssetDocument doc(*store);
     auto a = asset("a");
     auto stray = group("stray", {asset("inside")});
     a->setObject(Value(std::static_pointer_cast<platform::Archivable>(stray)), "junk");
@@ -358,14 +360,14 @@ TEST_F(Document, ForeignRecordsInNodeDataAreDropped) {
     const QByteArray saved = doc.dataRepresentation();
     a->setNodeData({}); // the test's own loop
 
-    AssetDocument back;
+    AssetDocument back(*store);
     QString error;
     ASSERT_TRUE(back.loadDataRepresentation(saved, &error)) << error.toStdString();
     auto b = back.rootNode()->firstChild();
-    EXPECT_TRUE(b->objectForKey("junk").isNull());
-    EXPECT_TRUE(b->objectForKey("loop").isNull());
+    EXPECT_TRUE(entryOf(*b, "junk").isNull());
+    EXPECT_TRUE(entryOf(*b, "loop").isNull());
     ASSERT_EQ(fieldsOf(*b).size(), 1u);
-    EXPECT_EQ(b->objectForKey(key::assetFields).toArray().size(), 1u);
+    EXPECT_EQ(entryOf(*b, key::assetFields).toArray().size(), 1u);
     EXPECT_EQ(textOf(*b, key::itemName), "a");
 }
 

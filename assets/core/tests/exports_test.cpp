@@ -45,7 +45,7 @@ protected:
 
 TEST_F(Exports, SqlQuotesNamesAndValues) {
     std::vector<double> seen;
-    const QString sql = sqlScript(olds, true, [&](double p) { seen.push_back(p); });
+    const QString sql = sqlScript(*olds.rootNode(), true, [&](double p) { seen.push_back(p); });
     EXPECT_TRUE(sql.startsWith(QStringLiteral("CREATE TABLE assets (\n\tassetID integer PRIMARY KEY,\n")));
     EXPECT_TRUE(sql.contains(QStringLiteral("\t,'O''Brien'\n")));
     EXPECT_TRUE(sql.contains(QStringLiteral(" : O'Brien\n")));
@@ -57,7 +57,7 @@ TEST_F(Exports, SqlQuotesNamesAndValues) {
     EXPECT_EQ(seen.size(), 4u);
     EXPECT_DOUBLE_EQ(seen[2], 100.0);
     EXPECT_EQ(seen.back(), 0.0);
-    const QString quiet = sqlScript(olds, false);
+    const QString quiet = sqlScript(*olds.rootNode(), false);
     for (const QString& line : quiet.split(QLatin1Char('\n')))
         EXPECT_FALSE(line.startsWith(QStringLiteral("--")));
 }
@@ -71,7 +71,7 @@ TEST_F(Exports, SqlScriptLoadsIntoSQLite) {
     QProcess p;
     p.start(sqlite, {QStringLiteral(":memory:")});
     ASSERT_TRUE(p.waitForStarted());
-    p.write(sqlScript(olds, true).toUtf8());
+    p.write(sqlScript(*olds.rootNode(), true).toUtf8());
     p.write(
         ".mode list\n.separator \"|\" \"#\\n\"\n"
         "SELECT assetName, assetInitialValue, assetDisposed, \"Serial\", \"Cost\", \"Cost_FLOAT\" IS NULL, "
@@ -89,7 +89,7 @@ TEST_F(Exports, SqlScriptLoadsIntoSQLite) {
 }
 
 TEST_F(Exports, DelimitedText) {
-    const QString csv = delimitedText(olds, QStringLiteral("\n"), QStringLiteral(","));
+    const QString csv = delimitedText(*olds.rootNode(), QStringLiteral("\n"), QStringLiteral(","));
     EXPECT_EQ(lineOf(csv, plain, QStringLiteral("\n")),
               QString::fromStdString(plain->nodeID()) + ",Plain,5,5," +
                   compactDate(*plain, key::assetCommencementDate) + ",4,None,None,0," +
@@ -100,7 +100,7 @@ TEST_F(Exports, DelimitedText) {
             ",O'Brien,1000,750,20050301,4,Straight Line,Mid Year,12.5,20101231,N,0,A\"1',10,Y,20040203");
     const auto choice = textChoiceNamed(QStringLiteral("TSV (Dos)"));
     ASSERT_TRUE(choice);
-    const QString tsv = delimitedText(olds, choice->lineEnd, choice->delimiter);
+    const QString tsv = delimitedText(*olds.rootNode(), choice->lineEnd, choice->delimiter);
     EXPECT_EQ(tsv.count(QStringLiteral("\r\n")), 3);
     EXPECT_TRUE(lineOf(tsv, plain, QStringLiteral("\r\n")).contains(QStringLiteral("\tPlain\t5\t")));
     EXPECT_EQ(textChoices().size(), 6u);
@@ -109,9 +109,9 @@ TEST_F(Exports, DelimitedText) {
 
 TEST_F(Exports, XmlPropertyList) {
     OutlineDatasource empty;
-    EXPECT_FALSE(xmlPropertyList(empty));
+    EXPECT_FALSE(xmlPropertyList(*empty.rootNode()));
     addField(plain, "Name", Value("Override"), "STRING");
-    const auto xml = xmlPropertyList(olds);
+    const auto xml = xmlPropertyList(*olds.rootNode());
     ASSERT_TRUE(xml);
     std::string error;
     auto root = platform::plist::read(platform::Bytes(xml->begin(), xml->end()), &error);
@@ -139,11 +139,11 @@ TEST_F(Exports, PagesAreFilledAndEscaped) {
                        "<%Missing%>|<%assetInitialValue%>|<%assetDisposed%>|<%assetImage%>");
     ASSERT_TRUE(saveTemplate(QStringLiteral("view_template"), tpl));
     EXPECT_EQ(
-        nodeToHTML(*obrien),
+        nodeToHTML(*obrien, dateFormat),
         "O&#39;Brien|12.50%|A&quot;1&#39;|$10.00|Yes|03 Feb 2004|<%Missing%>|$1000.00|No|<%assetImage%>");
-    EXPECT_EQ(nodeToHTML(*group("G")), "");
+    EXPECT_EQ(nodeToHTML(*group("G"), dateFormat), "");
     ASSERT_TRUE(saveTemplate(QStringLiteral("view_template"), QString()));
-    EXPECT_EQ(nodeToHTML(*obrien), "");
+    EXPECT_EQ(nodeToHTML(*obrien, dateFormat), "");
     platform::Alert alert;
     EXPECT_FALSE(templateForEditor(QStringLiteral("view_template"), &alert));
     EXPECT_EQ(alert.message, "Could not open the template file. The file is either missing or corrupt.");
@@ -152,7 +152,7 @@ TEST_F(Exports, PagesAreFilledAndEscaped) {
     EXPECT_EQ(fakes.log.lines.back(), "ERROR: displayAssetInViewer: failed to load viewer template");
     EXPECT_EQ(fakes.alerts.beeps, 1);
     QFile::remove(userTemplatePath(QStringLiteral("view_template")));
-    EXPECT_TRUE(nodeToHTML(*obrien).contains(QStringLiteral("<h1>O&#39;Brien</h1>")));
+    EXPECT_TRUE(nodeToHTML(*obrien, dateFormat).contains(QStringLiteral("<h1>O&#39;Brien</h1>")));
     EXPECT_FALSE(saveTemplate(QStringLiteral("../escape"), QStringLiteral("x")));
 }
 
@@ -179,12 +179,13 @@ int tiffCompression(const QByteArray& b) {
 TEST_F(Exports, HtmlFolderIsReplacedEachTime) {
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/Tallymere Export");
-    ASSERT_TRUE(exportHTMLFiles(olds, Value(), dir.path()));
+    ASSERT_TRUE(exportHTMLFiles(*olds.rootNode(), Value(), dateFormat, dir.path()));
     QFile stale(folder + QStringLiteral("/stale.html"));
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
     std::vector<double> seen;
-    ASSERT_TRUE(exportHTMLFiles(olds, Value(), dir.path(), [&](double p) { seen.push_back(p); }));
+    ASSERT_TRUE(exportHTMLFiles(*olds.rootNode(), Value(), dateFormat, dir.path(),
+                                [&](double p) { seen.push_back(p); }));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/stale.html")));
     const QString id = QString::fromStdString(obrien->nodeID());
     QFile page(folder + QLatin1Char('/') + id + QStringLiteral(".html"));
@@ -201,21 +202,21 @@ TEST_F(Exports, HtmlFolderIsReplacedEachTime) {
 TEST_F(Exports, IdentifiersCannotLeaveTheExportFolder) {
     QTemporaryDir dir;
     plain->setNodeID("../../outside");
-    ASSERT_TRUE(exportHTMLFiles(olds, Value(), dir.path()));
+    ASSERT_TRUE(exportHTMLFiles(*olds.rootNode(), Value(), dateFormat, dir.path()));
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/Tallymere Export/______outside.html")));
-    EXPECT_TRUE(sqlScript(olds, true).contains(QStringLiteral("INSERT INTO assets\n")));
-    EXPECT_FALSE(sqlScript(olds, true).contains(QStringLiteral("\t../../outside\n")));
+    EXPECT_TRUE(sqlScript(*olds.rootNode(), true).contains(QStringLiteral("INSERT INTO assets\n")));
+    EXPECT_FALSE(sqlScript(*olds.rootNode(), true).contains(QStringLiteral("\t../../outside\n")));
 }
 
 TEST_F(Exports, ViewerWritesFreshPicturesEachTime) {
     createTemporaryDataDirectory();
-    auto first = displayAssetInViewer(*obrien, Value());
-    auto second = displayAssetInViewer(*obrien, Value());
+    auto first = displayAssetInViewer(*obrien, Value(), dateFormat);
+    auto second = displayAssetInViewer(*obrien, Value(), dateFormat);
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(first->endsWith(QStringLiteral("/asset.html")));
     const QStringList pictures = QDir(dataFolderPath()).entryList({QStringLiteral("aimg*.tif")});
     EXPECT_EQ(pictures.size(), 2);
-    EXPECT_FALSE(displayAssetInViewer(*group("G"), Value()));
+    EXPECT_FALSE(displayAssetInViewer(*group("G"), Value(), dateFormat));
     removeTemporaryDataDirectory();
 }
 

@@ -2,8 +2,9 @@
 // local time), preferences in memory, and small builders of assets and groups.
 #pragma once
 
+#include "assets/core/assetnode.h"
+#include "assets/core/pictures.h"
 #include "assets/core/preferences.h"
-#include "assets/core/records.h"
 #include "platform/fakes/fakes.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,8 @@ namespace tallymere::test {
 
 class InventoryTest : public ::testing::Test {
 protected:
-    InventoryTest() : store(platform::PreferencesStore::inMemory()) { Preferences::setStore(store.get()); }
-    ~InventoryTest() override { Preferences::setStore(nullptr); }
+    // The factory date format of shown dates.
+    static inline const QString dateFormat = QStringLiteral("%d %b %Y");
 
     static platform::CalendarDate day(int y, int m, int d) {
         return platform::CalendarDate::fromLocal(y, m, d);
@@ -22,13 +23,14 @@ protected:
 
     // An asset with the standard entries of a new one and the given name and values.
     static NodePtr asset(const char* name, float initial = 0, float current = 0, bool disposed = false) {
-        auto a = createBlankAssetNode(imageValue(builtinImage(QStringLiteral("Clear100"))));
+        auto a = createBlankAssetNode(imageValue(builtinImage(QStringLiteral("Clear100"))), now());
         a->setObject(Value(name), key::itemName);
         a->setObject(floatValue(initial), key::assetInitialValue);
         a->setObject(floatValue(current), key::assetCurrentValue);
         a->setObject(Value(disposed), key::assetDisposed);
         return a;
     }
+    static platform::CalendarDate now() { return platform::CalendarDate(platform::Services::clock().now()); }
     static NodePtr group(const char* name, const Nodes& children = {}) {
         auto g = createBlankGroupNode();
         g->setObject(Value(name), key::itemName);
@@ -43,7 +45,8 @@ protected:
     }
 
     platform::fakes::ScopedFakes fakes;
-    std::unique_ptr<platform::PreferencesStore> store;
+    std::unique_ptr<platform::PreferencesStore> store = platform::PreferencesStore::inMemory();
+    Preferences prefs{*store};
 };
 
 } // namespace tallymere::test

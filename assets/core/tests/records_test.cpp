@@ -22,16 +22,16 @@ public:
 using Records = InventoryTest;
 
 TEST_F(Records, NewAssetHasTheStandardEntriesAndNoFields) {
-    auto a = createBlankAssetNode(imageValue(builtinImage(QStringLiteral("Clear100"))));
+    auto a = createBlankAssetNode(imageValue(builtinImage(QStringLiteral("Clear100"))), now());
     EXPECT_TRUE(a->isLeaf());
     EXPECT_EQ(textOf(*a, key::itemName), "New Asset");
     EXPECT_EQ(floatOf(*a, key::assetDepreciationLife), 4.0f);
     EXPECT_EQ(methodOf(*a), "None");
-    EXPECT_TRUE(a->objectForKey(key::assetDepreciationConvention).isNull());
+    EXPECT_TRUE(entryOf(*a, key::assetDepreciationConvention).isNull());
     EXPECT_EQ(conventionOf(*a), "None");
     EXPECT_EQ(dateOf(*a, key::assetCommencementDate)->toDateTime(), fakes.clock.time);
     EXPECT_TRUE(fieldsOf(*a).empty());
-    EXPECT_TRUE(holdsImage(a->objectForKey(key::assetImageThree)));
+    EXPECT_TRUE(holdsImage(a->nodeData().at(key::assetImageThree)));
     auto g = createBlankGroupNode();
     EXPECT_TRUE(g->isGroup());
     EXPECT_EQ(textOf(*g, key::itemName), "New Group");
@@ -134,7 +134,7 @@ TEST_F(Records, FieldCodingKeepsEverySlot) {
     EXPECT_EQ(toCalendarDate(fields[1]->fieldDateValue()), day(2020, 5, 6));
     EXPECT_TRUE(fields[2]->value().isNull());
     EXPECT_EQ(fields[2]->fieldMathCode(), "INT");
-    EXPECT_TRUE(holdsImage(back->objectForKey(key::assetImage)));
+    EXPECT_TRUE(holdsImage(back->nodeData().at(key::assetImage)));
 }
 
 TEST_F(Records, WholeYearsCountOnlyCompletedYears) {

@@ -1,5 +1,6 @@
 #include "assets/core/outlinedatasource.h"
 #include "assets/core/tests/fixture.h"
+#include "assets/core/treewalks.h"
 
 #include <QAbstractItemModelTester>
 
@@ -39,17 +40,14 @@ TEST_F(Tree, NewNodesLandAtTheTargetPosition) {
     EXPECT_TRUE(olds.selectedNodes().empty());
 }
 
-TEST_F(Tree, NewAssetGetsEveryFieldPairInUse) {
-    auto a = asset("A");
-    addField(a, "Serial", Value("1"), "STRING");
-    addField(a, "Qty", Value(2), "INT");
-    olds.rootNode()->insertChild(a, 0);
-    auto b = olds.addBlankAsset(Value());
+TEST_F(Tree, NewAssetGetsTheFieldPairsGiven) {
+    auto b = olds.addBlankAsset(Value(), {{QStringLiteral("Serial"), QStringLiteral("STRING")},
+                                          {QStringLiteral("Qty"), QStringLiteral("INT")}});
     const auto fields = fieldsOf(*b);
     ASSERT_EQ(fields.size(), 2u);
     for (const auto& f : fields)
         EXPECT_TRUE(f->value().isNull());
-    store->setBool(QStringLiteral("AddWithExistingFields"), false);
+    EXPECT_EQ(fields[1]->mathCode(), MathCode::Int);
     EXPECT_TRUE(fieldsOf(*olds.addBlankAsset(Value())).empty());
 }
 
@@ -122,13 +120,14 @@ TEST_F(Tree, CountsAndTotals) {
     auto sub = group("Sub", {asset("s1", 10, 5), asset("s2", 20, 15, true), asset("s3", 30, 25)});
     auto g = group("G", {asset("a1", 1, 1), asset("a2", 2, 2), sub});
     olds.rootNode()->insertChild(g, 0);
-    EXPECT_EQ(OutlineDatasource::totalLeafNodesUnderNode(g.get()), 5u);
+    const ZVNode& root = *olds.rootNode();
+    EXPECT_EQ(totalLeafNodesUnderNode(*g), 5u);
     EXPECT_EQ(OutlineDatasource::infoText(*g), "3 assets");
-    EXPECT_EQ(OutlineDatasource::totalLeafNodesUnderNode(g->firstChild().get()), 0u);
-    EXPECT_EQ(olds.totalCurrentLeafNodes(), 4u);
-    EXPECT_FLOAT_EQ(olds.totalCurrentLeafNodesValue(), 33);
-    EXPECT_FLOAT_EQ(olds.totalDisposedLeafNodesValue(), 15);
-    EXPECT_FLOAT_EQ(OutlineDatasource::totalLeafNodesInitialValueUnderNode(g.get(), false), 43);
+    EXPECT_EQ(totalLeafNodesUnderNode(*g->firstChild()), 0u);
+    EXPECT_EQ(totalCurrentLeafNodesUnderNode(root), 4u);
+    EXPECT_FLOAT_EQ(totalCurrentLeafNodesValueUnderNode(root), 33);
+    EXPECT_FLOAT_EQ(totalDisposedLeafNodesValueUnderNode(root), 15);
+    EXPECT_FLOAT_EQ(totalLeafNodesInitialValueUnderNode(*g, false), 43);
     EXPECT_EQ(OutlineDatasource::nameText(*ZVNode::nodeWithData({}, true)), "<untiltled asset>");
     EXPECT_EQ(OutlineDatasource::nameText(*ZVNode::nodeWithData({}, false)), "Untitled Group");
 }
@@ -143,19 +142,18 @@ TEST_F(Tree, FieldFamiliesByMathCode) {
     addField(a, "Delta", Value(2147483647), "INT");
     addField(b, "Delta", Value(1), "INT");
     olds.rootNode()->insertChildren({a, b}, 0);
-    const ZVNode* root = olds.rootNode().get();
-    EXPECT_EQ(OutlineDatasource::listOfAllCurrencyFieldsWithTotalsUnderNode(root),
+    const ZVNode& root = *olds.rootNode();
+    EXPECT_EQ(listOfAllFieldsWithTotalsUnderNode(MathCode::Currency, root),
               (std::vector<FieldSummary>{{"Cost", floatValue(10)}}));
-    EXPECT_EQ(OutlineDatasource::listOfAllFLOATFieldsWithTotalsUnderNode(root),
+    EXPECT_EQ(listOfAllFieldsWithTotalsUnderNode(MathCode::Float, root),
               (std::vector<FieldSummary>{{"Cost", floatValue(5)}}));
-    EXPECT_EQ(olds.listOfAllUniqueFieldNames().count(QStringLiteral("Cost")), 1);
-    EXPECT_EQ(olds.listOfAllUniqueFieldNamesAndMathCodes().size(), 4u);
+    EXPECT_EQ(listOfAllUniqueFieldNames(root).count(QStringLiteral("Cost")), 1);
+    EXPECT_EQ(listOfAllUniqueFieldNamesAndMathCodesUnderNode(root).size(), 4u);
     // 32-bit sums wrap as they always did.
-    EXPECT_EQ(OutlineDatasource::listOfAllUINTFieldsWithTotalsUnderNode(root)[0].total.toInteger(),
+    EXPECT_EQ(listOfAllFieldsWithTotalsUnderNode(MathCode::UInt, root)[0].total.toInteger(),
               (4000000000LL + 400000000LL) % 4294967296LL);
-    EXPECT_EQ(OutlineDatasource::listOfAllINTFieldsWithTotalsUnderNode(root)[0].total.toInteger(),
-              -2147483648LL);
-    EXPECT_EQ(olds.sortedFieldNames(), (QStringList{"Cost", "Count", "Delta"}));
+    EXPECT_EQ(listOfAllFieldsWithTotalsUnderNode(MathCode::Int, root)[0].total.toInteger(), -2147483648LL);
+    EXPECT_EQ(sortedFieldNames(root), (QStringList{"Cost", "Count", "Delta"}));
 }
 
 TEST_F(Tree, GlobalFieldChanges) {
@@ -164,12 +162,14 @@ TEST_F(Tree, GlobalFieldChanges) {
     addField(a, "Note", Value("2"), "STRING");
     addField(a, "Size", Value("3"), "STRING");
     olds.rootNode()->insertChild(group("G", {a}), 0);
-    EXPECT_EQ(olds.totalLeafNodesWithFieldName(QStringLiteral("Note")), 2u);
-    olds.editFromAllLeafNodesFieldsWithName(
-        QStringLiteral("Size"),
+    ZVNode& root = *olds.rootNode();
+    EXPECT_EQ(totalLeafNodesWithFieldName(root, QStringLiteral("Note")), 2u);
+    editFromAllLeafNodesFieldsWithName(
+        root, QStringLiteral("Size"),
         AssetField::fieldWithData(QStringLiteral("Dim"), Value(7), QStringLiteral("INT")));
     EXPECT_EQ(fieldsOf(*a)[2]->fieldName(), "Dim");
-    olds.deleteFromAllLeafNodesFieldsWithName(QStringLiteral("Note"));
+    EXPECT_EQ(deleteFromAllLeafNodesFieldsWithName(root, QStringLiteral("Note")),
+              std::vector<ZVNode*>{a.get()});
     ASSERT_EQ(fieldsOf(*a).size(), 1u);
     EXPECT_EQ(fieldsOf(*a)[0]->fieldName(), "Dim");
 }

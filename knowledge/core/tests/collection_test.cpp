@@ -88,14 +88,101 @@ TEST(LorpostCollection, FailedSaveSaysWhyAndKeepsTheOldFile) {
 TEST(LorpostCollection, MissingOrDamagedFilesGiveNoPosts) {
     QTemporaryDir dir;
     LorpostCollection c;
-    c.loadDataFromFile(dir.filePath(QStringLiteral("absent.xml")));
+    // No file yet is a knowledge base without posts, and no error.
+    LoadResult r = c.loadDataFromFile(dir.filePath(QStringLiteral("absent.xml")));
+    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.stamp.exists);
     EXPECT_EQ(c.getCollectionSize(), 0);
-    const QString path = dir.filePath(QStringLiteral("bad.xml"));
-    ASSERT_TRUE(test::writeBytes(path, QByteArray("\xFE\xFF\x00<\x00L", 6)));
-    c.loadDataFromFile(path);
-    EXPECT_EQ(c.getCollectionSize(), 0);
-    c.loadDataFromFile(dir.path()); // a folder
-    EXPECT_EQ(c.getCollectionSize(), 0);
+
+    LorpostCollection many;
+    for (int i = 0; i < 30; ++i)
+        many.addLorpost(makePost(QStringLiteral("post %1").arg(i),
+                                 QStringLiteral("200503121430%1").arg(i, 2, 10, QLatin1Char('0'))));
+    const QByteArray whole = encodeUtf16BigEndian(many.fileText());
+    QByteArray middle = whole;
+    middle.replace(whole.size() / 2, 6, QByteArray("\x00<\x00/\x00>", 6));
+
+    // Every file that is there but can not be read whole is an error that names the file and
+    // the reason; no post of it is taken for the whole knowledge base.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } damaged[] = {
+        {"empty", QByteArray(), "it is empty"},
+        {"cut by 40 bytes", whole.left(whole.size() - 40), "it is cut short"},
+        {"cut inside a character", whole.left(whole.size() - 1), "cut short in the middle of a character"},
+        {"garbage inside", middle, "it is damaged"},
+        {"another root", "<Notes><KQPost><topic>t</topic></KQPost></Notes>",
+         "not a Lorestash file (its first element is <Notes>)"},
+        {"no element", "just text", "it holds no element"},
+        {"not UTF-8", "<Lorestash><KQPost><topic>caf\xE9</topic></KQPost></Lorestash>", "not valid UTF-8"},
+    };
+    for (const auto& d : damaged) {
+        const QString path = dir.filePath(QString::fromLatin1(d.name));
+        ASSERT_TRUE(test::writeBytes(path, d.bytes));
+        r = c.loadDataFromFile(path);
+        EXPECT_FALSE(r.ok) << d.name;
+        EXPECT_EQ(c.getCollectionSize(), 0) << d.name;
+        EXPECT_TRUE(r.error.startsWith(QLatin1Char('"') + path + QStringLiteral("\" can not be read: ")))
+            << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromLatin1(d.reason)))
+            << d.name << ": " << r.error.toStdString();
+    }
+
+    r = c.loadDataFromFile(dir.path());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("it is a folder"))) << r.error.toStdString();
+
+    // Too large to read: a sparse file costs no disk.
+    const QString huge = dir.filePath(QStringLiteral("huge.xml"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kMaxFileBytes + 1));
+    }
+    r = c.loadDataFromFile(huge);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("larger than 1024 MB"))) << r.error.toStdString();
+
+    // The same bytes whole read as they were written.
+    const QString good = dir.filePath(QStringLiteral("good.xml"));
+    ASSERT_TRUE(test::writeBytes(good, whole));
+    r = c.loadDataFromFile(good);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(c.getCollectionSize(), 30);
+}
+
+TEST(LorpostCollection, WhatCanBeSavedOfADamagedFile) {
+    LorpostCollection many;
+    for (int i = 0; i < 20; ++i)
+        many.addLorpost(makePost(QStringLiteral("post %1").arg(i)));
+    const QByteArray whole = encodeUtf16BigEndian(many.fileText());
+    const QString text = many.fileText();
+    const qsizetype tenth = text.indexOf(QStringLiteral("post 10<")); // inside the eleventh post
+    QByteArray damagedInside = whole;
+    damagedInside.replace(2 + 2 * tenth, 4, QByteArray("\x00<\x00<", 4));
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        qsizetype kept;
+    } cases[] = {
+        {"cut by 40 bytes", whole.left(whole.size() - 40), 19},
+        {"cut after the root's start", encodeUtf16BigEndian(kEnvelopeStart), 0},
+        {"damaged in the eleventh post", damagedInside, 10},
+    };
+    for (const auto& c : cases) {
+        const auto xml = salvage(c.bytes, "KQPost");
+        ASSERT_TRUE(xml) << c.name;
+        LorpostCollection saved;
+        saved.parseTree(*xml);
+        ASSERT_EQ(saved.getCollectionSize(), c.kept) << c.name;
+        for (qsizetype i = 0; i < c.kept; ++i)
+            EXPECT_EQ(saved.getLorpostAtIndex(i)->fields(), many.getLorpostAtIndex(i)->fields()) << c.name;
+    }
+    EXPECT_FALSE(salvage(QByteArray(), "KQPost"));
+    EXPECT_FALSE(salvage(QByteArray("<Notes>"), "KQPost"));
 }
 
 TEST(LorpostCollection, ListOperations) {
@@ -179,8 +266,10 @@ TEST(MallCollection, WritesReadsAndFinds) {
         store.getMallAtIndex(0)->getXMLString(),
         QStringLiteral(
             "\t<TPost>\n\t\t<TName>A&amp;B</TName>\n\t\t<TContents>x &lt; y</TContents>\n\t</TPost>\n"));
-    // Held so its address is not handed to a mall of the collection read back below.
+    // The removed template stays alive while it is held, so the look-up below compares against
+    // a live record and not freed memory.
     const std::unique_ptr<Mall> removed = store.removeMall(second);
+    EXPECT_EQ(removed.get(), second);
     const QString path = dir.filePath(QStringLiteral("Lorestash/Templates.xml"));
     ASSERT_EQ(store.saveDataToFile(path), QString());
 

@@ -204,10 +204,11 @@ TEST_F(KnowledgeBaseTest, FailedSaveIsReported) {
     const Result r = kb.publish({"C", "t", "", "", "", "b"});
     EXPECT_EQ(r.status, Result::Status::Failed);
     EXPECT_TRUE(r.reason.contains(QStringLiteral("does not exist"))) << r.reason.toStdString();
-    // The post stays in memory, so it is still shown.
-    EXPECT_EQ(kb.matchCount(), 1);
+    // A post that is not in the file is not shown either: the window keeps the input instead.
+    EXPECT_EQ(kb.matchCount(), 0);
+    EXPECT_EQ(r.post, nullptr);
     EXPECT_EQ(kb.addTemplate(QStringLiteral("n"), QStringLiteral("c")).status, Result::Status::Failed);
-    EXPECT_EQ(kb.remove(r.post).status, Result::Status::Failed);
+    EXPECT_EQ(kb.templateStore().getCollectionSize(), 0);
 }
 
 TEST_F(KnowledgeBaseTest, RemovingKeepsTheAttachmentWhenTheFileIsNotWritten) {
@@ -224,15 +225,20 @@ TEST_F(KnowledgeBaseTest, RemovingKeepsTheAttachmentWhenTheFileIsNotWritten) {
 }
 
 TEST_F(KnowledgeBaseTest, BookmarksAndDownloads) {
-    const Result book = kb.publishBookmark({"Web", "A page", "", "http://x.org", "page", "b"});
+    const Result book = kb.publishBookmark({"Web", "A page", "", "http://x.org", "page", "b"}, "%PDF-1.4");
     ASSERT_TRUE(book.done());
     EXPECT_EQ(book.post->getFile(), QStringLiteral("page.pdf"));
-    EXPECT_TRUE(QFileInfo(QFileInfo(kb.attachmentPath(*book.post)).path()).isDir());
-    EXPECT_EQ(kb.publishBookmark({"Web", "t", "", "", "p", "b"}).status, Result::Status::Refused);
+    EXPECT_EQ(test::fileBytes(kb.attachmentPath(*book.post)), QByteArray("%PDF-1.4"));
+    EXPECT_EQ(kb.publishBookmark({"Web", "t", "", "", "p", "b"}, "%PDF").status, Result::Status::Refused);
+    // Without a file name no page is stored.
+    fakes.clock.time = fakes.clock.time.addSecs(10);
+    const Result plain = kb.publishBookmark({"Web", "B page", "", "http://y.org", "", "b"}, "%PDF");
+    ASSERT_TRUE(plain.done());
+    EXPECT_FALSE(QFileInfo::exists(kb.attachmentPath(*plain.post)));
 
     EXPECT_EQ(kb.publishDownload({"Web", "t", "", "", "f.zip", "b"}, path(QStringLiteral("none"))).status,
               Result::Status::Failed);
-    EXPECT_EQ(kb.postCollection().getCollectionSize(), 1);
+    EXPECT_EQ(kb.postCollection().getCollectionSize(), 2);
     const QString downloaded = path(QStringLiteral("download"));
     ASSERT_TRUE(test::writeBytes(downloaded, "zip"));
     const Result down = kb.publishDownload({"Web", "t", "", "", "f.zip", "b"}, downloaded);
@@ -319,4 +325,163 @@ TEST_F(KnowledgeBaseTest, AttachmentButtonOfTheViewWindow) {
     EXPECT_TRUE(kb.addAttachment(id, source).done());
     EXPECT_EQ(test::fileBytes(kb.attachmentPath(*r.post)), QByteArray("v2"));
     EXPECT_EQ(kb.addAttachment(id, path(QStringLiteral("absent"))).status, Result::Status::Failed);
+}
+
+TEST_F(KnowledgeBaseTest, ADamagedKnowledgeBaseIsNeverWrittenOver) {
+    LorpostCollection thousand;
+    for (int i = 0; i < 1000; ++i) {
+        auto p = std::make_unique<Lorpost>();
+        p->setFields({"C", QStringLiteral("post %1").arg(i), "", "", "", "b"});
+        p->setDate(platform::CalendarDate::fromLocal(2005, 3, 12, 10, i / 60, i % 60, 0, kIdentifierFormat));
+        thousand.addLorpost(std::move(p));
+    }
+    const QString file = path(QStringLiteral("Lorestash/Lorestash.xml"));
+    ASSERT_EQ(thousand.saveDataToFile(file), QString());
+    QByteArray bytes = test::fileBytes(file);
+    bytes.chop(40);
+    ASSERT_TRUE(test::writeBytes(file, bytes));
+
+    kb.reload();
+    EXPECT_TRUE(kb.postsLoadError().contains(QStringLiteral("it is cut short")))
+        << kb.postsLoadError().toStdString();
+    EXPECT_TRUE(kb.postsLoadError().contains(file));
+    const Result r = kb.publish({"C", "new", "", "", "", "b"});
+    EXPECT_EQ(r.status, Result::Status::Failed);
+    EXPECT_TRUE(r.reason.contains(QStringLiteral("it is cut short"))) << r.reason.toStdString();
+    EXPECT_EQ(test::fileBytes(file), bytes);
+    EXPECT_TRUE(kb.backups().isEmpty());
+    // The template file is another file: it can still be changed.
+    EXPECT_TRUE(kb.addTemplate(QStringLiteral("T"), QStringLiteral("c")).done());
+
+    // Recovering keeps the damaged file as it was, then keeps every post before the damage.
+    const Result recovered = kb.recoverDamaged();
+    ASSERT_TRUE(recovered.done()) << recovered.reason.toStdString();
+    EXPECT_TRUE(recovered.reason.contains(QStringLiteral("999 posts"))) << recovered.reason.toStdString();
+    const QStringList damaged =
+        QDir(path(QStringLiteral("Lorestash/backups"))).entryList({QStringLiteral("Damaged-*")}, QDir::Files);
+    ASSERT_EQ(damaged.size(), 1);
+    EXPECT_EQ(test::fileBytes(path(QStringLiteral("Lorestash/backups/")) + damaged[0]), bytes);
+    EXPECT_TRUE(kb.postsLoadError().isEmpty());
+    EXPECT_EQ(kb.postCollection().getCollectionSize(), 999);
+    EXPECT_TRUE(kb.publish({"C", "new", "", "", "", "b"}).done());
+    EXPECT_EQ(onDisk().getCollectionSize(), 1000);
+    EXPECT_EQ(kb.templateStore().getCollectionSize(), 1);
+}
+
+TEST_F(KnowledgeBaseTest, EverySaveKeepsABackupAndOneCanBeRestored) {
+    for (int i = 0; i < 12; ++i)
+        publish(QStringLiteral("C"), QStringLiteral("t%1").arg(i));
+    const QStringList backups = kb.backups();
+    ASSERT_EQ(backups.size(), KnowledgeBase::kBackupsKept);
+    // Newest first: the newest holds the knowledge base before the last post, 11 posts.
+    const auto postsIn = [](const QString& file) {
+        LorpostCollection c;
+        EXPECT_TRUE(c.loadDataFromFile(file).ok);
+        return c.getCollectionSize();
+    };
+    EXPECT_EQ(postsIn(backups.first()), 11);
+    EXPECT_EQ(postsIn(backups.last()), 2);
+
+    ASSERT_TRUE(kb.restoreBackup(backups.last()).done());
+    EXPECT_EQ(kb.postCollection().getCollectionSize(), 2);
+    EXPECT_EQ(onDisk().getCollectionSize(), 2);
+    // What the restore replaced is the newest backup now.
+    EXPECT_EQ(postsIn(kb.backups().first()), 12);
+
+    // A damaged backup is not restored.
+    const QString bad = path(QStringLiteral("bad.xml"));
+    ASSERT_TRUE(test::writeBytes(bad, "<Lorestash><KQPost>"));
+    const Result refused = kb.restoreBackup(bad);
+    EXPECT_EQ(refused.status, Result::Status::Failed);
+    EXPECT_TRUE(refused.reason.contains(QStringLiteral("can not be read"))) << refused.reason.toStdString();
+    EXPECT_EQ(onDisk().getCollectionSize(), 2);
+}
+
+TEST_F(KnowledgeBaseTest, AnotherProgramsChangesAreReadBeforeChanging) {
+    KnowledgeBase other{*prefs};
+    other.setLoadAndSavePathOverride(dir.path() + QLatin1Char('/'));
+    other.reload();
+    Lorpost* mine = publish(QStringLiteral("C"), QStringLiteral("mine"));
+    const QString mineId = mine->identifier();
+    // The other program read the folder before; its post joins mine instead of replacing it,
+    // and gets the next identifier.
+    const Result theirs = other.publish({"C", "theirs", "", "", "", "b"});
+    ASSERT_TRUE(theirs.done());
+    EXPECT_NE(theirs.post->identifier(), mineId);
+    EXPECT_EQ(onDisk().getCollectionSize(), 2);
+
+    // The other program edits my post; my window still shows the old text, so my edit of it is
+    // refused rather than undoing theirs.
+    const Result edited = other.update(other.findPost(mineId), {"C", "edited", "", "", "", "b"});
+    ASSERT_TRUE(edited.done());
+    Lorpost* shown = kb.findPost(mineId);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getTopic(), QStringLiteral("mine"));
+    EXPECT_EQ(kb.update(shown, {"C", "overwritten", "", "", "", "b"}).status, Result::Status::Refused);
+    EXPECT_EQ(kb.findPost(mineId)->getTopic(), QStringLiteral("edited"));
+    EXPECT_EQ(shownTopics(), (QStringList{"edited", "theirs"}));
+
+    // While another process holds the lock, a change waits a little, then says why.
+    platform::FileLock held(path(QStringLiteral("Lorestash/Lorestash.xml")));
+    ASSERT_TRUE(held.lock());
+    kb.setLockWait(std::chrono::milliseconds(50));
+    const Result waited = kb.publish({"C", "later", "", "", "", "b"});
+    EXPECT_EQ(waited.status, Result::Status::Failed);
+    EXPECT_TRUE(waited.reason.contains(QStringLiteral("is being changed by another program")))
+        << waited.reason.toStdString();
+    held.unlock();
+    EXPECT_TRUE(kb.publish({"C", "later", "", "", "", "b"}).done());
+    EXPECT_EQ(onDisk().getCollectionSize(), 3);
+}
+
+TEST_F(KnowledgeBaseTest, TheSearchIndexFindsWhatATestOfEveryPostFinds) {
+    // Posts of a few letters, with upper case, non-ASCII letters, a NUL, half of a surrogate
+    // pair and emoji, searched for texts made of the same letters: the table shows exactly the
+    // posts whose lower-case fields hold the text, through publishing, editing and removing.
+    const QStringList pieces{
+        "a", "B", "é", "É", "ß", "\U0001F600", QString(QChar(u'\0')), QString(QChar(char16_t(0xD83D))),
+        "x", " ", "İ", "\n"};
+    quint32 seed = 99;
+    const auto word = [&](int length) {
+        QString w;
+        for (int i = 0; i < length; ++i)
+            w += pieces[int((seed = seed * 1664525u + 1013904223u) >> 16) % pieces.size()];
+        return w;
+    };
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(
+            kb.publish({i % 3 ? "C" : "D", "t" + word(3), word(2), word(2), word(1), "b" + word(6)}).done());
+    const auto expected = [&](const QString& search, const QString& category) {
+        QStringList ids;
+        for (const auto& p : kb.postCollection())
+            if ((category == KnowledgeBase::kAll || p->getCategory() == category) &&
+                p->matchesSearch(search.toLower()))
+                ids << p->identifier();
+        return ids;
+    };
+    const auto shown = [&] {
+        QStringList ids;
+        for (const Lorpost* p : kb.browseSource().posts())
+            ids << p->identifier();
+        return ids;
+    };
+    for (int round = 0; round < 200; ++round) {
+        if (round % 50 == 25) {
+            // Changes between searches: the index follows them.
+            Lorpost* first = kb.postCollection().getLorpostAtIndex(round % 7);
+            ASSERT_TRUE(kb.update(first, {"C", "t" + word(4), "", "", "", "b" + word(5)}).done());
+            ASSERT_TRUE(kb.remove(kb.postCollection().getLorpostAtIndex(round % 5)).done());
+        }
+        const QString category = round % 4 == 0 ? QStringLiteral("D") : KnowledgeBase::kAll;
+        kb.chooseCategory(category);
+        QString text = word(1 + round % 3);
+        kb.setSearchFieldText(text);
+        ASSERT_EQ(shown(), expected(text, category)) << round;
+        // And narrowing, a letter at a time.
+        for (int more = 0; more < 2; ++more) {
+            text += word(1);
+            kb.setSearchFieldText(text);
+            ASSERT_EQ(shown(), expected(text, category)) << round << " narrowing";
+        }
+    }
 }

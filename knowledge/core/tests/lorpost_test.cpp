@@ -1,6 +1,7 @@
 #include "knowledge/core/lorpost.h"
 #include "knowledge/core/tests/testutil.h"
 
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace lorestash;
@@ -74,6 +75,38 @@ TEST(LorpostXml, WriterAndReaderAgree) {
     const Lorpost undated = roundTrip(post({"c", "t", "", "", "", "b"}));
     EXPECT_FALSE(undated.hasDate());
     EXPECT_FALSE(undated.getDateWithFormat(kDisplayDateFormat).has_value());
+}
+
+TEST(LorpostXml, CharactersXmlCanNotHoldKeepTheFileWellFormed) {
+    const QString loneHigh(QChar(char16_t(0xD83D))), loneLow(QChar(char16_t(0xDE00)));
+    const struct {
+        const char* name;
+        QString text;
+        QString written;
+    } cases[] = {
+        {"carriage return", "a\rb", "a&#13;b"},
+        {"bell", "\a", "<?char 7?>"},
+        {"nul", QString(QChar(u'\0')) + "x", "<?char 0?>x"},
+        {"vertical tab and form feed", "\v\f", "<?char B?><?char C?>"},
+        {"unit separator", "\x1F.", "<?char 1F?>."},
+        {"noncharacters", QStringLiteral("\uFFFE\uFFFF"), "<?char FFFE?><?char FFFF?>"},
+        {"lone halves", loneLow + "x" + loneHigh, "<?char DE00?>x<?char D83D?>"},
+        {"a pair stays", QStringLiteral("\U0001F600"), QStringLiteral("\U0001F600")},
+        {"tab and line feed stay", "\t\n", "\t\n"},
+        {"markup", "<?char 7?>", "&lt;?char 7?&gt;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(normalizeString(c.text), c.written);
+        const Lorpost p = post({"C", c.text, "", "", "", c.text + c.text}, "20050312143005");
+        // Another XML reader takes the file as it is.
+        QXmlStreamReader other(encodeUtf16BigEndian(kEnvelopeStart + p.getXMLString() + kEnvelopeEnd));
+        while (!other.atEnd())
+            other.readNext();
+        EXPECT_FALSE(other.hasError()) << other.errorString().toStdString();
+        // And this one gives back every character.
+        EXPECT_EQ(roundTrip(p).fields(), p.fields());
+    }
 }
 
 TEST(LorpostXml, DateIdentifierAndDisplay) {

@@ -216,3 +216,30 @@ TEST(PrivateTempFolder, FreshPrivateCopies) {
         temp.freshCopyForOpening(store.filePath(QStringLiteral("missing")), QStringLiteral("x"), &why));
     EXPECT_FALSE(why.isEmpty());
 }
+
+TEST(Rules, BrowseControlsWhileOtherWindowsAreOpen) {
+    using C = BrowseControls;
+    const auto with = [](std::initializer_list<bool C::*> off) {
+        C c;
+        for (bool C::*f : off)
+            c.*f = false;
+        return c;
+    };
+    const struct {
+        const char* name;
+        OpenWindows open;
+        BrowseControls expected;
+    } cases[] = {
+        {"nothing open", {}, C{}},
+        {"entry", {.entry = true}, with({&C::add, &C::editor})},
+        {"entry beside the web window",
+         {.entry = true, .web = true},
+         with({&C::remove, &C::view, &C::editor, &C::web, &C::search})},
+        {"view", {.view = true}, with({&C::remove, &C::view, &C::search, &C::category, &C::editor})},
+        {"remove question", {.removeQuestion = true}, with({&C::remove, &C::view, &C::editor, &C::add})},
+        {"template editor", {.templateEditor = true}, with({&C::editor})},
+        {"web", {.web = true}, with({&C::remove, &C::view, &C::editor, &C::web, &C::search})},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(browseControls(c.open), c.expected) << c.name;
+}
