@@ -146,7 +146,7 @@ int runExport(const QStringList& args, CommandIO& io) {
         }
         return writeText(values[0], QByteArray::fromStdString(*xml), io);
     }
-    if (totalLeafNodesUnderNode(*doc.rootNode()) == 0) {
+    if (doc.totals().all().totalLeafNodes() == 0) {
         io.err << QStringLiteral("The inventory has no assets; nothing was written.\n");
         return 1;
     }
@@ -200,7 +200,7 @@ int runReport(const QStringList& args, CommandIO& io) {
         }
     }
     ReportBuilder builder(doc.preferences().fieldDateFormat());
-    generateReport(builder, choice, *doc.rootNode(), node, doc.dsds());
+    generateReport(builder, choice, doc.totals(), node, doc.dsds());
     if (!pdf) {
         io.out << builder.plainText();
         return 0;

@@ -70,23 +70,34 @@ int runExportCommand(const QStringList& args, platform::CommandIO& io, int deskt
         return 2;
     }
     const ExportOptions& o = parsed.options;
-    const Source source = o.vcfPaths.isEmpty() ? Source::desktop() : Source::vcard(o.vcfPaths);
-    const LoadResult loaded = loadSource(source, desktopTimeoutMs);
-    for (const QString& warning : loaded.warnings)
-        say(io.err, warning);
-    if (!loaded.ok) {
-        say(io.err, loaded.error);
-        return 1;
-    }
     NameOrdering book;
     book.defaultOrdering = o.lastFirst ? kABLastNameFirst : kABFirstNameFirst;
+    QByteArray bytes;
+    if (o.vcfPaths.isEmpty()) {
+        const LoadResult loaded = loadSource(Source::desktop(), desktopTimeoutMs);
+        for (const QString& warning : loaded.warnings)
+            say(io.err, warning);
+        if (!loaded.ok) {
+            say(io.err, loaded.error);
+            return 1;
+        }
+        bytes = csvFormatDatabaseForPersonEnumerator(loaded.people, book, o.encoding);
+    } else {
+        // vCard files go straight to the file's bytes, with no list of people in between.
+        CsvResult exported = exportVCardPaths(o.vcfPaths, book, o.encoding);
+        if (!exported.ok) {
+            say(io.err, exported.error);
+            return 1;
+        }
+        bytes = std::move(exported.bytes);
+    }
     if (o.output.isEmpty()) {
         // Written as the file's own bytes (Latin-1 or UTF-8); a failed write is reported when the
         // command ends.
-        io.out.write(csvFormatDatabaseForPersonEnumerator(loaded.people, book, o.encoding));
+        io.out.write(bytes);
         return 0;
     }
-    const platform::WriteResult written = exportAddressBookToFile(o.output, loaded.people, book, o.encoding);
+    const platform::WriteResult written = platform::writeFileAtomically(o.output, bytes);
     if (!written.ok) {
         say(io.err, written.error.isEmpty() ? tr("The file “%1” could not be written.").arg(o.output)
                                             : written.error);

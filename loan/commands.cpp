@@ -9,6 +9,7 @@
 #include "loan/calculators/lcalccore.h"
 #include "loan/calculators/rvocore.h"
 #include "loan/calculators/tdscalccore.h"
+#include "loan/document/exportformats.h"
 #include "loan/document/loandocument.h"
 #include "loan/document/reportcharts.h"
 #include "platform/cformat.h"
@@ -64,7 +65,7 @@ int usage(CommandIO& io, const QString& message) {
 bool openDocument(LoanDocument& doc, const QString& path, CommandIO& io) {
     QString error;
     if (!doc.readFromFile(path, &error)) {
-        io.err << path << ": " << error << '\n';
+        io.err << QStringLiteral("%1: %2\n").arg(path, error);
         return false;
     }
     doc.documentDidOpen();
@@ -129,8 +130,8 @@ int runSolve(const QStringList& args, CommandIO& io) {
     f.isBalloonButton = p.flags.contains(QStringLiteral("balloon"));
 
     const qsizetype before = f.historyField.size();
-    if (const std::optional<LoanAlert> alert = doc.calculate()) {
-        io.err << alert->title << ": " << alert->message << '\n';
+    if (const std::optional<Alert> alert = doc.calculate()) {
+        io.err << QStringLiteral("%1: %2\n").arg(alert->title, alert->message);
         return 1;
     }
     io.out << f.historyField.mid(before);
@@ -153,30 +154,18 @@ int runSchedule(const QStringList& args, CommandIO& io) {
         return usage(io, QStringLiteral("schedule needs one document."));
     const QString format = p.values.count(QStringLiteral("format")) ? p.values.at(QStringLiteral("format"))
                                                                     : QStringLiteral("csv-crlf");
-    static const std::map<QString, std::pair<const char*, const char*>> delimited = {
-        {QStringLiteral("csv-cr"), {"\r", ","}},
-        {QStringLiteral("csv-crlf"), {"\r\n", ","}},
-        {QStringLiteral("tab-cr"), {"\r", "\t"}},
-        {QStringLiteral("tab-crlf"), {"\r\n", "\t"}},
-    };
-    const bool xml = format == QLatin1String("xml");
-    if (!xml && !delimited.count(format))
-        return usage(io, QStringLiteral("--format is one of csv-cr, csv-crlf, tab-cr, tab-crlf, xml."));
+    const ExportFormat* chosen = exportFormatNamed(format);
+    if (!chosen)
+        return usage(io, QStringLiteral("--format is one of %1.").arg(exportFormatNames()));
 
     LoanDocument doc;
     if (!openDocument(doc, p.positional.front(), io))
         return 1;
-    QByteArray out;
-    if (xml) {
-        if (doc.items.empty()) {
-            io.err << p.positional.front() << ": the document has no schedule.\n";
-            return 1;
-        }
-        out = QByteArray::fromStdString(doc.xmlExportText());
-    } else {
-        const auto& [lineEnd, delimiter] = delimited.at(format);
-        out = doc.csvText(QString::fromLatin1(lineEnd), QString::fromLatin1(delimiter)).toUtf8();
+    if (chosen->isPropertyList() && doc.items.empty()) {
+        io.err << QStringLiteral("%1: the document has no schedule.\n").arg(p.positional.front());
+        return 1;
     }
+    const QByteArray out = doc.exportData(*chosen);
     if (auto it = p.values.find(QStringLiteral("output")); it != p.values.end()) {
         const platform::WriteResult r = platform::writeFileAtomically(it->second, out);
         if (!r) {
@@ -252,7 +241,7 @@ int runInfo(const QStringList& args, CommandIO& io) {
     LoanDocument doc;
     QString error;
     if (!doc.readFromFile(p.positional.front(), &error)) {
-        io.err << p.positional.front() << ": " << error << '\n';
+        io.err << QStringLiteral("%1: %2\n").arg(p.positional.front(), error);
         return 1;
     }
     QString out;
@@ -273,7 +262,8 @@ std::vector<platform::Subcommand> documentSubcommands() {
              "[--buy-price B] [--appreciation A] [--appreciation-mode per-year|over-loan] [--save FILE]"),
          QStringLiteral("solve a loan for the term left out and print its history block"), runSolve},
         {QStringLiteral("schedule"),
-         QStringLiteral("FILE [--format csv-cr|csv-crlf|tab-cr|tab-crlf|xml] [--output OUT]"),
+         QStringLiteral("FILE [--format %1] [--output OUT]")
+             .arg(exportFormatNames().replace(QStringLiteral(", "), QStringLiteral("|"))),
          QStringLiteral("write a loan document's amortization schedule"), runSchedule},
         {QStringLiteral("report"), QStringLiteral("FILE [--today YYYY-MM-DD] [--charts DIR]"),
          QStringLiteral("print the four loan reports and their pie charts"), runReport, true},

@@ -6,10 +6,13 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <functional>
 
 namespace carddrop {
 
 namespace {
+
+using CardReader = std::function<qsizetype(QByteArrayView bytes)>;
 
 QString tr(const char* text) {
     return QCoreApplication::translate("carddrop::Sources", text);
@@ -24,20 +27,73 @@ bool isVCardFileName(const QString& name) {
            name.endsWith(QLatin1String(".vcard"), Qt::CaseInsensitive);
 }
 
-bool readOneFile(const QString& path, bool named, LoadResult& result) {
-    const platform::ReadResult read = platform::readFile(path);
-    if (!read.ok) {
-        result.error = read.error.isEmpty() ? tr("The file “%1” cannot be read.").arg(path) : read.error;
+// Reads one file with read(path, bytes), which answers the number of cards it found. A file named
+// on its own (not found in a folder) that holds text but no card fails the load.
+bool readOneFile(const QString& path, bool named, QString& error, const CardReader& read) {
+    const platform::MappedFile file = platform::MappedFile::open(path);
+    if (!file.ok()) {
+        error = file.error().isEmpty() ? tr("The file “%1” cannot be read.").arg(path) : file.error();
         return false;
     }
-    std::vector<VCard> cards = readVCards(read.data);
-    if (cards.empty() && named && !read.data.trimmed().isEmpty()) {
-        result.error = tr("The file “%1” holds no vCard.").arg(path);
+    const qsizetype cards = read(file.bytes());
+    if (cards == 0 && named && !file.bytes().trimmed().isEmpty()) {
+        error = tr("The file “%1” holds no vCard.").arg(path);
         return false;
     }
-    for (const VCard& card : cards) {
-        if (isPersonCard(card))
-            result.people.push_back(personFromVCard(card));
+    return true;
+}
+
+// Every vCard file of a folder and its sub-folders, found by the bytes of their names so that no
+// card is left out for a name that is not UTF-8; sorted by those bytes. false with the reason.
+bool vcardFilesIn(const QString& path, QStringList& files, QString& error) {
+    QStringList folders{path};
+    while (!folders.isEmpty()) {
+        const QString folder = folders.takeFirst();
+        const platform::FolderEntries entries = platform::folderEntries(folder);
+        if (!entries.ok) {
+            error = tr("The folder “%1” cannot be read: %2").arg(folder, entries.error);
+            return false;
+        }
+        for (const QString& name : entries.names) {
+            const QString entry = folder + QLatin1Char('/') + name;
+            const platform::FileStatus s = platform::fileStatus(entry);
+            // A linked folder is not followed: a link back up would never end.
+            if (s.isFolder && !s.isLink)
+                folders.append(entry);
+            else if (!s.isFolder && isVCardFileName(name))
+                files.append(entry);
+            if (files.size() > kMaxFilesInFolder) {
+                error = tr("The folder “%1” holds more than %2 files.").arg(path).arg(kMaxFilesInFolder);
+                return false;
+            }
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        return platform::encodeFileName(a) < platform::encodeFileName(b);
+    });
+    return true;
+}
+
+// Reads every file of the paths (folders in name order) through read; false with the reason.
+bool readVCardPaths(const QStringList& paths, QString& error, const CardReader& read) {
+    for (const QString& path : paths) {
+        const platform::FileStatus status = platform::fileStatus(path);
+        if (!status.exists) {
+            error = tr("“%1” does not exist.").arg(path);
+            return false;
+        }
+        if (!status.isFolder) {
+            if (!readOneFile(path, true, error, read))
+                return false;
+            continue;
+        }
+        QStringList files;
+        if (!vcardFilesIn(path, files, error))
+            return false;
+        for (const QString& file : files) {
+            if (!readOneFile(file, false, error, read))
+                return false;
+        }
     }
     return true;
 }
@@ -52,50 +108,30 @@ QString Source::description() const {
 
 LoadResult loadVCardPaths(const QStringList& paths) {
     LoadResult result;
-    auto fail = [&](const QString& error) {
-        result.error = error;
-        result.people.clear();
-        return result;
-    };
-    for (const QString& path : paths) {
-        const platform::FileStatus status = platform::fileStatus(path);
-        if (!status.exists)
-            return fail(tr("“%1” does not exist.").arg(path));
-        if (!status.isFolder) {
-            if (!readOneFile(path, true, result))
-                return fail(result.error);
-            continue;
-        }
-        // Every file of the folder and its sub-folders by the bytes of its name, so that no card
-        // is left out for a name that is not UTF-8.
-        QStringList files;
-        QStringList folders{path};
-        while (!folders.isEmpty()) {
-            const QString folder = folders.takeFirst();
-            const platform::FolderEntries entries = platform::folderEntries(folder);
-            if (!entries.ok)
-                return fail(tr("The folder “%1” cannot be read: %2").arg(folder, entries.error));
-            for (const QString& name : entries.names) {
-                const QString entry = folder + QLatin1Char('/') + name;
-                const platform::FileStatus s = platform::fileStatus(entry);
-                // A linked folder is not followed: a link back up would never end.
-                if (s.isFolder && !s.isLink)
-                    folders.append(entry);
-                else if (!s.isFolder && isVCardFileName(name))
-                    files.append(entry);
-                if (files.size() > kMaxFilesInFolder)
-                    return fail(
-                        tr("The folder “%1” holds more than %2 files.").arg(path).arg(kMaxFilesInFolder));
-            }
-        }
-        std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
-            return platform::encodeFileName(a) < platform::encodeFileName(b);
+    result.ok = readVCardPaths(paths, result.error, [&](QByteArrayView bytes) {
+        qsizetype cards = 0;
+        forEachVCard(bytes, [&](VCard&& card) {
+            ++cards;
+            if (isPersonCard(card))
+                result.people.push_back(personFromVCard(card));
         });
-        for (const QString& file : files)
-            if (!readOneFile(file, false, result))
-                return fail(result.error);
-    }
-    result.ok = true;
+        return cards;
+    });
+    if (!result.ok)
+        result.people.clear();
+    return result;
+}
+
+CsvResult exportVCardPaths(const QStringList& paths, const NameOrdering& book, TextEncoding encoding) {
+    CsvResult result;
+    result.bytes = kCsvHeader;
+    result.ok = readVCardPaths(paths, result.error, [&](QByteArrayView bytes) {
+        // The file is about a tenth of the cards it is made from.
+        result.bytes.reserve(result.bytes.size() + bytes.size() / 8);
+        return appendCsvLines(result.bytes, bytes, book, encoding);
+    });
+    if (!result.ok)
+        result.bytes.clear();
     return result;
 }
 
