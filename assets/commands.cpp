@@ -6,6 +6,7 @@
 #include "assets/core/reports.h"
 #include "assets/core/treewalks.h"
 #include "platform/cformat.h"
+#include "platform/filenames.h"
 
 #include <QFileInfo>
 
@@ -150,7 +151,7 @@ int runExport(const QStringList& args, CommandIO& io) {
         io.err << QStringLiteral("The inventory has no assets; nothing was written.\n");
         return 1;
     }
-    if (!QFileInfo(values[0]).isDir()) {
+    if (!platform::fileStatus(values[0]).isFolder) {
         io.err << QStringLiteral("%1: not a folder.\n").arg(values[0]);
         return 1;
     }

@@ -152,6 +152,28 @@ FileStatus fileStatus(const QString& path) {
     return s;
 }
 
+bool makeFolders(const QString& path, QString* error) {
+    const QByteArray bytes = encodeFileName(path);
+    struct stat st {};
+    // Each folder from the top down; one that exists already is fine, a file in the way is not.
+    for (qsizetype end = bytes.indexOf('/', 1); ; end = bytes.indexOf('/', end + 1)) {
+        const QByteArray part = end < 0 ? bytes : bytes.left(end);
+        if (!part.isEmpty() && ::mkdir(part.constData(), 0777) != 0 && errno != EEXIST) {
+            if (error)
+                *error = systemReason(errno);
+            return false;
+        }
+        if (end < 0)
+            break;
+    }
+    if (::stat(bytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (error)
+            *error = systemReason(ENOTDIR);
+        return false;
+    }
+    return true;
+}
+
 FolderEntries folderEntries(const QString& folder) {
     FolderEntries r;
     DIR* dir = ::opendir(encodeFileName(folder).constData());

@@ -34,6 +34,10 @@ struct FileStatus {
 };
 FileStatus fileStatus(const QString& path);
 
+// Makes the folder and any missing folders above it, by the bytes of their names (new folders
+// follow the umask); true when the folder exists afterwards. error gets the system's reason.
+bool makeFolders(const QString& path, QString* error = nullptr);
+
 // Every name in a folder (no "." and ".."), sorted by their bytes; none is skipped. ok is false
 // with the system's reason when the folder cannot be read.
 struct FolderEntries {

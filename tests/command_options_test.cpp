@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -287,6 +288,47 @@ TEST(FileNames, ADocumentWhoseNameIsNotUtf8Opens) {
         EXPECT_EQ(missing.code, 1);
         EXPECT_TRUE(missing.errBytes.contains(c.bytes)) << missing.err.toStdString();
     }
+}
+
+TEST(FileNames, OutputGoesToTheNameAsGiven) {
+    platform::fakes::ScopedFakes fakes;
+    QTemporaryDir dir;
+    setUp(dir.path());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    struct Case {
+        const char* program;
+        QStringList args; // "{out}" is the output's name
+        const char* bytes;
+    };
+    for (const Case& c :
+         {Case{"tallymere", {"export", "{dir}/shop.tallymere", "--sql", "{out}"}, "/\xff.sql"},
+          Case{"quillo", {"solve", "--principal=1000", "--period=1", "--ppy=12", "--rate=6", "--tpyic=12", "--save",
+                          "{out}"},
+               "/caf\xe9.quillo"},
+          Case{"quillo", {"schedule", "{dir}/loan.quillo", "--output={out}"}, "/\xfe.csv"},
+          Case{"salatrix", {"month", "Mecca", "2024-02", "--output", "{out}"}, "/f\xe9v.txt"},
+          Case{"carddrop", {"export", "--vcf", "{dir}/book.vcf", "--output", "{out}"}, "/\xe9.csv"},
+          Case{"quillo", {"report", "{dir}/loan.quillo", "--charts", "{out}"}, "/charts\xff/pieA.png"},
+          Case{"tallymere", {"report", "{dir}/shop.tallymere", "--pdf", "{out}"}, "/r\xff.pdf"}}) {
+        QString out = platform::decodeFileName(folder + c.bytes);
+        // A folder of charts: the folder is named, one of its files checked.
+        const QString checked = out;
+        if (out.endsWith(QLatin1String("/pieA.png")))
+            out.chop(int(qstrlen("/pieA.png")));
+        QStringList args = c.args;
+        for (QString& a : args)
+            a.replace(QLatin1String("{out}"), out).replace(QLatin1String("{dir}"), dir.path());
+        const auto r = run(c.program, args);
+        EXPECT_EQ(r.code, 0) << c.program << ": " << r.err.toStdString();
+        const platform::FileStatus written = platform::fileStatus(checked);
+        EXPECT_TRUE(written.isFile && written.size > 0) << c.program << ' ' << c.bytes;
+        // Nothing went to a name Qt would have made of it.
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        EXPECT_EQ(names.filter(QString(QChar::ReplacementCharacter)).size(), 0) << names.join(' ').toStdString();
+        EXPECT_EQ(names.filter(QStringLiteral("?")).size(), 0);
+    }
+    // QTemporaryDir cannot remove names Qt cannot decode.
+    std::filesystem::remove_all(folder.toStdString());
 }
 
 int main(int argc, char** argv) {

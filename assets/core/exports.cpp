@@ -4,6 +4,7 @@
 #include "assets/core/pictures.h"
 #include "assets/core/treewalks.h"
 #include "platform/cformat.h"
+#include "platform/filenames.h"
 #include "platform/paths.h"
 #include "platform/propertylist.h"
 #include "platform/services.h"
@@ -527,12 +528,12 @@ platform::WriteResult exportHTMLFiles(const ZVNode& root, const Value& defaultPi
     QDir existing(exportFolder);
     if (existing.exists() && !existing.removeRecursively())
         log.write(QStringLiteral("Error removing save folder at: %1").arg(exportFolder));
-    if (!QDir().mkpath(exportFolder)) {
+    if (!platform::makeFolders(exportFolder)) {
         log.write(QStringLiteral("Error creating save folder at: %1").arg(exportFolder));
         platform::Services::alerts().beep();
         return {false, QStringLiteral("The folder %1 could not be created.").arg(exportFolder)};
     }
-    if (!QDir().mkpath(imagesFolder)) {
+    if (!platform::makeFolders(imagesFolder)) {
         log.write(QStringLiteral("Error creating images folder at: %1").arg(imagesFolder));
         platform::Services::alerts().beep();
         problems << QStringLiteral("The folder %1 could not be created.").arg(imagesFolder);
