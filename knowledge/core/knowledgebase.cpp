@@ -496,10 +496,8 @@ QString storeAttachment(const QString& source, const QString& target) {
         return QStringLiteral("The file \"%1\" does not exist; nothing was attached.").arg(source);
     if (QFileInfo::exists(target))
         return QStringLiteral("\"%1\" already exists and was kept.").arg(target);
-    QFile file(source);
-    if (!file.copy(target))
-        return QStringLiteral("Could not copy \"%1\" to \"%2\": %3").arg(source, target, file.errorString());
-    return {};
+    const platform::WriteResult copied = platform::copyFileAtomically(source, target);
+    return copied.ok ? QString() : copied.error;
 }
 
 } // namespace
