@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QTemporaryFile>
 
 namespace platform {
 
@@ -34,12 +35,26 @@ bool FileLock::lock(std::chrono::milliseconds wait) {
         break;
     default: {
         const QString folder = QFileInfo(lockFilePath()).absolutePath();
-        error_ = QFileInfo(folder).isDir()
-                     ? QStringLiteral("\"%1\" can not be locked for changing: \"%2\" could not be created.")
-                           .arg(name, lockFilePath())
-                     : QStringLiteral("\"%1\" can not be locked for changing: the folder \"%2\" does not "
-                                      "exist.")
-                           .arg(name, folder);
+        if (!QFileInfo(folder).isDir()) {
+            error_ =
+                QStringLiteral("\"%1\" can not be locked for changing: the folder \"%2\" does not exist.")
+                    .arg(name, folder);
+            break;
+        }
+        // QLockFile does not say why; writing a file of the same kind beside it does (a full
+        // disk, a file system mounted read-only).
+        QTemporaryFile probe(folder + QStringLiteral("/.lock-XXXXXX"));
+        QString why;
+        if (!probe.open())
+            why = probe.errorString();
+        else if (probe.write(QByteArray(256, '\n')) != 256 || !probe.flush())
+            why = probe.errorString();
+        error_ =
+            why.isEmpty()
+                ? QStringLiteral("\"%1\" can not be locked for changing: \"%2\" could not be created.")
+                      .arg(name, lockFilePath())
+                : QStringLiteral("\"%1\" can not be locked for changing: \"%2\" could not be created: %3.")
+                      .arg(name, lockFilePath(), why);
         break;
     }
     }
