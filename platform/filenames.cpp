@@ -156,7 +156,7 @@ bool makeFolders(const QString& path, QString* error) {
     const QByteArray bytes = encodeFileName(path);
     struct stat st {};
     // Each folder from the top down; one that exists already is fine, a file in the way is not.
-    for (qsizetype end = bytes.indexOf('/', 1); ; end = bytes.indexOf('/', end + 1)) {
+    for (qsizetype end = bytes.indexOf('/', 1);; end = bytes.indexOf('/', end + 1)) {
         const QByteArray part = end < 0 ? bytes : bytes.left(end);
         if (!part.isEmpty() && ::mkdir(part.constData(), 0777) != 0 && errno != EEXIST) {
             if (error)

@@ -302,8 +302,9 @@ TEST(FileNames, OutputGoesToTheNameAsGiven) {
     };
     for (const Case& c :
          {Case{"tallymere", {"export", "{dir}/shop.tallymere", "--sql", "{out}"}, "/\xff.sql"},
-          Case{"quillo", {"solve", "--principal=1000", "--period=1", "--ppy=12", "--rate=6", "--tpyic=12", "--save",
-                          "{out}"},
+          Case{"quillo",
+               {"solve", "--principal=1000", "--period=1", "--ppy=12", "--rate=6", "--tpyic=12", "--save",
+                "{out}"},
                "/caf\xe9.quillo"},
           Case{"quillo", {"schedule", "{dir}/loan.quillo", "--output={out}"}, "/\xfe.csv"},
           Case{"salatrix", {"month", "Mecca", "2024-02", "--output", "{out}"}, "/f\xe9v.txt"},
@@ -324,7 +325,8 @@ TEST(FileNames, OutputGoesToTheNameAsGiven) {
         EXPECT_TRUE(written.isFile && written.size > 0) << c.program << ' ' << c.bytes;
         // Nothing went to a name Qt would have made of it.
         const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-        EXPECT_EQ(names.filter(QString(QChar::ReplacementCharacter)).size(), 0) << names.join(' ').toStdString();
+        EXPECT_EQ(names.filter(QString(QChar::ReplacementCharacter)).size(), 0)
+            << names.join(' ').toStdString();
         EXPECT_EQ(names.filter(QStringLiteral("?")).size(), 0);
     }
     // QTemporaryDir cannot remove names Qt cannot decode.
