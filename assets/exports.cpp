@@ -3,7 +3,7 @@
 #include "assetdocument.h"
 #include "platform/cformat.h"
 #include "platform/paths.h"
-#include "platform/propertylist.h"
+#include "platform/plist/propertylist.h"
 #include "platform/services.h"
 #include "preferences.h"
 

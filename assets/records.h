@@ -7,7 +7,7 @@
 
 #include "coreframe/zvnode.h"
 #include "platform/calendardate.h"
-#include "platform/keyedarchive.h"
+#include "platform/plist/keyedarchive.h"
 
 #include <QImage>
 #include <QString>

@@ -13,7 +13,7 @@
 // archiver stores every node once and a tree read back has its parent links restored.
 #pragma once
 
-#include "platform/keyedarchive.h"
+#include "platform/plist/keyedarchive.h"
 
 #include <cstddef>
 #include <map>

@@ -1,7 +1,7 @@
 #include "assetdocument.h"
 #include "exports.h"
 #include "fixture.h"
-#include "platform/propertylist.h"
+#include "platform/plist/propertylist.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Writing the schedule for other programs: delimited text and an XML property list.
 #include "loandocument.h"
-#include "platform/propertylist.h"
+#include "platform/plist/propertylist.h"
 #include "platform/services.h"
 #include "preferences.h"
 

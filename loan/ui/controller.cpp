@@ -5,7 +5,7 @@
 #include "document/preferences.h"
 #include "ledgerwindow.h"
 #include "mydocument.h"
-#include "platform/propertylist.h"
+#include "platform/plist/propertylist.h"
 #include "platform/services.h"
 #include "preferenceswindow.h"
 

@@ -1,5 +1,5 @@
 #include "fixture.h"
-#include "platform/propertylist.h"
+#include "platform/plist/propertylist.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,23 +1,16 @@
-#include "keyedarchive.h"
+#include "platform/plist/keyedarchive.h"
 
-#include <plist/plist.h>
+#include "platform/plist/internal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
-
-// Shared with propertylist.cpp: the bounded parser and the XML writer.
-namespace platform::plist::internal {
-plist_t parse(const Bytes& data, std::string* error);
-std::string toXml(plist_t root);
-std::string validUtf8(const std::string& in);
-Bytes toBinary(plist_t root);
-plist_t newData(const Bytes& bytes);
-} // namespace platform::plist::internal
 
 namespace platform {
 
@@ -27,11 +20,6 @@ constexpr const char* kArchiverName = "NSKeyedArchiver";
 constexpr std::uint64_t kArchiveVersion = 100000;
 // Nesting of objects while decoding (records, containers); a real document is a few levels deep.
 constexpr int kMaxDecodeDepth = 1000;
-
-const std::string& emptyString() {
-    static const std::string s;
-    return s;
-}
 
 // The keys a coder writes: a real key beginning with "$" gets one more "$" so that it can not
 // collide with "$class" or the generated keys "$0", "$1", ...
@@ -45,16 +33,6 @@ std::string unescapeKey(const std::string& key) {
     if (key.size() >= 2 && key[0] == '$' && key[1] == '$')
         return key.substr(1);
     return key;
-}
-
-std::int64_t realToInteger(double v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= 9223372036854775807.0)
-        return std::numeric_limits<std::int64_t>::max();
-    if (v <= -9223372036854775808.0)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(v);
 }
 
 float realToFloat(double v) {
@@ -97,149 +75,10 @@ struct PopOnExit {
     ~PopOnExit() { stack.pop_back(); }
 };
 
-struct PlistDeleter {
-    void operator()(plist_t p) const {
-        if (p)
-            plist_free(p);
-    }
-};
-using OwnedPlist = std::unique_ptr<void, PlistDeleter>;
+using plist::internal::OwnedPlist;
+using plist::internal::stringOf;
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// ArchiveValue
-
-ArchiveValue::ArchiveValue(std::shared_ptr<Archivable> v) {
-    if (v)
-        v_ = std::move(v);
-}
-
-ArchiveValue ArchiveValue::fromData(Bytes v) {
-    ArchiveValue value;
-    value.v_ = std::make_shared<DataBox>(DataBox{std::move(v)});
-    return value;
-}
-
-bool ArchiveValue::toBool() const {
-    switch (type()) {
-    case Type::Bool:
-        return std::get<bool>(v_);
-    case Type::Integer:
-        return std::get<std::int64_t>(v_) != 0;
-    case Type::Real:
-        return std::get<double>(v_) != 0;
-    default:
-        return false;
-    }
-}
-
-std::int64_t ArchiveValue::toInteger() const {
-    switch (type()) {
-    case Type::Bool:
-        return std::get<bool>(v_) ? 1 : 0;
-    case Type::Integer:
-        return std::get<std::int64_t>(v_);
-    case Type::Real:
-        return realToInteger(std::get<double>(v_));
-    default:
-        return 0;
-    }
-}
-
-double ArchiveValue::toReal() const {
-    switch (type()) {
-    case Type::Bool:
-        return std::get<bool>(v_) ? 1 : 0;
-    case Type::Integer:
-        return static_cast<double>(std::get<std::int64_t>(v_));
-    case Type::Real:
-        return std::get<double>(v_);
-    default:
-        return 0;
-    }
-}
-
-const std::string& ArchiveValue::toString() const {
-    if (auto* s = std::get_if<std::string>(&v_))
-        return *s;
-    return emptyString();
-}
-
-const Bytes& ArchiveValue::toData() const {
-    static const Bytes empty;
-    if (auto* d = std::get_if<std::shared_ptr<DataBox>>(&v_))
-        return (*d)->bytes;
-    return empty;
-}
-
-ArchiveDate ArchiveValue::toDate() const {
-    if (auto* d = std::get_if<ArchiveDate>(&v_))
-        return *d;
-    return {};
-}
-
-const ArchiveValue::Array& ArchiveValue::toArray() const {
-    static const Array empty;
-    if (auto* a = std::get_if<std::shared_ptr<Array>>(&v_))
-        return **a;
-    return empty;
-}
-
-const ArchiveValue::Dictionary& ArchiveValue::toDictionary() const {
-    static const Dictionary empty;
-    if (auto* d = std::get_if<std::shared_ptr<Dictionary>>(&v_))
-        return **d;
-    return empty;
-}
-
-const ArchiveValue* ArchiveValue::find(const std::string& key) const {
-    for (const auto& [k, v] : toDictionary())
-        if (k == key)
-            return &v;
-    return nullptr;
-}
-
-std::shared_ptr<Archivable> ArchiveValue::toObject() const {
-    if (auto* o = std::get_if<std::shared_ptr<Archivable>>(&v_))
-        return *o;
-    return nullptr;
-}
-
-bool ArchiveValue::operator==(const ArchiveValue& other) const {
-    if (type() != other.type())
-        return false;
-    switch (type()) {
-    case Type::Null:
-        return true;
-    case Type::Bool:
-        return std::get<bool>(v_) == std::get<bool>(other.v_);
-    case Type::Integer:
-        return std::get<std::int64_t>(v_) == std::get<std::int64_t>(other.v_);
-    case Type::Real:
-        return std::get<double>(v_) == std::get<double>(other.v_);
-    case Type::String:
-        return std::get<std::string>(v_) == std::get<std::string>(other.v_);
-    case Type::Data:
-        return toData() == other.toData();
-    case Type::Date:
-        return toDate() == other.toDate();
-    case Type::Array: {
-        // Shared containers (a decoded archive shares them) compare without walking them again.
-        const auto& a = std::get<std::shared_ptr<Array>>(v_);
-        const auto& b = std::get<std::shared_ptr<Array>>(other.v_);
-        return a == b || *a == *b;
-    }
-    case Type::Dictionary: {
-        const auto& a = std::get<std::shared_ptr<Dictionary>>(v_);
-        const auto& b = std::get<std::shared_ptr<Dictionary>>(other.v_);
-        return a == b || *a == *b;
-    }
-    case Type::Object:
-        return toObject() == other.toObject();
-    }
-    return false;
-}
 
 // ---------------------------------------------------------------------------------------------
 // ArchiveClassRegistry
@@ -669,12 +508,6 @@ struct KeyedUnarchiver::Impl {
         return false;
     }
 
-    static std::string stringOf(plist_t node) {
-        std::uint64_t length = 0;
-        const char* p = plist_get_string_ptr(node, &length);
-        return p ? std::string(p, length) : std::string();
-    }
-
     const ClassInfo& classOf(std::uint64_t uid) {
         auto it = classInfo.find(uid);
         if (it != classInfo.end())
@@ -728,35 +561,9 @@ struct KeyedUnarchiver::Impl {
         return ok;
     }
 
-    // A plain value stored directly in a dictionary (an inline scalar or data).
+    // A plain value stored directly in a dictionary (an inline scalar, text or data).
     static ArchiveValue inlineValue(plist_t node) {
-        switch (plist_get_node_type(node)) {
-        case PLIST_BOOLEAN: {
-            std::uint8_t v = 0;
-            plist_get_bool_val(node, &v);
-            return {v != 0};
-        }
-        case PLIST_UINT: {
-            std::uint64_t v = 0;
-            plist_get_uint_val(node, &v);
-            return {static_cast<std::int64_t>(v)};
-        }
-        case PLIST_REAL: {
-            double v = 0;
-            plist_get_real_val(node, &v);
-            return {v};
-        }
-        case PLIST_STRING:
-            return {stringOf(node)};
-        case PLIST_DATA: {
-            std::uint64_t length = 0;
-            const char* p = plist_get_data_ptr(node, &length);
-            const auto* u = reinterpret_cast<const std::uint8_t*>(p);
-            return ArchiveValue::fromData(p ? Bytes(u, u + length) : Bytes());
-        }
-        default:
-            return {};
-        }
+        return plist::internal::scalarOf(node, {}).value_or(ArchiveValue());
     }
 
     ArchiveValue decodeUid(std::uint64_t uid) {
@@ -972,7 +779,7 @@ std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::open(const Bytes& data, std::s
         return nullptr;
     };
     std::string why;
-    OwnedPlist root(plist::internal::parse(data, &why));
+    OwnedPlist root = plist::internal::parse(data, &why);
     if (!root)
         return refuse(why);
     if (plist_get_node_type(root.get()) != PLIST_DICT)
