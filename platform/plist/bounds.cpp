@@ -24,8 +24,8 @@ bool dateInRange(double seconds) {
     return seconds >= -2147483648.0 && seconds <= 2147483647.0;
 }
 
-// Dates to replace before libplist sees them: where their text or value starts, how long it is,
-// and what to put there.
+// Dates to replace before libplist sees them: where their text starts (XML) or which object
+// they are (binary), how long the text is, and what to put there.
 struct Patch {
     std::size_t at;
     std::size_t length;
@@ -33,8 +33,10 @@ struct Patch {
 };
 
 // Checks the structure of a binary property list: the trailer, the offset table, each reachable
-// object's extent, the references, cycles, nesting and the number of nodes it expands to.
-bool checkBinary(const Bytes& data, std::string* why, std::vector<Patch>* patches) {
+// object's extent, the references, cycles and nesting. For libplist (patches given) also the
+// number of nodes it expands shared references to, and the dates it can not hold.
+bool checkBinary(std::span<const std::uint8_t> data, std::string* why, std::vector<Patch>* patches) {
+    const bool forLibplist = patches != nullptr;
     const std::size_t n = data.size();
     const std::uint8_t* b = data.data();
     auto fail = [&](const char* what) {
@@ -107,13 +109,13 @@ bool checkBinary(const Bytes& data, std::string* why, std::vector<Patch>* patche
             std::uint64_t bits = readBigEndian(b + pos, 8);
             double seconds = 0;
             std::memcpy(&seconds, &bits, sizeof seconds);
-            if (!dateInRange(seconds)) {
+            if (forLibplist && !dateInRange(seconds)) {
                 seconds = seconds > 0 ? 2147483647.0 : -2147483648.0; // NaN becomes the earliest
                 std::memcpy(&bits, &seconds, sizeof bits);
                 Bytes clamped(8);
                 for (int k = 0; k < 8; ++k)
                     clamped[k] = static_cast<std::uint8_t>(bits >> (56 - 8 * k));
-                patches->push_back({static_cast<std::size_t>(pos), 8, std::move(clamped)});
+                patches->push_back({static_cast<std::size_t>(index), 8, std::move(clamped)});
             }
             return true;
         }
@@ -123,11 +125,15 @@ bool checkBinary(const Bytes& data, std::string* why, std::vector<Patch>* patche
         case 0x6:
             if (!lengthField(length) || !fits(length, kind == 0x5 ? 1 : 2))
                 return false;
+            // libplist refuses the whole list over an empty UTF-16 string.
+            if (kind == 0x6 && length == 0)
+                return false;
             e.count = length;
             e.refsAt = pos;
             return true;
         case 0x8:
-            return info <= 7 && fits(info + 1, 1);
+            // libplist refuses the whole list over a UID beyond 32 bits.
+            return info <= 7 && fits(info + 1, 1) && readBigEndian(b + pos, info + 1) <= 0xFFFFFFFFu;
         case 0xA:
             if (!lengthField(length) || !fits(length, refSize))
                 return false;
@@ -148,7 +154,7 @@ bool checkBinary(const Bytes& data, std::string* why, std::vector<Patch>* patche
     // Depth-first walk without recursion. Each object is examined once; its expanded node count
     // is remembered so that shared references are summed without walking them again.
     std::vector<std::uint8_t> state(numObjects, 0); // 0 new, 1 on the path, 2 done
-    std::vector<std::uint64_t> nodes(numObjects, 0);
+    std::vector<std::uint64_t> nodes(forLibplist ? numObjects : 0, 0);
     std::vector<std::uint8_t> keyChecked(numObjects, 0);
     struct Step {
         std::uint64_t index;
@@ -192,9 +198,11 @@ bool checkBinary(const Bytes& data, std::string* why, std::vector<Patch>* patche
             if (state[ref] == 1)
                 return fail("an object contains itself");
             if (state[ref] == 2) {
-                s.total = std::min(kMaxNodes + 1, s.total + nodes[ref]);
-                if (s.total > kMaxNodes)
-                    return fail("too many objects");
+                if (forLibplist) {
+                    s.total = std::min(kMaxNodes + 1, s.total + nodes[ref]);
+                    if (s.total > kMaxNodes)
+                        return fail("too many objects");
+                }
                 continue;
             }
             if (path.size() >= static_cast<std::size_t>(kMaxNesting))
@@ -205,8 +213,10 @@ bool checkBinary(const Bytes& data, std::string* why, std::vector<Patch>* patche
         }
         const std::uint64_t done = s.total;
         state[s.index] = 2;
-        nodes[s.index] = done;
         path.pop_back();
+        if (!forLibplist)
+            continue;
+        nodes[s.index] = done;
         if (!path.empty()) {
             path.back().total = std::min(kMaxNodes + 1, path.back().total + done);
             if (path.back().total > kMaxNodes)
@@ -218,7 +228,7 @@ bool checkBinary(const Bytes& data, std::string* why, std::vector<Patch>* patche
 
 // Bounds the element nesting and count of an XML property list. It counts every element, so it
 // never underestimates what libplist will build.
-bool checkXml(const Bytes& data, std::string* why) {
+bool checkXml(std::span<const std::uint8_t> data, std::string* why) {
     const char* s = reinterpret_cast<const char*>(data.data());
     const std::size_t n = data.size();
     auto skipTo = [&](std::size_t from, const char* end) -> std::size_t {
@@ -285,7 +295,7 @@ bool checkXml(const Bytes& data, std::string* why) {
 // must fit 32 bits: a year outside 1933-2068 becomes the nearest of the two before it sees it.
 // Every "<date" is looked at, wherever it stands, so that no reading of comments, CDATA or
 // doctype sections can differ from libplist's.
-void clampXmlDates(const Bytes& data, std::vector<Patch>* patches) {
+void clampXmlDates(std::span<const std::uint8_t> data, std::vector<Patch>* patches) {
     const char* s = reinterpret_cast<const char*>(data.data());
     const std::size_t n = data.size();
     static const char tag[] = "<date";
@@ -349,9 +359,62 @@ private:
     locale_t previous_ = nullptr;
 };
 
+// XML: the texts of the dates replaced where they stand.
+Bytes replaceText(std::span<const std::uint8_t> data, std::vector<Patch> patches) {
+    std::sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) { return a.at < b.at; });
+    Bytes out;
+    out.reserve(data.size() + 4 * patches.size());
+    std::size_t from = 0;
+    for (const Patch& p : patches) {
+        if (p.at < from)
+            continue;
+        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(from),
+                   data.begin() + static_cast<std::ptrdiff_t>(p.at));
+        out.insert(out.end(), p.replacement.begin(), p.replacement.end());
+        from = p.at + p.length;
+    }
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(from), data.end());
+    return out;
+}
+
+// Binary: each date is written anew after the last object and its offset pointed there, so that
+// bytes it shares with other objects (a crafted list may overlap them) stay as they were. The
+// offset table and the trailer follow, rewritten.
+Bytes relocateDates(std::span<const std::uint8_t> data, const std::vector<Patch>& patches) {
+    const std::uint8_t* trailer = data.data() + data.size() - 32;
+    const unsigned offsetSize = trailer[6];
+    const std::uint64_t count = readBigEndian(trailer + 8, 8);
+    const std::uint64_t tableAt = readBigEndian(trailer + 24, 8);
+    std::vector<std::uint64_t> offsets(count);
+    for (std::uint64_t i = 0; i < count; ++i)
+        offsets[i] = readBigEndian(data.data() + tableAt + i * offsetSize, offsetSize);
+    Bytes out(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(tableAt));
+    for (const Patch& p : patches) {
+        offsets[p.at] = out.size();
+        out.push_back(0x33);
+        out.insert(out.end(), p.replacement.begin(), p.replacement.end());
+    }
+    unsigned newOffsetSize = offsetSize;
+    while (newOffsetSize < 8 && (out.size() >> (8 * newOffsetSize)) != 0)
+        ++newOffsetSize;
+    const std::uint64_t newTableAt = out.size();
+    auto put = [&](std::uint64_t v, unsigned size) {
+        for (unsigned k = size; k-- > 0;)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    for (std::uint64_t off : offsets)
+        put(off, newOffsetSize);
+    out.insert(out.end(), trailer, trailer + 6);
+    out.push_back(static_cast<std::uint8_t>(newOffsetSize));
+    out.push_back(trailer[7]);
+    out.insert(out.end(), trailer + 8, trailer + 24);
+    put(newTableAt, 8);
+    return out;
+}
+
 } // namespace
 
-OwnedPlist parse(const Bytes& data, std::string* error) {
+OwnedPlist parse(std::span<const std::uint8_t> data, std::string* error) {
     std::string why;
     auto refuse = [&](std::string message) -> OwnedPlist {
         if (error)
@@ -370,28 +433,16 @@ OwnedPlist parse(const Bytes& data, std::string* error) {
         return refuse(why);
     if (!binary)
         clampXmlDates(data, &patches);
-    const Bytes* input = &data;
+    std::span<const std::uint8_t> input = data;
     Bytes patched;
     if (!patches.empty()) {
-        // Patches come in order of position for XML; binary objects may come in any order.
-        std::sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) { return a.at < b.at; });
-        patched.reserve(data.size() + 32 * patches.size());
-        std::size_t from = 0;
-        for (const Patch& p : patches) {
-            if (p.at < from)
-                continue;
-            patched.insert(patched.end(), data.begin() + static_cast<std::ptrdiff_t>(from),
-                           data.begin() + static_cast<std::ptrdiff_t>(p.at));
-            patched.insert(patched.end(), p.replacement.begin(), p.replacement.end());
-            from = p.at + p.length;
-        }
-        patched.insert(patched.end(), data.begin() + static_cast<std::ptrdiff_t>(from), data.end());
+        patched = binary ? relocateDates(data, patches) : replaceText(data, std::move(patches));
         if (patched.size() > kMaxInputSize)
             return refuse("The file is too large to be a property list.");
-        input = &patched;
+        input = patched;
     }
-    const char* bytes = reinterpret_cast<const char*>(input->data());
-    const auto length = static_cast<std::uint32_t>(input->size());
+    const char* bytes = reinterpret_cast<const char*>(input.data());
+    const auto length = static_cast<std::uint32_t>(input.size());
     if (binary) {
         plist_from_bin(bytes, length, &root);
     } else {
@@ -401,6 +452,10 @@ OwnedPlist parse(const Bytes& data, std::string* error) {
     if (!root)
         return refuse("The data is not a property list.");
     return OwnedPlist(root);
+}
+
+bool checkBinary(std::span<const std::uint8_t> data, std::string* why) {
+    return checkBinary(data, why, nullptr);
 }
 
 } // namespace platform::plist::internal

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,15 @@ private:
 // archive, and a bad value met while decoding decodes as null and records an error.
 class KeyedUnarchiver {
 public:
-    // Accepts binary and XML property lists. On failure returns nullptr and sets *error.
-    static std::unique_ptr<KeyedUnarchiver> open(const Bytes& data, std::string* error);
+    // Accepts binary and XML property lists. On failure returns nullptr and sets *error. A binary
+    // list is read in place: objects are decoded from the bytes as they are asked for.
+    static std::unique_ptr<KeyedUnarchiver> open(Bytes data, std::string* error);
+    // The same without a copy of the bytes, which must then outlive the unarchiver.
+    static std::unique_ptr<KeyedUnarchiver> openView(std::span<const std::uint8_t> data, std::string* error);
+    // Reads through the tree libplist builds, as XML lists are read: slower and bounded lower,
+    // kept to check the reader of binary lists against.
+    static std::unique_ptr<KeyedUnarchiver> openWithLibplist(std::span<const std::uint8_t> data,
+                                                             std::string* error);
     ~KeyedUnarchiver();
     KeyedUnarchiver(const KeyedUnarchiver&) = delete;
     KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
@@ -130,6 +138,8 @@ public:
 
 private:
     KeyedUnarchiver();
+    static std::unique_ptr<KeyedUnarchiver> open(std::span<const std::uint8_t> view, Bytes owned,
+                                                 std::string* error, bool libplist);
     struct Impl;
     std::unique_ptr<Impl> d;
 };
