@@ -1,9 +1,9 @@
 // What a Tallymere user waits for with a large inventory: 100000 assets in 1000 groups, each with
-// five user-defined fields. Opening and saving the document, the totals walk behind the reports
-// and charts, and each export. The baseline is reading and writing the same number of bytes as
-// a plain file in the same run; the figure to read is each operation's ratio to it. The HTML
-// export writes three pictures and a page per asset, so it is measured on one group's worth
-// (100 assets) beside the same baseline, and opening at 10000 assets (see below).
+// five user-defined fields. The totals walk behind the reports and charts, and each export. The
+// baseline is reading and writing the same number of bytes as a plain file in the same run; the
+// figure to read is each operation's ratio to it. The HTML export writes three pictures and a
+// page per asset, so it is measured on one group's worth (100 assets) beside the same baseline.
+// Opening and saving the document are measured by bench_tallymere_files.
 #include "exports.h"
 #include "reports.h"
 #include "tallymere_inventory.h"
@@ -51,27 +51,6 @@ void BM_Baseline_PlainFile(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_PlainFile)->Unit(benchmark::kMillisecond);
 
-void BM_Open(benchmark::State& state) {
-    const QByteArray& bytes = largeBytes();
-    for (auto _ : state) {
-        AssetDocument doc;
-        QString error;
-        if (!doc.loadDataRepresentation(bytes, &error))
-            state.SkipWithError(error.toStdString().c_str());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
-}
-BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
-
-void BM_Save(benchmark::State& state) {
-    AssetDocument& doc = large();
-    const QString path = setup().dir.filePath(QStringLiteral("large.tallymere"));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(doc.saveToFile(path));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * largeBytes().size());
-}
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
-
 // What the summary report and the charts add up after every change.
 void BM_TotalsWalk(benchmark::State& state) {
     const OutlineDatasource& olds = large().olds();
@@ -113,35 +92,6 @@ void BM_ExportXML(benchmark::State& state) {
                                           QByteArray::fromStdString(*xmlPropertyList(large().olds()))));
 }
 BENCHMARK(BM_ExportXML)->Unit(benchmark::kMillisecond);
-
-// The keyed archive reader refuses property lists of more than 4 million objects, which a
-// document passes well before 30000 assets of this kind; opening is also measured at 10000.
-AssetDocument& openable() {
-    static std::unique_ptr<AssetDocument> doc = makeInventory(100, 100);
-    return *doc;
-}
-
-const QByteArray& openableBytes() {
-    static const QByteArray bytes = openable().dataRepresentation();
-    return bytes;
-}
-
-void BM_Baseline_PlainFile_10000(benchmark::State& state) {
-    plainFileRoundTrip(state, openableBytes());
-}
-BENCHMARK(BM_Baseline_PlainFile_10000)->Unit(benchmark::kMillisecond);
-
-void BM_Open_10000(benchmark::State& state) {
-    const QByteArray& bytes = openableBytes();
-    for (auto _ : state) {
-        AssetDocument doc;
-        QString error;
-        if (!doc.loadDataRepresentation(bytes, &error))
-            state.SkipWithError(error.toStdString().c_str());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
-}
-BENCHMARK(BM_Open_10000)->Unit(benchmark::kMillisecond);
 
 AssetDocument& oneGroup() {
     static std::unique_ptr<AssetDocument> doc = makeInventory(1, 100);
