@@ -1,316 +1,291 @@
 #include "platform/plist/internal.h"
 
-#include <algorithm>
 #include <cstring>
-#include <unordered_map>
-#include <vector>
+#include <functional>
 
 namespace platform::plist::internal {
 
 namespace {
 
-// Writes the binary property list format itself: libplist 2.2's writer takes time that grows
-// with the square of the number of objects (seconds for a document of 20000 rows). Strings
-// (keys included) are stored once; everything else is written where it occurs.
-class BinaryWriter {
-public:
-    Bytes write(plist_t root) {
-        const std::uint64_t top = add(root);
-        const std::uint64_t count = objects_.size();
-        refSize_ = minimalBytes(count);
-        std::vector<std::uint64_t> offsets;
-        offsets.reserve(count);
-        out_.assign({'b', 'p', 'l', 'i', 's', 't', '0', '0'});
-        for (const Object& o : objects_) {
-            offsets.push_back(out_.size());
-            emit(o);
-        }
-        const std::uint64_t tableAt = out_.size();
-        const unsigned offsetSize = minimalBytes(tableAt);
-        for (std::uint64_t off : offsets)
-            put(off, offsetSize);
-        for (int i = 0; i < 6; ++i)
-            out_.push_back(0);
-        out_.push_back(static_cast<std::uint8_t>(offsetSize));
-        out_.push_back(static_cast<std::uint8_t>(refSize_));
-        put(count, 8);
-        put(top, 8);
-        put(tableAt, 8);
-        return std::move(out_);
+constexpr std::uint64_t kContainer = ~std::uint64_t{0}; // an offset not known before finish()
+
+// References and offsets take as many bytes as the largest needs (3 is common in large files).
+unsigned minimalBytes(std::uint64_t maxValue) {
+    unsigned size = 1;
+    while (size < 8 && (maxValue >> (8 * size)) != 0)
+        ++size;
+    return size;
+}
+
+// Integers and lengths are 1, 2, 4 or 8 bytes long.
+unsigned bytesFor(std::uint64_t maxValue) {
+    if (maxValue < (1u << 8))
+        return 1;
+    if (maxValue < (1u << 16))
+        return 2;
+    if (maxValue < (std::uint64_t{1} << 32))
+        return 4;
+    return 8;
+}
+
+unsigned log2Of(unsigned size) {
+    return size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3;
+}
+
+// The next code point of well-formed UTF-8 at s[i], or U+FFFD for a byte that does not start
+// one (validUtf8's rules); i moves past what was read.
+std::uint32_t nextCodePoint(const unsigned char* s, std::size_t n, std::size_t& i) {
+    const unsigned char c = s[i];
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+        ++i;
+        return c;
     }
-
-private:
-    struct Object {
-        plist_t node = nullptr; // null for a string made from a dictionary key
-        std::string key;        // that key
-        std::vector<std::uint64_t> refs;
-    };
-
-    // References and offsets take as many bytes as the largest needs (3 is common in large files).
-    static unsigned minimalBytes(std::uint64_t maxValue) {
-        unsigned size = 1;
-        while (size < 8 && (maxValue >> (8 * size)) != 0)
-            ++size;
-        return size;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
     }
-
-    // Integers and lengths are 1, 2, 4 or 8 bytes long.
-    static unsigned bytesFor(std::uint64_t maxValue) {
-        if (maxValue < (1u << 8))
-            return 1;
-        if (maxValue < (1u << 16))
-            return 2;
-        if (maxValue < (std::uint64_t{1} << 32))
-            return 4;
-        return 8;
+    bool ok = len > 0 && i + len <= n;
+    for (std::size_t k = 1; ok && k < len; ++k) {
+        if ((s[i + k] & 0xC0) != 0x80)
+            ok = false;
+        else
+            cp = (cp << 6) | (s[i + k] & 0x3F);
     }
-
-    void put(std::uint64_t v, unsigned size) {
-        for (unsigned i = size; i-- > 0;)
-            out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    if (ok) {
+        static const std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        ok = cp >= minimum[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
     }
-
-    void marker(unsigned kind, std::uint64_t length) {
-        if (length < 15) {
-            out_.push_back(static_cast<std::uint8_t>((kind << 4) | length));
-            return;
-        }
-        out_.push_back(static_cast<std::uint8_t>((kind << 4) | 0x0f));
-        const unsigned size = bytesFor(length);
-        out_.push_back(static_cast<std::uint8_t>(0x10 | (size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3)));
-        put(length, size);
+    if (!ok) {
+        ++i;
+        return 0xFFFD;
     }
-
-    void putDouble(double d) {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &d, sizeof bits);
-        put(bits, 8);
-    }
-
-    std::uint64_t addString(const std::string& text, plist_t node) {
-        auto it = strings_.find(text);
-        if (it != strings_.end())
-            return it->second;
-        const std::uint64_t index = objects_.size();
-        objects_.push_back({node, node ? std::string() : text, {}});
-        strings_.emplace(text, index);
-        return index;
-    }
-
-    static std::string stringOf(plist_t node) {
-        std::uint64_t length = 0;
-        const char* p = plist_get_string_ptr(node, &length);
-        return p ? std::string(p, length) : std::string();
-    }
-
-    // Equal scalars are stored once too: an archive repeats the same references and numbers.
-    std::uint64_t addScalar(plist_t node, int kind, std::uint64_t bits) {
-        auto [it, added] = scalars_[kind].try_emplace(bits, objects_.size());
-        if (added)
-            objects_.push_back({node, {}, {}});
-        return it->second;
-    }
-
-    std::uint64_t add(plist_t node) {
-        const plist_type type = plist_get_node_type(node);
-        if (type == PLIST_STRING)
-            return addString(stringOf(node), node);
-        std::uint64_t bits = 0;
-        switch (type) {
-        case PLIST_BOOLEAN: {
-            std::uint8_t v = 0;
-            plist_get_bool_val(node, &v);
-            return addScalar(node, 0, v);
-        }
-        case PLIST_UINT:
-            plist_get_uint_val(node, &bits);
-            return addScalar(node, 1, bits);
-        case PLIST_REAL: {
-            double v = 0;
-            plist_get_real_val(node, &v);
-            std::memcpy(&bits, &v, sizeof bits);
-            return addScalar(node, 2, bits);
-        }
-        case PLIST_UID:
-            plist_get_uid_val(node, &bits);
-            return addScalar(node, 3, bits);
-        default:
-            break;
-        }
-        const std::uint64_t index = objects_.size();
-        objects_.push_back({node, {}, {}});
-        if (type == PLIST_ARRAY) {
-            std::vector<std::uint64_t> refs;
-            const std::uint32_t count = plist_array_get_size(node);
-            refs.reserve(count);
-            plist_array_iter it = nullptr;
-            plist_array_new_iter(node, &it);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                plist_t item = nullptr;
-                plist_array_next_item(node, it, &item);
-                if (item)
-                    refs.push_back(add(item));
-            }
-            free(it);
-            objects_[index].refs = std::move(refs);
-        } else if (type == PLIST_DICT) {
-            std::vector<std::uint64_t> keys;
-            std::vector<std::uint64_t> values;
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            for (;;) {
-                char* key = nullptr;
-                plist_t item = nullptr;
-                plist_dict_next_item(node, it, &key, &item);
-                if (!item) {
-                    free(key);
-                    break;
-                }
-                keys.push_back(addString(key ? std::string(key) : std::string(), nullptr));
-                free(key);
-                values.push_back(add(item));
-            }
-            free(it);
-            keys.insert(keys.end(), values.begin(), values.end());
-            objects_[index].refs = std::move(keys);
-        }
-        return index;
-    }
-
-    void emitString(const std::string& s) {
-        const bool ascii =
-            std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii) {
-            marker(0x5, s.size());
-            out_.insert(out_.end(), s.begin(), s.end());
-            return;
-        }
-        // UTF-16 big endian; the text is well-formed UTF-8 (the writers check it).
-        std::vector<std::uint16_t> units;
-        units.reserve(s.size());
-        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-        const std::size_t n = s.size();
-        for (std::size_t i = 0; i < n;) {
-            std::uint32_t cp = p[i];
-            std::size_t len = 1;
-            if (cp >= 0xF0) {
-                len = 4;
-                cp = cp & 0x07;
-            } else if (cp >= 0xE0) {
-                len = 3;
-                cp = cp & 0x0F;
-            } else if (cp >= 0xC0) {
-                len = 2;
-                cp = cp & 0x1F;
-            }
-            if (i + len > n) {
-                units.push_back(0xFFFD);
-                break;
-            }
-            for (std::size_t k = 1; k < len; ++k)
-                cp = (cp << 6) | (p[i + k] & 0x3F);
-            i += len;
-            if (cp >= 0x10000) {
-                cp -= 0x10000;
-                units.push_back(static_cast<std::uint16_t>(0xD800 | (cp >> 10)));
-                units.push_back(static_cast<std::uint16_t>(0xDC00 | (cp & 0x3FF)));
-            } else {
-                units.push_back(static_cast<std::uint16_t>(cp));
-            }
-        }
-        marker(0x6, units.size());
-        for (std::uint16_t u : units)
-            put(u, 2);
-    }
-
-    void emitRefs(const std::vector<std::uint64_t>& refs) {
-        for (std::uint64_t r : refs)
-            put(r, refSize_);
-    }
-
-    void emit(const Object& o) {
-        if (!o.node) {
-            emitString(o.key);
-            return;
-        }
-        switch (plist_get_node_type(o.node)) {
-        case PLIST_BOOLEAN: {
-            std::uint8_t v = 0;
-            plist_get_bool_val(o.node, &v);
-            out_.push_back(v ? 0x09 : 0x08);
-            break;
-        }
-        case PLIST_UINT: {
-            std::uint64_t v = 0;
-            plist_get_uint_val(o.node, &v);
-            // Negative numbers (and anything from 2^63) take all eight bytes, as the desktop writes them.
-            const unsigned size = v >= (std::uint64_t{1} << 32) ? 8 : bytesFor(v);
-            out_.push_back(static_cast<std::uint8_t>(0x10 | (size == 1   ? 0
-                                                             : size == 2 ? 1
-                                                             : size == 4 ? 2
-                                                                         : 3)));
-            put(v, size);
-            break;
-        }
-        case PLIST_REAL: {
-            double v = 0;
-            plist_get_real_val(o.node, &v);
-            out_.push_back(0x23);
-            putDouble(v);
-            break;
-        }
-        case PLIST_DATE: {
-            std::int32_t sec = 0;
-            std::int32_t usec = 0;
-            plist_get_date_val(o.node, &sec, &usec);
-            out_.push_back(0x33);
-            putDouble(static_cast<double>(sec) + static_cast<double>(usec) / 1e6);
-            break;
-        }
-        case PLIST_DATA: {
-            std::uint64_t length = 0;
-            const char* p = plist_get_data_ptr(o.node, &length);
-            marker(0x4, p ? length : 0);
-            if (p)
-                out_.insert(out_.end(), p, p + length);
-            break;
-        }
-        case PLIST_STRING:
-            emitString(stringOf(o.node));
-            break;
-        case PLIST_UID: {
-            std::uint64_t v = 0;
-            plist_get_uid_val(o.node, &v);
-            const unsigned size = bytesFor(v);
-            out_.push_back(static_cast<std::uint8_t>(0x80 | (size - 1)));
-            put(v, size);
-            break;
-        }
-        case PLIST_ARRAY:
-            marker(0xA, o.refs.size());
-            emitRefs(o.refs);
-            break;
-        case PLIST_DICT:
-            marker(0xD, o.refs.size() / 2);
-            emitRefs(o.refs);
-            break;
-        default:
-            out_.push_back(0x00);
-            break;
-        }
-    }
-
-    std::vector<Object> objects_;
-    std::unordered_map<std::string, std::uint64_t> strings_;
-    std::unordered_map<std::uint64_t, std::uint64_t> scalars_[4];
-    unsigned refSize_ = 1;
-    Bytes out_;
-};
+    i += len;
+    return cp;
+}
 
 } // namespace
 
-Bytes toBinary(plist_t root) {
-    return BinaryWriter().write(root);
+BinaryWriter::BinaryWriter() : slots_(1024, 0) {
+    out_.assign({'b', 'p', 'l', 'i', 's', 't', '0', '0'});
+}
+
+void BinaryWriter::put(std::uint64_t v, unsigned size) {
+    for (unsigned i = size; i-- > 0;)
+        out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void BinaryWriter::marker(unsigned kind, std::uint64_t length) {
+    if (length < 15) {
+        out_.push_back(static_cast<std::uint8_t>((kind << 4) | length));
+        return;
+    }
+    out_.push_back(static_cast<std::uint8_t>((kind << 4) | 0x0f));
+    const unsigned size = bytesFor(length);
+    out_.push_back(static_cast<std::uint8_t>(0x10 | log2Of(size)));
+    put(length, size);
+}
+
+std::size_t BinaryWriter::leafLength(std::uint64_t at) const {
+    const std::uint8_t m = out_[at];
+    const unsigned kind = m >> 4;
+    const unsigned info = m & 0x0f;
+    switch (kind) {
+    case 0x0:
+        return 1;
+    case 0x1:
+    case 0x2:
+    case 0x3:
+        return 1 + (std::size_t{1} << info);
+    case 0x8:
+        return 2 + info;
+    default:
+        break;
+    }
+    std::size_t header = 1;
+    std::uint64_t length = info;
+    if (info == 0x0f) {
+        const unsigned size = 1u << (out_[at + 1] & 0x0f);
+        length = 0;
+        for (unsigned k = 0; k < size; ++k)
+            length = (length << 8) | out_[at + 2 + k];
+        header = 2 + size;
+    }
+    return header + static_cast<std::size_t>(length) * (kind == 0x6 ? 2 : 1);
+}
+
+BinaryWriter::Ref BinaryWriter::leaf(std::size_t start) {
+    const std::size_t length = out_.size() - start;
+    const std::string_view bytes(reinterpret_cast<const char*>(out_.data() + start), length);
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(bytes));
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots_[i] != 0; i = (i + 1) & mask) {
+        if (static_cast<std::uint32_t>(slots_[i] >> 32) != hash)
+            continue;
+        const Ref earlier = static_cast<Ref>((slots_[i] & 0xffffffffu) - 1);
+        const std::uint64_t at = offsets_[earlier];
+        if (leafLength(at) == length && std::memcmp(out_.data() + at, bytes.data(), length) == 0) {
+            out_.resize(start);
+            return earlier;
+        }
+    }
+    const auto ref = static_cast<Ref>(offsets_.size());
+    offsets_.push_back(start);
+    slots_[i] = (std::uint64_t{hash} << 32) | (std::uint64_t{ref} + 1);
+    if (++leaves_ * 2 > slots_.size()) {
+        std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        mask = slots_.size() - 1;
+        for (std::uint64_t slot : old) {
+            if (slot == 0)
+                continue;
+            std::size_t j = (slot >> 32) & mask;
+            while (slots_[j] != 0)
+                j = (j + 1) & mask;
+            slots_[j] = slot;
+        }
+    }
+    return ref;
+}
+
+BinaryWriter::Ref BinaryWriter::string(std::string_view text) {
+    // Text ends at a NUL, as C text does for libplist.
+    if (const void* nul = std::memchr(text.data(), 0, text.size()))
+        text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+    const std::size_t start = out_.size();
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t ascii = 0;
+    while (ascii < n && s[ascii] < 0x80)
+        ++ascii;
+    if (ascii == n) {
+        marker(0x5, n);
+        out_.insert(out_.end(), s, s + n);
+        return leaf(start);
+    }
+    // UTF-16 big endian, each byte that is not well-formed UTF-8 as U+FFFD.
+    std::vector<std::uint16_t> units;
+    units.reserve(n);
+    for (std::size_t i = 0; i < n;) {
+        std::uint32_t cp = nextCodePoint(s, n, i);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            units.push_back(static_cast<std::uint16_t>(0xD800 | (cp >> 10)));
+            units.push_back(static_cast<std::uint16_t>(0xDC00 | (cp & 0x3FF)));
+        } else {
+            units.push_back(static_cast<std::uint16_t>(cp));
+        }
+    }
+    marker(0x6, units.size());
+    for (std::uint16_t u : units)
+        put(u, 2);
+    return leaf(start);
+}
+
+BinaryWriter::Ref BinaryWriter::integer(std::int64_t v) {
+    const std::size_t start = out_.size();
+    const auto bits = static_cast<std::uint64_t>(v);
+    // Negative numbers (and anything from 2^32) take all eight bytes, as the desktop writes them.
+    const unsigned size = bits >= (std::uint64_t{1} << 32) ? 8 : bytesFor(bits);
+    out_.push_back(static_cast<std::uint8_t>(0x10 | log2Of(size)));
+    put(bits, size);
+    return leaf(start);
+}
+
+BinaryWriter::Ref BinaryWriter::real(double v) {
+    const std::size_t start = out_.size();
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    out_.push_back(0x23);
+    put(bits, 8);
+    return leaf(start);
+}
+
+BinaryWriter::Ref BinaryWriter::boolean(bool v) {
+    const std::size_t start = out_.size();
+    out_.push_back(v ? 0x09 : 0x08);
+    return leaf(start);
+}
+
+BinaryWriter::Ref BinaryWriter::uid(std::uint64_t v) {
+    const std::size_t start = out_.size();
+    const unsigned size = bytesFor(v);
+    out_.push_back(static_cast<std::uint8_t>(0x80 | (size - 1)));
+    put(v, size);
+    return leaf(start);
+}
+
+BinaryWriter::Ref BinaryWriter::date(double secondsSince2001) {
+    const std::size_t start = out_.size();
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &secondsSince2001, sizeof bits);
+    out_.push_back(0x33);
+    put(bits, 8);
+    return leaf(start);
+}
+
+BinaryWriter::Ref BinaryWriter::data(std::span<const std::uint8_t> bytes) {
+    // Written where it occurs: pictures are large and seldom equal.
+    const auto ref = static_cast<Ref>(offsets_.size());
+    offsets_.push_back(out_.size());
+    marker(0x4, bytes.size());
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
+    return ref;
+}
+
+BinaryWriter::Ref BinaryWriter::array(std::span<const Ref> items) {
+    const auto ref = static_cast<Ref>(offsets_.size());
+    offsets_.push_back(kContainer);
+    containers_.push_back({ref, false, refs_.size(), items.size()});
+    refs_.insert(refs_.end(), items.begin(), items.end());
+    return ref;
+}
+
+BinaryWriter::Ref BinaryWriter::dictionary(std::span<const Ref> keys, std::span<const Ref> values) {
+    const auto ref = static_cast<Ref>(offsets_.size());
+    offsets_.push_back(kContainer);
+    containers_.push_back({ref, true, refs_.size(), keys.size() * 2});
+    refs_.insert(refs_.end(), keys.begin(), keys.end());
+    refs_.insert(refs_.end(), values.begin(), values.end());
+    return ref;
+}
+
+Bytes BinaryWriter::finish(Ref top) {
+    const std::uint64_t count = offsets_.size();
+    const unsigned refSize = minimalBytes(count);
+    // The containers follow the text and scalars, now that the size of a reference is known.
+    std::size_t containerBytes = 0;
+    for (const Container& c : containers_)
+        containerBytes += 10 + c.count * refSize;
+    out_.reserve(out_.size() + containerBytes + count * 8 + 32);
+    for (const Container& c : containers_) {
+        offsets_[c.ref] = out_.size();
+        marker(c.dictionary ? 0xD : 0xA, c.dictionary ? c.count / 2 : c.count);
+        for (std::size_t i = 0; i < c.count; ++i)
+            put(refs_[c.first + i], refSize);
+    }
+    const std::uint64_t tableAt = out_.size();
+    const unsigned offsetSize = minimalBytes(tableAt);
+    for (std::uint64_t off : offsets_)
+        put(off, offsetSize);
+    for (int i = 0; i < 6; ++i)
+        out_.push_back(0);
+    out_.push_back(static_cast<std::uint8_t>(offsetSize));
+    out_.push_back(static_cast<std::uint8_t>(refSize));
+    put(count, 8);
+    put(top, 8);
+    put(tableAt, 8);
+    Bytes result = std::move(out_);
+    *this = BinaryWriter();
+    return result;
 }
 
 } // namespace platform::plist::internal

@@ -114,9 +114,54 @@ private:
 // and the binary format both assume well-formed text.
 std::string validUtf8(const std::string& in);
 
-// Serialises a property list as XML (xmlwriter.cpp) and in the binary format (binarywriter.cpp).
+// Serialises a libplist tree as XML (xmlwriter.cpp).
 std::string toXml(plist_t root);
-Bytes toBinary(plist_t root);
+
+// Writes the binary property list format object by object, with no tree on the way
+// (binarywriter.cpp). A value is written when it is added and answers its object number; a
+// container is given the numbers of its items. Text and scalars equal to one added before are
+// not written again: the earlier number is answered. Text is stored as libplist wrote it (up to
+// a NUL, made well-formed UTF-8, ASCII or UTF-16); references and offsets take as few bytes as the
+// finished list needs.
+class BinaryWriter {
+public:
+    using Ref = std::uint32_t;
+
+    BinaryWriter();
+    Ref string(std::string_view text);
+    Ref integer(std::int64_t v);
+    Ref real(double v);
+    Ref boolean(bool v);
+    Ref uid(std::uint64_t v);
+    Ref date(double secondsSince2001);
+    Ref data(std::span<const std::uint8_t> bytes);
+    Ref array(std::span<const Ref> items);
+    Ref dictionary(std::span<const Ref> keys, std::span<const Ref> values);
+    std::size_t objectCount() const { return offsets_.size(); }
+    // The finished list with top as its root object. The writer is empty afterwards.
+    Bytes finish(Ref top);
+
+private:
+    struct Container {
+        Ref ref;
+        bool dictionary;
+        std::size_t first; // in refs_
+        std::size_t count; // references (a dictionary's keys and values)
+    };
+    Ref leaf(std::size_t start); // the object written from start on, or an equal earlier one
+    std::size_t leafLength(std::uint64_t at) const;
+    void marker(unsigned kind, std::uint64_t length);
+    void put(std::uint64_t v, unsigned size);
+
+    Bytes out_;
+    std::vector<std::uint64_t> offsets_; // per object; containers get theirs when finished
+    std::vector<Container> containers_;
+    std::vector<Ref> refs_;
+    // Open addressing over the leaves written: the hash in the high half, the object number
+    // plus one in the low half, 0 for a free slot.
+    std::vector<std::uint64_t> slots_;
+    std::size_t leaves_ = 0;
+};
 
 // Keyed archives (keyedarchive.cpp).
 inline constexpr const char* kArchiverName = "NSKeyedArchiver";

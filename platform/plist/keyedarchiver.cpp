@@ -2,125 +2,129 @@
 
 #include "platform/plist/internal.h"
 
+#include <charconv>
 #include <cstring>
-#include <map>
 #include <unordered_map>
 
+// Objects go straight into the binary writer as they are coded: a record's dictionary is written
+// when its coding method returns, text and numbers as soon as they are met.
 namespace platform {
 
-using plist::internal::escapeKey;
-using plist::internal::foundationChain;
-using plist::internal::kArchiverName;
-using plist::internal::kArchiveVersion;
-using plist::internal::OwnedPlist;
-using plist::internal::PopOnExit;
+namespace {
 
-// ---------------------------------------------------------------------------------------------
-// KeyedArchiver
+using plist::internal::BinaryWriter;
+using Ref = BinaryWriter::Ref;
+
+constexpr std::uint64_t kUnfilled = ~std::uint64_t{0};
+
+} // namespace
 
 struct KeyedArchiver::Impl {
-    // Index 0 is "$null"; a slot is reserved (nullptr) before an object's contents are coded, so
-    // that references back to it (cycles) already have its number.
-    std::vector<plist_t> objects;
-    plist_t top = nullptr;
+    BinaryWriter w;
+    // The plist object of each archive object; index 0 is "$null". A slot is reserved before an
+    // object's contents are coded, so that references back to it (cycles) already have its number.
+    std::vector<std::uint64_t> objects;
     bool finished = false;
 
+    // The entries of every dictionary being coded, the innermost last; a frame is where one
+    // dictionary's entries begin. The first frame is "$top".
+    struct Entry {
+        Ref key;
+        Ref value;
+    };
+    std::vector<Entry> entries;
     struct Frame {
-        plist_t dict;
+        std::size_t first;
         std::int64_t generated = 0;
     };
-    std::vector<Frame> frames;
+    std::vector<Frame> frames{{0, 0}};
 
     std::unordered_map<std::string, std::uint64_t> classes;
     std::unordered_map<const Archivable*, std::uint64_t> records;
     std::unordered_map<const void*, std::uint64_t> containers;
-    std::unordered_map<std::string, std::uint64_t> strings;
-    std::map<std::pair<int, std::int64_t>, std::uint64_t> integers;
+    // The archive object of each text and number written as one, by its plist object: equal
+    // values are one plist object, so they are one archive object too.
+    std::unordered_map<Ref, std::uint64_t> leaves;
     // Keeps the containers whose addresses identify them alive until the archive is closed.
     std::vector<ArchiveValue> keepAlive;
+    std::vector<Ref> generatedKeys; // "$0", "$1" ... as written
 
-    Impl() {
-        objects.push_back(plist_new_string("$null"));
-        top = plist_new_dict();
-        frames.push_back({top, 0});
-    }
-    ~Impl() {
-        for (plist_t p : objects)
-            if (p)
-                plist_free(p);
-        if (top)
-            plist_free(top);
-    }
+    KeyedArchiver* self = nullptr;
 
-    std::uint64_t add(plist_t node) {
-        objects.push_back(node);
-        return objects.size() - 1;
-    }
+    Impl() { objects.push_back(w.string("$null")); }
+
     std::uint64_t reserve() {
-        objects.push_back(nullptr);
+        objects.push_back(kUnfilled);
         return objects.size() - 1;
+    }
+
+    // The archive object holding a text or a number, one per distinct value. The "$null" entry
+    // is not one of them: a text "$null" is an object of its own, not a nil reference.
+    std::uint64_t leafUid(Ref ref) {
+        auto [it, added] = leaves.try_emplace(ref, objects.size());
+        if (added)
+            objects.push_back(ref);
+        return it->second;
+    }
+
+    Ref uidRef(std::uint64_t uid) { return w.uid(uid); }
+
+    Ref key(std::string_view k) { return w.string(k); }
+
+    Ref generatedKey(std::int64_t n) {
+        const auto i = static_cast<std::size_t>(n);
+        while (generatedKeys.size() <= i) {
+            char text[24] = {'$'};
+            const auto r = std::to_chars(text + 1, text + sizeof text, generatedKeys.size());
+            generatedKeys.push_back(w.string(std::string_view(text, static_cast<std::size_t>(r.ptr - text))));
+        }
+        return generatedKeys[i];
+    }
+
+    // A dictionary of fixed keys, in the order given.
+    Ref dictionary(std::initializer_list<std::pair<std::string_view, Ref>> items) {
+        std::vector<Ref> keys;
+        std::vector<Ref> values;
+        keys.reserve(items.size());
+        values.reserve(items.size());
+        for (const auto& [k, v] : items) {
+            keys.push_back(key(k));
+            values.push_back(v);
+        }
+        return w.dictionary(keys, values);
     }
 
     std::uint64_t classUid(const std::string& name, const std::vector<std::string>& chain) {
         auto it = classes.find(name);
         if (it != classes.end())
             return it->second;
-        plist_t d = plist_new_dict();
-        plist_t list = plist_new_array();
+        std::vector<Ref> names;
+        names.reserve(chain.size());
         for (const std::string& c : chain)
-            plist_array_append_item(list, plist_new_string(plist::internal::validUtf8(c).c_str()));
-        plist_dict_set_item(d, "$classes", list);
-        plist_dict_set_item(d, "$classname", plist_new_string(plist::internal::validUtf8(name).c_str()));
-        const std::uint64_t uid = add(d);
+            names.push_back(w.string(c));
+        const Ref list = w.array(names);
+        const Ref d = dictionary({{"$classes", list}, {"$classname", w.string(name)}});
+        objects.push_back(d);
+        const std::uint64_t uid = objects.size() - 1;
         classes.emplace(name, uid);
         return uid;
     }
-    std::uint64_t classUid(const std::string& name) { return classUid(name, foundationChain(name)); }
-
-    std::uint64_t stringUid(const std::string& s) {
-        auto it = strings.find(s);
-        if (it != strings.end())
+    std::uint64_t classUid(const std::string& name) {
+        auto it = classes.find(name);
+        if (it != classes.end())
             return it->second;
-        const std::uint64_t uid = add(plist_new_string(plist::internal::validUtf8(s).c_str()));
-        strings.emplace(s, uid);
-        return uid;
+        return classUid(name, plist::internal::foundationChain(name));
     }
 
     std::uint64_t numberUid(const ArchiveValue& v) {
-        std::pair<int, std::int64_t> key;
-        plist_t node = nullptr;
         switch (v.type()) {
         case ArchiveValue::Type::Bool:
-            key = {0, v.toBool() ? 1 : 0};
-            break;
+            return leafUid(w.boolean(v.toBool()));
         case ArchiveValue::Type::Integer:
-            key = {1, v.toInteger()};
-            break;
-        default: {
-            const double d = v.toReal();
-            std::int64_t bits = 0;
-            std::memcpy(&bits, &d, sizeof bits);
-            key = {2, bits};
-            break;
-        }
-        }
-        auto it = integers.find(key);
-        if (it != integers.end())
-            return it->second;
-        switch (key.first) {
-        case 0:
-            node = plist_new_bool(key.second ? 1 : 0);
-            break;
-        case 1:
-            node = plist_new_uint(static_cast<std::uint64_t>(key.second));
-            break;
+            return leafUid(w.integer(v.toInteger()));
         default:
-            node = plist_new_real(v.toReal());
-            break;
+            return leafUid(w.real(v.toReal()));
         }
-        const std::uint64_t uid = add(node);
-        integers.emplace(key, uid);
-        return uid;
     }
 
     // Identity of a container: the address of its shared storage, so a container referenced
@@ -145,35 +149,28 @@ struct KeyedArchiver::Impl {
         case T::String: {
             const std::string& cls = v.className();
             if (cls.empty() || cls == "NSString")
-                return stringUid(v.toString());
+                return leafUid(w.string(v.toString()));
             const std::uint64_t uid = reserve();
-            plist_t d = plist_new_dict();
-            plist_dict_set_item(d, "NS.string",
-                                plist_new_string(plist::internal::validUtf8(v.toString()).c_str()));
-            plist_dict_set_item(d, "$class", plist_new_uid(classUid(cls)));
-            objects[uid] = d;
+            const Ref text = w.string(v.toString());
+            objects[uid] = dictionary({{"NS.string", text}, {"$class", uidRef(classUid(cls))}});
             return uid;
         }
         case T::Data: {
-            const Bytes& bytes = v.toData();
-            plist_t data = plist::internal::newData(bytes);
+            const Ref data = w.data(v.toData());
             const std::string& cls = v.className();
-            if (cls.empty() || cls == "NSData")
-                return add(data);
+            if (cls.empty() || cls == "NSData") {
+                objects.push_back(data);
+                return objects.size() - 1;
+            }
             const std::uint64_t uid = reserve();
-            plist_t d = plist_new_dict();
-            plist_dict_set_item(d, "NS.data", data);
-            plist_dict_set_item(d, "$class", plist_new_uid(classUid(cls)));
-            objects[uid] = d;
+            objects[uid] = dictionary({{"NS.data", data}, {"$class", uidRef(classUid(cls))}});
             return uid;
         }
         case T::Date: {
             const std::uint64_t uid = reserve();
-            plist_t d = plist_new_dict();
-            plist_dict_set_item(d, "NS.time", plist_new_real(v.toDate().secondsSince2001));
-            plist_dict_set_item(d, "$class",
-                                plist_new_uid(classUid(v.className().empty() ? "NSDate" : v.className())));
-            objects[uid] = d;
+            const Ref time = w.real(v.toDate().secondsSince2001);
+            const Ref cls = uidRef(classUid(v.className().empty() ? "NSDate" : v.className()));
+            objects[uid] = dictionary({{"NS.time", time}, {"$class", cls}});
             return uid;
         }
         case T::Array:
@@ -185,26 +182,29 @@ struct KeyedArchiver::Impl {
             const std::uint64_t uid = reserve();
             containers.emplace(identity, uid);
             keepAlive.push_back(v);
-            plist_t d = plist_new_dict();
+            Ref d = 0;
             if (v.type() == T::Array) {
-                plist_t list = plist_new_array();
+                std::vector<Ref> items;
+                items.reserve(v.toArray().size());
                 for (const ArchiveValue& item : v.toArray())
-                    plist_array_append_item(list, plist_new_uid(objectUid(item)));
-                plist_dict_set_item(d, "NS.objects", list);
+                    items.push_back(uidRef(objectUid(item)));
+                const Ref list = w.array(items);
+                const Ref cls = uidRef(classUid(v.className().empty() ? "NSArray" : v.className()));
+                d = dictionary({{"NS.objects", list}, {"$class", cls}});
             } else {
-                plist_t keys = plist_new_array();
-                plist_t values = plist_new_array();
-                for (const auto& [key, item] : v.toDictionary()) {
-                    plist_array_append_item(keys, plist_new_uid(stringUid(key)));
-                    plist_array_append_item(values, plist_new_uid(objectUid(item)));
+                std::vector<Ref> keys;
+                std::vector<Ref> values;
+                keys.reserve(v.toDictionary().size());
+                values.reserve(v.toDictionary().size());
+                for (const auto& [k, item] : v.toDictionary()) {
+                    keys.push_back(uidRef(leafUid(w.string(k))));
+                    values.push_back(uidRef(objectUid(item)));
                 }
-                plist_dict_set_item(d, "NS.keys", keys);
-                plist_dict_set_item(d, "NS.objects", values);
+                const Ref keyList = w.array(keys);
+                const Ref valueList = w.array(values);
+                const Ref cls = uidRef(classUid(v.className().empty() ? "NSDictionary" : v.className()));
+                d = dictionary({{"NS.keys", keyList}, {"NS.objects", valueList}, {"$class", cls}});
             }
-            std::string cls = v.className();
-            if (cls.empty())
-                cls = v.type() == T::Array ? "NSArray" : "NSDictionary";
-            plist_dict_set_item(d, "$class", plist_new_uid(classUid(cls)));
             objects[uid] = d;
             return uid;
         }
@@ -216,52 +216,80 @@ struct KeyedArchiver::Impl {
             const std::uint64_t uid = reserve();
             records.emplace(record.get(), uid);
             keepAlive.push_back(v);
-            plist_t d = plist_new_dict();
-            objects[uid] = d;
-            {
-                frames.push_back({d, 0});
-                const PopOnExit<Frame> pop{frames};
-                record->encodeWithCoder(owner());
-            }
+            // The record's frame ends here also when its coding method throws; its slot then
+            // stays unfilled and is written as "$null".
+            struct Close {
+                Impl& d;
+                std::size_t first;
+                ~Close() {
+                    d.frames.pop_back();
+                    d.entries.resize(first);
+                }
+            } close{*this, entries.size()};
+            frames.push_back({entries.size(), 0});
+            record->encodeWithCoder(*self);
             const std::string name = record->archiveClassName();
             std::vector<std::string> chain = ArchiveClassRegistry::classChain(name);
             if (chain.empty())
                 chain = {name, "NSObject"};
-            plist_dict_set_item(d, "$class", plist_new_uid(classUid(name, chain)));
+            set(key("$class"), uidRef(classUid(name, chain)));
+            objects[uid] = frameDictionary();
             return uid;
         }
         }
         return 0;
     }
 
-    void set(const std::string& key, plist_t node) {
-        if (finished) {
-            plist_free(node);
-            return;
-        }
-        plist_dict_set_item(frames.back().dict, plist::internal::validUtf8(key).c_str(), node);
+    // Sets a key of the dictionary being coded; a key set again keeps its first place and takes
+    // the new value.
+    void set(Ref k, Ref value) {
+        for (std::size_t i = frames.back().first; i < entries.size(); ++i)
+            if (entries[i].key == k) {
+                entries[i].value = value;
+                return;
+            }
+        entries.push_back({k, value});
     }
-    std::string nextGeneratedKey() { return "$" + std::to_string(frames.back().generated++); }
 
-    KeyedArchiver* self = nullptr;
-    KeyedArchiver& owner() { return *self; }
-
-    plist_t close() {
-        finished = true;
-        plist_t root = plist_new_dict();
-        plist_dict_set_item(root, "$archiver", plist_new_string(kArchiverName));
-        plist_t list = plist_new_array();
-        for (plist_t& p : objects) {
-            plist_array_append_item(list, p ? p : plist_new_string("$null"));
-            p = nullptr;
+    // Writes the entries of the dictionary being coded.
+    Ref frameDictionary() {
+        const std::size_t first = frames.back().first;
+        std::vector<Ref> keys;
+        std::vector<Ref> values;
+        keys.reserve(entries.size() - first);
+        values.reserve(entries.size() - first);
+        for (std::size_t i = first; i < entries.size(); ++i) {
+            keys.push_back(entries[i].key);
+            values.push_back(entries[i].value);
         }
-        plist_dict_set_item(root, "$objects", list);
-        plist_dict_set_item(root, "$top", top);
-        top = nullptr;
-        plist_dict_set_item(root, "$version", plist_new_uint(kArchiveVersion));
+        return w.dictionary(keys, values);
+    }
+
+    // A key as the archive stores it: one more "$" in front of a key that begins with one.
+    Ref escapedKey(const std::string& k) {
+        if (!k.empty() && k[0] == '$')
+            return key(plist::internal::escapeKey(k));
+        return key(k);
+    }
+    Ref nextGeneratedKey() { return generatedKey(frames.back().generated++); }
+
+    Bytes finish() {
+        finished = true;
+        const Ref top = frameDictionary();
+        const Ref null = objects[0];
+        std::vector<Ref> list;
+        list.reserve(objects.size());
+        for (std::uint64_t o : objects)
+            list.push_back(o == kUnfilled ? null : static_cast<Ref>(o));
+        const Ref objectList = w.array(list);
+        const Ref root = dictionary({{"$archiver", w.string(plist::internal::kArchiverName)},
+                                     {"$objects", objectList},
+                                     {"$top", top},
+                                     {"$version", w.integer(plist::internal::kArchiveVersion)}});
         objects.clear();
+        entries.clear();
         keepAlive.clear();
-        return root;
+        return w.finish(root);
     }
 };
 
@@ -273,68 +301,78 @@ KeyedArchiver::~KeyedArchiver() = default;
 void KeyedArchiver::encodeObject(const std::string& key, const ArchiveValue& value) {
     if (d->finished)
         return;
-    d->set(escapeKey(key), plist_new_uid(d->objectUid(value)));
+    const Ref k = d->escapedKey(key);
+    d->set(k, d->uidRef(d->objectUid(value)));
 }
 
 void KeyedArchiver::encodeInt(const std::string& key, std::int64_t value) {
-    d->set(escapeKey(key), plist_new_uint(static_cast<std::uint64_t>(value)));
+    if (!d->finished)
+        d->set(d->escapedKey(key), d->w.integer(value));
 }
 
 void KeyedArchiver::encodeDouble(const std::string& key, double value) {
-    d->set(escapeKey(key), plist_new_real(value));
+    if (!d->finished)
+        d->set(d->escapedKey(key), d->w.real(value));
 }
 
 void KeyedArchiver::encodeFloat(const std::string& key, float value) {
-    d->set(escapeKey(key), plist_new_real(static_cast<double>(value)));
+    if (!d->finished)
+        d->set(d->escapedKey(key), d->w.real(static_cast<double>(value)));
 }
 
 void KeyedArchiver::encodeBool(const std::string& key, bool value) {
-    d->set(escapeKey(key), plist_new_bool(value ? 1 : 0));
+    if (!d->finished)
+        d->set(d->escapedKey(key), d->w.boolean(value));
 }
 
 void KeyedArchiver::encodeBytes(const std::string& key, const Bytes& value) {
-    d->set(escapeKey(key), plist::internal::newData(value));
+    if (!d->finished)
+        d->set(d->escapedKey(key), d->w.data(value));
 }
 
 void KeyedArchiver::encodeObject(const ArchiveValue& value) {
     if (d->finished)
         return;
-    const std::string key = d->nextGeneratedKey();
-    d->set(key, plist_new_uid(d->objectUid(value)));
+    const Ref k = d->nextGeneratedKey();
+    d->set(k, d->uidRef(d->objectUid(value)));
 }
 
 void KeyedArchiver::encodeInt(std::int64_t value) {
     if (!d->finished)
-        d->set(d->nextGeneratedKey(), plist_new_uint(static_cast<std::uint64_t>(value)));
+        d->set(d->nextGeneratedKey(), d->w.integer(value));
 }
 
 void KeyedArchiver::encodeDouble(double value) {
     if (!d->finished)
-        d->set(d->nextGeneratedKey(), plist_new_real(value));
+        d->set(d->nextGeneratedKey(), d->w.real(value));
 }
 
 void KeyedArchiver::encodeFloat(float value) {
     if (!d->finished)
-        d->set(d->nextGeneratedKey(), plist_new_real(static_cast<double>(value)));
+        d->set(d->nextGeneratedKey(), d->w.real(static_cast<double>(value)));
 }
 
 void KeyedArchiver::encodeBool(bool value) {
     if (!d->finished)
-        d->set(d->nextGeneratedKey(), plist_new_bool(value ? 1 : 0));
+        d->set(d->nextGeneratedKey(), d->w.boolean(value));
 }
 
 Bytes KeyedArchiver::finishBinary() {
     if (d->finished)
         return {};
-    OwnedPlist root(d->close());
-    return plist::internal::toBinary(root.get());
+    return d->finish();
 }
 
 std::string KeyedArchiver::finishXml() {
     if (d->finished)
         return {};
-    OwnedPlist root(d->close());
-    return plist::internal::toXml(root.get());
+    // XML has no shared objects: the binary list is expanded by libplist, which then writes it.
+    const Bytes binary = d->finish();
+    plist_t root = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(binary.data()), static_cast<std::uint32_t>(binary.size()),
+                   &root);
+    const plist::internal::OwnedPlist owned(root);
+    return root ? plist::internal::toXml(root) : std::string();
 }
 
 Bytes KeyedArchiver::archivedData(const ArchiveValue::Dictionary& top) {

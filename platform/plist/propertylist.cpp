@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 namespace platform::plist {
 
@@ -54,8 +56,9 @@ ArchiveValue fromNode(plist_t node) {
     }
 }
 
-// libplist keeps dates as whole seconds (32 bits) and microseconds since 2001.
-plist_t newDate(double secondsSince2001) {
+// libplist keeps dates as whole seconds (32 bits) and microseconds since 2001; both writers store
+// what it would.
+std::pair<std::int32_t, std::int32_t> dateParts(double secondsSince2001) {
     constexpr double lo = std::numeric_limits<std::int32_t>::min();
     constexpr double hi = std::numeric_limits<std::int32_t>::max();
     if (!std::isfinite(secondsSince2001))
@@ -70,7 +73,64 @@ plist_t newDate(double secondsSince2001) {
     }
     if (usec < 0)
         usec = 0;
+    return {sec, usec};
+}
+
+plist_t newDate(double secondsSince2001) {
+    const auto [sec, usec] = dateParts(secondsSince2001);
     return plist_new_date(sec, usec);
+}
+
+// Writes a value into the binary writer; nulls and objects have no property-list form and are
+// left out. A key given twice keeps its first place and its last value, as libplist keeps it.
+std::optional<internal::BinaryWriter::Ref> writeValue(internal::BinaryWriter& w, const ArchiveValue& v) {
+    using Ref = internal::BinaryWriter::Ref;
+    switch (v.type()) {
+    case ArchiveValue::Type::Null:
+    case ArchiveValue::Type::Object:
+        return std::nullopt;
+    case ArchiveValue::Type::Bool:
+        return w.boolean(v.toBool());
+    case ArchiveValue::Type::Integer:
+        return w.integer(v.toInteger());
+    case ArchiveValue::Type::Real:
+        return w.real(v.toReal());
+    case ArchiveValue::Type::String:
+        return w.string(v.toString());
+    case ArchiveValue::Type::Data:
+        return w.data(v.toData());
+    case ArchiveValue::Type::Date: {
+        const auto [sec, usec] = dateParts(v.toDate().secondsSince2001);
+        return w.date(static_cast<double>(sec) + static_cast<double>(usec) / 1e6);
+    }
+    case ArchiveValue::Type::Array: {
+        std::vector<Ref> items;
+        items.reserve(v.toArray().size());
+        for (const ArchiveValue& item : v.toArray())
+            if (auto ref = writeValue(w, item))
+                items.push_back(*ref);
+        return w.array(items);
+    }
+    case ArchiveValue::Type::Dictionary: {
+        std::vector<Ref> keys;
+        std::vector<Ref> values;
+        std::unordered_map<Ref, std::size_t> at;
+        for (const auto& [key, item] : v.toDictionary()) {
+            const auto ref = writeValue(w, item);
+            if (!ref)
+                continue;
+            const Ref k = w.string(key);
+            if (auto [it, added] = at.emplace(k, keys.size()); !added) {
+                values[it->second] = *ref;
+                continue;
+            }
+            keys.push_back(k);
+            values.push_back(*ref);
+        }
+        return w.dictionary(keys, values);
+    }
+    }
+    return std::nullopt;
 }
 
 // Builds libplist nodes; nulls and objects have no property-list form and are left out.
@@ -131,10 +191,11 @@ std::string writeXml(const ArchiveValue& root) {
 }
 
 Bytes writeBinary(const ArchiveValue& root) {
-    Owned node(toNode(root));
-    if (!node)
+    internal::BinaryWriter writer;
+    const auto top = writeValue(writer, root);
+    if (!top)
         return {};
-    return internal::toBinary(node.get());
+    return writer.finish(*top);
 }
 
 } // namespace platform::plist

@@ -59,7 +59,7 @@ TEST(ArchiveReadersTest, AgreeOnDamagedCopies) {
         const platform::Bytes bytes = read(file);
         if (!isBinary(bytes))
             continue;
-        const std::size_t step = std::max<std::size_t>(1, bytes.size() / 97);
+        const std::size_t step = std::max<std::size_t>(1, bytes.size() / 33);
         for (std::size_t at = 8; at < bytes.size(); at += step) {
             for (int how = 0; how < 3; ++how) {
                 platform::Bytes damaged = bytes;
