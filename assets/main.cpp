@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "assets/commands.h"
 #include "platform/qt/program.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Carddrop's export of a large address book. The figure is the ratio of the peer's time (the
 // same export on python3-vobject) to Carddrop's, both run as programs on the same generated
 // file in the same run; the in-process benchmarks show where Carddrop's time goes.
-#include "core/csvexport.h"
-#include "core/vcardreader.h"
+#include "contacts/core/csvexport.h"
+#include "contacts/core/vcardreader.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

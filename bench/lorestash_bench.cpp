@@ -2,8 +2,8 @@
 // UTF-16): the load at start, the table after one keystroke in the search field, and the save
 // after every confirmed change. Each figure is also given as a multiple of reading or writing
 // the same bytes as a plain file, measured in the same iteration.
-#include "core/knowledgebase.h"
-#include "core/xmlfile.h"
+#include "knowledge/core/knowledgebase.h"
+#include "knowledge/core/xmlfile.h"
 
 #include "platform/atomicfile.h"
 #include "platform/preferences.h"

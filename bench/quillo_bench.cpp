@@ -4,8 +4,8 @@
 // plainly over doubles and a millisecond clock; the figure to read is the ratio of the two.
 // The document's figures include what it does besides the loop: calendar dates in local time,
 // the reports that follow every build, and the bookkeeping of the window's labels.
-#include "document/loandocument.h"
-#include "document/preferences.h"
+#include "loan/document/loandocument.h"
+#include "loan/document/preferences.h"
 #include "platform/fakes/fakes.h"
 
 #include <benchmark/benchmark.h>

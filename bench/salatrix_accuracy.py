@@ -2,6 +2,14 @@
 """Salatrix's times against two peers, for a grid of places and dates.
 
     bench/salatrix_accuracy.py BUILD_FOLDER     (Debian's /usr/bin/python3, with python3-ephem)
+    bench/salatrix_accuracy.py --check SALATRIX (the test: exits 1 when a time disagrees)
+
+--check compares every time of the month tables of a grid of latitudes up to 66.5 degrees, north
+and south, for every month of a year, with python3-ephem: the minute Salatrix shows must be the
+ephemeris's instant rounded to the minute, give or take what the two solar models may differ
+(0.01 degrees of the Sun's position, a few seconds where the Sun moves steeply, more where it
+grazes the target altitude). Sunrise, noon and sunset everywhere; Asr wherever the Sun stands above
+the horizon at noon; the 15-degree twilight wherever the Sun gets that low.
 
 - Sunrise, solar noon and sunset against python3-ephem (Debian's python3-ephem: PyEphem, a full
   VSOP87 ephemeris), with the same horizon of -0.8333 degrees and no refraction model.
@@ -15,6 +23,7 @@ Salatrix gives its times to the minute (the nearest minute: +30 seconds, then tr
 difference of up to 30 seconds is its rounding alone. Differences are Salatrix minus the peer,
 in seconds.
 """
+import concurrent.futures
 import datetime
 import json
 import math
@@ -39,10 +48,10 @@ MONTHS = ["2005-03", "2024-06", "2026-09", "2030-12"]
 EVENTS = ["Fajr", "Shuruq", "Zohr", "Asr", "Maghrib", "Isha"]
 
 
-def salatrix_month(exe, home, lat, lon, month):
+def salatrix_month(exe, home, lat, lon, month, zone=0):
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share",
                QT_QPA_PLATFORM="offscreen")
-    out = subprocess.run([exe, "month", month, "--lat", f"{lat}", "--lon", f"{lon}", "--gmt-offset", "0"],
+    out = subprocess.run([exe, "month", month, "--lat", f"{lat}", "--lon", f"{lon}", "--gmt-offset", str(zone)],
                          env=env, check=True, capture_output=True, text=True).stdout
     rows = []
     for line in out.splitlines()[4:]:
@@ -76,6 +85,128 @@ def ephem_events(lat, lon, date):
     return {k: (v - midnight) * 86400 for k, v in out.items()}
 
 
+# --check: latitudes up to the polar circle, each north and south; the longitude (and with it the
+# time zone) changes from row to row so that the grid also covers places far from their zone's
+# meridian. Fairbanks (64.84) and Oulu (65.01) are where the Sun's noon altitude is lowest in
+# winter among large towns.
+CHECK_LATITUDES = [0, 10.5, 21.4225, 30, 40, 48, 52, 56, 60, 63, 64.8378, 65.0121, 66.5]
+CHECK_YEAR = 2026
+MODEL_DEGREES = 0.01  # how far the two solar models may place the Sun apart
+
+
+def check_places():
+    places = []
+    for i, lat in enumerate(CHECK_LATITUDES):
+        for sign in (1, -1):
+            if lat == 0 and sign < 0:
+                continue
+            lon = round(((i * 47 + (0 if sign > 0 else 95)) % 360) - 180 + 3.7, 4)
+            places.append((sign * lat, lon, round(lon / 15)))
+    return places
+
+
+def altitude(o, when):
+    o.date = when
+    sun = ephem.Sun(o)
+    return math.degrees(sun.alt)
+
+
+def reference_day(lat, lon, zone, date):
+    """The ephemeris's six events of a local day, as (seconds after local midnight, seconds per
+    0.01 degree of the Sun's altitude there) or None where there is no such event."""
+    o = ephem.Observer()
+    o.lat, o.lon = str(lat), str(lon)
+    o.pressure = 0
+    o.elevation = 0
+    sun = ephem.Sun()
+    midnight = ephem.Date(ephem.Date(date) - zone / 24.0)
+    o.date = midnight
+    o.horizon = "0"
+    transit = o.next_transit(sun)
+    out = {e: None for e in EVENTS}
+    if transit >= midnight + 1:
+        return out
+
+    def slack(when, rate=None):
+        if rate is None:
+            rate = abs(altitude(o, ephem.Date(when + 60 / 86400)) - altitude(o, ephem.Date(when - 60 / 86400))) / 120
+        return MODEL_DEGREES / rate if rate > 0 else float("inf")
+
+    out["Zohr"] = ((transit - midnight) * 86400, slack(transit, 15.0 / 3600))
+
+    def event(name, horizon, before):
+        o.horizon = horizon
+        o.date = transit
+        try:
+            when = (o.previous_rising if before else o.next_setting)(sun, start=transit, use_center=True)
+        except (ephem.AlwaysUpError, ephem.NeverUpError):
+            return
+        # Only the day's own event: between the previous and the next transit.
+        if abs(when - transit) >= 0.999:
+            return
+        # Where the Sun only just reaches the target (or only just stays short of it) the two models
+        # may rightly disagree on whether it does.
+        o.date = transit
+        lowest = (o.previous_antitransit if before else o.next_antitransit)(sun, start=transit)
+        target = math.degrees(ephem.degrees(horizon))
+        if name != "Asr" and altitude(o, lowest) > target - 2 * MODEL_DEGREES:
+            return
+        out[name] = ((when - midnight) * 86400, slack(when))
+
+    event("Shuruq", "-0:50", True)
+    event("Maghrib", "-0:50", False)
+    event("Fajr", "-15", True)
+    event("Isha", "-15", False)
+    h0 = altitude(o, transit)
+    if h0 > 2 * MODEL_DEGREES:
+        event("Asr", str(90 - math.degrees(math.atan(1 + math.tan(math.radians(90 - h0))))), False)
+    return out
+
+
+def check(exe):
+    places = check_places()
+    jobs = [(lat, lon, zone, f"{CHECK_YEAR}-{m:02d}") for lat, lon, zone in places for m in range(1, 13)]
+    failures = []
+    compared = 0
+    worst = {e: 0.0 for e in EVENTS}
+    with tempfile.TemporaryDirectory() as home:
+        def run(job):
+            lat, lon, zone, month = job
+            return job, salatrix_month(exe, home, lat, lon, month, zone)
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            for (lat, lon, zone, month), rows in pool.map(run, jobs):
+                for day, ours in rows:
+                    ref = reference_day(lat, lon, zone, f"{month}-{day:02d}")
+                    for i, e in enumerate(EVENTS):
+                        if ref[e] is None:
+                            continue
+                        x, allowance = ref[e]
+                        if allowance > 600:
+                            continue  # the Sun grazes the target: the models may disagree on whether it is reached
+                        compared += 1
+                        d = wrap(ours[i] - x)
+                        worst[e] = max(worst[e], abs(d) - 30 - allowance)
+                        if abs(d) > 30 + 2 + allowance:
+                            failures.append((e, f"{lat:+.4f} {lon:+.4f} GMT{zone:+d} {month}-{day:02d} {e}: shows "
+                                            f"{ours[i] // 3600:02d}:{ours[i] % 3600 // 60:02d}, ephemeris "
+                                            f"{int(x) % 86400 // 3600:02d}:{int(x) % 3600 // 60:02d}:{int(x) % 60:02d} "
+                                            f"({d:+.0f} s, allowed 30 + {2 + allowance:.0f})"))
+    print(f"{compared} times of {len(places)} places x 12 months compared with python3-ephem {ephem.__version__}")
+    print("largest excess over rounding and allowance, seconds: " +
+          ", ".join(f"{e} {worst[e]:+.1f}" for e in EVENTS))
+    for e in EVENTS:
+        mine = [f for name, f in failures if name == e]
+        for f in mine[:8]:
+            print(f)
+        if len(mine) > 8:
+            print(f"... and {len(mine) - 8} more {e} times")
+    if failures:
+        print(f"{len(failures)} times disagree")
+        return 1
+    return 0
+
+
 def wrap(d):
     # A time near midnight may fall on the other side of it for one of the two programs.
     return (d + 43200) % 86400 - 43200
@@ -91,6 +222,8 @@ def summary(name, diffs):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        return check(sys.argv[2])
     if len(sys.argv) != 2:
         print(__doc__)
         return 2

@@ -77,13 +77,12 @@ void BM_SixRulesOneByOne(benchmark::State& state) {
 }
 BENCHMARK(BM_SixRulesOneByOne)->Unit(benchmark::kMillisecond);
 
-// A month table: the days of a month under one memo, sharing the noons of neighbouring days.
+// A month table: the days of a month one after another, as the month table computes them.
 void BM_MonthTables(benchmark::State& state) {
     const TimeValue start = firstDay();
     for (auto _ : state) {
         for (const CityRecord& c : cities()) {
             for (int month = 0; month < 12; ++month) {
-                SunSearchMemo memo;
                 for (int day = 0; day < 30; ++day) {
                     PrayerTimes t;
                     Islam_DailyPrayerTimes(c, start + (month * 30 + day) * 86400, t, false, {});

@@ -4,9 +4,10 @@
 // figure to read is each operation's ratio to it. The HTML export writes three pictures and a
 // page per asset, so it is measured on one group's worth (100 assets) beside the same baseline.
 // Opening and saving the document are measured by bench_tallymere_files.
-#include "exports.h"
-#include "reports.h"
-#include "tallymere_inventory.h"
+#include "assets/core/exports.h"
+#include "assets/core/reports.h"
+#include "assets/core/treewalks.h"
+#include "bench/tallymere_inventory.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,19 +54,18 @@ BENCHMARK(BM_Baseline_PlainFile)->Unit(benchmark::kMillisecond);
 
 // What the summary report and the charts add up after every change.
 void BM_TotalsWalk(benchmark::State& state) {
-    const OutlineDatasource& olds = large().olds();
+    const ZVNode& root = *large().rootNode();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(olds.totalLeafNodes());
-        benchmark::DoNotOptimize(olds.totalCurrentLeafNodes());
-        benchmark::DoNotOptimize(olds.totalCurrentLeafNodesValue());
-        benchmark::DoNotOptimize(olds.totalDisposedLeafNodesValue());
+        benchmark::DoNotOptimize(totalLeafNodesUnderNode(root));
+        benchmark::DoNotOptimize(totalCurrentLeafNodesUnderNode(root));
+        benchmark::DoNotOptimize(totalCurrentLeafNodesValueUnderNode(root));
+        benchmark::DoNotOptimize(totalDisposedLeafNodesValueUnderNode(root));
         for (const QString& code : mathCodes())
-            benchmark::DoNotOptimize(
-                OutlineDatasource::listOfAllFieldsWithTotalsUnderNode(code, olds.rootNode().get()));
-        benchmark::DoNotOptimize(pieChartAWedges(olds));
-        benchmark::DoNotOptimize(pieChartBWedges(olds));
-        benchmark::DoNotOptimize(barChartAPairs(olds));
-        benchmark::DoNotOptimize(barChartBPairs(olds));
+            benchmark::DoNotOptimize(listOfAllFieldsWithTotalsUnderNode(mathCodeNamed(code), root));
+        benchmark::DoNotOptimize(pieChartAWedges(root));
+        benchmark::DoNotOptimize(pieChartBWedges(root));
+        benchmark::DoNotOptimize(barChartAPairs(root));
+        benchmark::DoNotOptimize(barChartBPairs(root));
     }
 }
 BENCHMARK(BM_TotalsWalk)->Unit(benchmark::kMillisecond);
@@ -73,7 +73,7 @@ BENCHMARK(BM_TotalsWalk)->Unit(benchmark::kMillisecond);
 void BM_ExportSQL(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(platform::writeFileAtomically(
-            setup().dir.filePath(QStringLiteral("out.sql")), sqlScript(large().olds(), true).toUtf8()));
+            setup().dir.filePath(QStringLiteral("out.sql")), sqlScript(*large().rootNode(), true).toUtf8()));
 }
 BENCHMARK(BM_ExportSQL)->Unit(benchmark::kMillisecond);
 
@@ -81,7 +81,7 @@ void BM_ExportCSV(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(platform::writeFileAtomically(
             setup().dir.filePath(QStringLiteral("out.txt")),
-            delimitedText(large().olds(), QStringLiteral("\n"), QStringLiteral(",")).toUtf8()));
+            delimitedText(*large().rootNode(), QStringLiteral("\n"), QStringLiteral(",")).toUtf8()));
 }
 BENCHMARK(BM_ExportCSV)->Unit(benchmark::kMillisecond);
 
@@ -89,7 +89,7 @@ void BM_ExportXML(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(
             platform::writeFileAtomically(setup().dir.filePath(QStringLiteral("out.xml")),
-                                          QByteArray::fromStdString(*xmlPropertyList(large().olds()))));
+                                          QByteArray::fromStdString(*xmlPropertyList(*large().rootNode()))));
 }
 BENCHMARK(BM_ExportXML)->Unit(benchmark::kMillisecond);
 
@@ -107,7 +107,8 @@ BENCHMARK(BM_Baseline_PlainFile_OneGroup)->Unit(benchmark::kMillisecond);
 void BM_ExportHTML_OneGroup(benchmark::State& state) {
     AssetDocument& doc = oneGroup();
     for (auto _ : state)
-        benchmark::DoNotOptimize(exportHTMLFiles(doc.olds(), doc.defaultBlankImage(), setup().dir.path()));
+        benchmark::DoNotOptimize(exportHTMLFiles(*doc.rootNode(), doc.defaultBlankImage(),
+                                                 QStringLiteral("%d %b %Y"), setup().dir.path()));
 }
 BENCHMARK(BM_ExportHTML_OneGroup)->Unit(benchmark::kMillisecond);
 

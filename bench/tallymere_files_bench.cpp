@@ -5,7 +5,7 @@
 // written and read back as a plain file. Each row carries it ("plain_io_ms") and its ratio to it
 // ("x_plain_io"), the figure to read; the three sizes show how the cost grows. Peak memory while
 // a document is open is measured from outside by tallymere_files.sh.
-#include "tallymere_inventory.h"
+#include "bench/tallymere_inventory.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,7 +97,7 @@ BENCHMARK(BM_PlainIO)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMill
 void BM_Open(benchmark::State& state) {
     const Inventory& inv = inventory(state.range(0));
     besidePlainIO(state, inv.bytes, [&] {
-        AssetDocument doc;
+        AssetDocument doc(*setup().store);
         QString error;
         if (!doc.readFromFile(inv.path, &error))
             state.SkipWithError(error.toStdString().c_str());

@@ -3,10 +3,9 @@
 // asset, as a real inventory's do.
 #pragma once
 
-#include "assetdocument.h"
+#include "assets/core/assetdocument.h"
+#include "assets/core/preferences.h"
 #include "platform/fakes/fakes.h"
-#include "preferences.h"
-#include "records.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -17,8 +16,6 @@ struct Setup {
     platform::fakes::ScopedFakes fakes;
     std::unique_ptr<platform::PreferencesStore> store = platform::PreferencesStore::inMemory();
     QTemporaryDir dir;
-    Setup() { Preferences::setStore(store.get()); }
-    ~Setup() { Preferences::setStore(nullptr); }
 };
 
 inline Setup& setup() {
@@ -29,7 +26,7 @@ inline Setup& setup() {
 // groups groups of perGroup assets; every asset carries Serial, Qty, Cost, Bought and Insured.
 inline std::unique_ptr<AssetDocument> makeInventory(int groups, int perGroup) {
     setup();
-    auto doc = std::make_unique<AssetDocument>();
+    auto doc = std::make_unique<AssetDocument>(*setup().store);
     const Value image = doc->imageForNewAsset();
     const std::vector<FieldPair> pairs = {{QStringLiteral("Serial"), QStringLiteral("STRING")},
                                           {QStringLiteral("Qty"), QStringLiteral("INT")},
@@ -42,7 +39,7 @@ inline std::unique_ptr<AssetDocument> makeInventory(int groups, int perGroup) {
         Nodes assets;
         for (int i = 0; i < perGroup; ++i) {
             const int n = g * perGroup + i;
-            auto a = createBlankAssetNode(image, {});
+            auto a = createBlankAssetNode(image, platform::CalendarDate::fromLocal(2024, 1, 15));
             a->setObject(Value(QStringLiteral("Asset %1").arg(n).toStdString()), key::itemName);
             a->setObject(floatValue(100.0f + static_cast<float>(n % 977)), key::assetInitialValue);
             a->setObject(floatValue(50.0f + static_cast<float>(n % 331)), key::assetCurrentValue);

@@ -1,6 +1,6 @@
 // Writes the benchmarks' inventory of N assets (groups of 100) as a document, for the scripts
 // that measure whole program runs: tallymere_make_inventory N FILE
-#include "tallymere_inventory.h"
+#include "bench/tallymere_inventory.h"
 
 #include <QCoreApplication>
 #include <cstdio>

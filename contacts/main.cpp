@@ -1,8 +1,8 @@
 // Carddrop: the desktop program without arguments (or with vCard files or folders to read), and
 // "carddrop export ..." on the command line.
-#include "core/commandline.h"
-#include "core/exportfile.h"
-#include "ui/controller.h"
+#include "contacts/commands.h"
+#include "contacts/core/exportfile.h"
+#include "contacts/ui/controller.h"
 
 #include "platform/preferences.h"
 #include "platform/qt/program.h"

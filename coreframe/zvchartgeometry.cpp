@@ -1,4 +1,4 @@
-#include "zvchartgeometry.h"
+#include "coreframe/zvchartgeometry.h"
 
 #include "platform/services.h"
 

@@ -1,4 +1,4 @@
-#include "zvcharts.h"
+#include "coreframe/zvcharts.h"
 
 #include "platform/services.h"
 

@@ -1,4 +1,4 @@
-#include "zvnode.h"
+#include "coreframe/zvnode.h"
 
 #include "platform/services.h"
 

@@ -1,4 +1,4 @@
-#include "zvamortentry.h"
+#include "finance/zvamortentry.h"
 
 #include "platform/services.h"
 

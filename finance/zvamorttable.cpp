@@ -1,4 +1,4 @@
-#include "zvamorttable.h"
+#include "finance/zvamorttable.h"
 
 #include "platform/cformat.h"
 

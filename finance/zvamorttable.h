@@ -2,7 +2,7 @@
 // a table model. The ledger keeps the figures it is given; it computes no running balance.
 #pragma once
 
-#include "zvamortentry.h"
+#include "finance/zvamortentry.h"
 
 #include <QAbstractTableModel>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "zvloanfunctions.h"
+#include "finance/zvloanfunctions.h"
 
 #include <cmath>
 #include <cstdio>
@@ -182,6 +182,25 @@ bool ZVLoanFunctions::isSolvedTerm(double term, double ratePercent, double payme
     const double g = guessInterest(principal, term, ppy, static_cast<float>(ratePercent), tpyic);
     constexpr double room = 1.5e-7;
     return std::isfinite(g) && std::fabs(g - payment) <= payment * room;
+}
+
+std::optional<double> ZVLoanFunctions::solveTerm(double ratePercent, double payment, double principal,
+                                                 double ppy, double tpyic) const {
+    const double iterated = calculateTerm(ratePercent, payment, principal, ppy, tpyic);
+    if (isSolvedTerm(iterated, ratePercent, payment, principal, ppy, tpyic))
+        return iterated;
+    if (!(payment > 0 && ppy > 0 && tpyic > 0 && principal > 0 && ratePercent > 0))
+        return std::nullopt;
+    const double i = ratePerPayment(ratePercent, ppy, tpyic);
+    // The payment must pay more than one period's interest, or the balance never falls; within
+    // the solver's own tolerance a payment is no different from the interest.
+    if (!(payment * kTolerance > principal * i))
+        return std::nullopt;
+    const double payments = -std::log1p(-principal * i / payment) / std::log1p(i);
+    const double years = payments / ppy;
+    if (!std::isfinite(years) || !(years > 0))
+        return std::nullopt;
+    return years;
 }
 
 } // namespace zv

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zv {
@@ -67,6 +68,14 @@ public:
     // interest and then ends at infinity or at an absurd term; callers show "Unsolvable Values".
     bool isSolvedTerm(double term, double ratePercent, double payment, double principal, double ppy,
                       double tpyic) const;
+
+    // The period in years of a loan, or nothing when it has none. The iteration of
+    // calculateTerm stands wherever it converges; for long, high-rate loans it can stall a
+    // hair off the answer, and a payment that covers a period's interest always has a term, so
+    // the closed-form annuity term n = -log(1 - iP/A) / log(1 + i) (i the rate per payment)
+    // answers then. A payment that does not cover the interest has no term.
+    std::optional<double> solveTerm(double ratePercent, double payment, double principal, double ppy,
+                                    double tpyic) const;
 };
 
 // Where the library's diagnostic lines go; the programs route them to their log. The default

@@ -1,6 +1,6 @@
 // The library's diagnostic lines go to the system log unless a program routes them elsewhere.
+#include "finance/zvloanfunctions.h"
 #include "platform/services.h"
-#include "zvloanfunctions.h"
 
 namespace {
 

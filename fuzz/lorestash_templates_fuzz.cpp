@@ -1,7 +1,7 @@
 // Feeds any bytes to the template file reader, then checks that what it read survives the writer
 // and the reader unchanged.
-#include "core/mall.h"
-#include "core/xmlfile.h"
+#include "knowledge/core/mall.h"
+#include "knowledge/core/xmlfile.h"
 
 #include <cstddef>
 #include <cstdint>

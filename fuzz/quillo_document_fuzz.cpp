@@ -1,8 +1,8 @@
 // Feeds any bytes to the loan document reader. What reads as a document is then opened as the
 // window opens it (the stored schedule recomputed, the reports filled), exported in every form,
 // totalled and saved again, so that every figure a damaged file can reach is exercised.
-#include "document/loandocument.h"
-#include "document/preferences.h"
+#include "loan/document/loandocument.h"
+#include "loan/document/preferences.h"
 #include "platform/fakes/fakes.h"
 
 #include <QByteArray>

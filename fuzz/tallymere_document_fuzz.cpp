@@ -2,12 +2,13 @@
 // converted version-1 one) is then walked as the window and the exports walk it: totals, field
 // lists, chart data, schedules and current values, the text exports and the pages, an edit or
 // two, and saved again.
-#include "assetdocument.h"
-#include "exports.h"
-#include "fieldeditor.h"
+#include "assets/core/assetdocument.h"
+#include "assets/core/exports.h"
+#include "assets/core/fieldeditor.h"
+#include "assets/core/preferences.h"
+#include "assets/core/reports.h"
+#include "assets/core/treewalks.h"
 #include "platform/fakes/fakes.h"
-#include "preferences.h"
-#include "reports.h"
 
 #include <QByteArray>
 #include <cstddef>
@@ -15,38 +16,35 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static platform::fakes::ScopedFakes fakes;
-    static const std::unique_ptr<platform::PreferencesStore> store = [] {
-        auto s = platform::PreferencesStore::inMemory();
-        tallymere::Preferences::setStore(s.get());
-        return s;
-    }();
+    static const std::unique_ptr<platform::PreferencesStore> store = platform::PreferencesStore::inMemory();
 
-    tallymere::AssetDocument doc;
+    tallymere::AssetDocument doc(*store);
     QString error;
     if (!doc.loadDataRepresentation(
             QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), &error))
         return 0;
     auto& olds = doc.olds();
-    const ZVNode* root = olds.rootNode().get();
-    (void)olds.totalLeafNodes();
-    (void)olds.totalCurrentLeafNodesValue();
-    (void)olds.totalDisposedLeafNodesValue();
-    (void)olds.sortedFieldNames();
+    const ZVNode& root = *doc.rootNode();
+    (void)tallymere::totalLeafNodesUnderNode(root);
+    (void)tallymere::totalCurrentLeafNodesValueUnderNode(root);
+    (void)tallymere::totalDisposedLeafNodesValueUnderNode(root);
+    (void)tallymere::sortedFieldNames(root);
     for (const QString& code : tallymere::mathCodes())
-        (void)tallymere::OutlineDatasource::listOfAllFieldsWithTotalsUnderNode(code, root);
-    (void)tallymere::pieChartAWedges(olds);
-    (void)tallymere::pieChartBWedges(olds);
-    (void)tallymere::barChartAPairs(olds);
-    (void)tallymere::sqlScript(olds, true);
-    (void)tallymere::delimitedText(olds, QStringLiteral("\r\n"), QStringLiteral(","));
-    (void)tallymere::xmlPropertyList(olds);
+        (void)tallymere::listOfAllFieldsWithTotalsUnderNode(tallymere::mathCodeNamed(code), root);
+    (void)tallymere::pieChartAWedges(root);
+    (void)tallymere::pieChartBWedges(root);
+    (void)tallymere::barChartAPairs(root);
+    (void)tallymere::sqlScript(root, true);
+    (void)tallymere::delimitedText(root, QStringLiteral("\r\n"), QStringLiteral(","));
+    (void)tallymere::xmlPropertyList(root);
+    const QString dateFormat = doc.preferences().fieldDateFormat();
 
     // The per-asset work is bounded: a file may hold many assets.
     int shown = 0;
-    for (const auto& asset : olds.everyLeafNode()) {
+    for (const auto& asset : tallymere::everyLeafNodeUnder(root)) {
         if (++shown > 20)
             break;
-        (void)tallymere::nodeToHTML(*asset);
+        (void)tallymere::nodeToHTML(*asset, dateFormat);
         doc.dsds().setCurrentNode(asset);
         tallymere::StandardFieldControls controls = tallymere::displayAssetInEditor(*asset);
         tallymere::assetStandardFieldChanged(doc, *asset, controls);

@@ -1,8 +1,8 @@
 // Feeds any bytes to the vCard reader and writes the contacts file of what it found, in both
 // encodings and both name orderings; the file must always begin with its header and hold one line
 // per address found.
-#include "core/csvexport.h"
-#include "core/vcardreader.h"
+#include "contacts/core/csvexport.h"
+#include "contacts/core/vcardreader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,11 @@
-#include "core/commands.h"
+#include "knowledge/commands.h"
+#include "knowledge/ui/guide.h"
+#include "knowledge/ui/lorpostcontroller.h"
 
 #include "platform/preferences.h"
 #include "platform/qt/program.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 namespace {
 
@@ -43,9 +44,43 @@ int main(int argc, char** argv) {
         {QStringLiteral("remove"), QStringLiteral("ID") + folder,
          QStringLiteral("Remove a post and its attached file"),
          [](const QStringList& a) { return runCommand(lorestash::runRemove, a); }},
+        {QStringLiteral("backups"), folder.trimmed(),
+         QStringLiteral("List the knowledge bases kept by the last saves, newest first"),
+         [](const QStringList& a) { return runCommand(lorestash::runBackups, a); }},
+        {QStringLiteral("restore"), QStringLiteral("BACKUP") + folder,
+         QStringLiteral("Put a kept knowledge base back (the current one is kept first)"),
+         [](const QStringList& a) { return runCommand(lorestash::runRestore, a); }},
+        {QStringLiteral("recover"), folder.trimmed(),
+         QStringLiteral("Keep what can be read of a damaged knowledge base (a copy of it is kept first)"),
+         [](const QStringList& a) { return runCommand(lorestash::runRecover, a); }},
+        {QStringLiteral("guide"), QStringLiteral("FILE"),
+         QStringLiteral("Write the guide to Lorestash as a PDF file"),
+         [](const QStringList& a) {
+             if (a.size() != 1) {
+                 platform::printErr(QStringLiteral("Usage: lorestash guide FILE\n"));
+                 return 2;
+             }
+             if (!lorestash::writeQuickGuide(a[0])) {
+                 platform::printErr(QStringLiteral("Could not write \"%1\".\n").arg(a[0]));
+                 return 1;
+             }
+             return 0;
+         },
+         true},
     };
-    return platform::runProgram(argc, argv, info, subcommands, [&](QApplication&, const QStringList&) {
-        platform::makeBasicMainWindow(info)->show();
-        return true;
-    });
+    // The web window's engine shares its drawing with the windows; it must be said before the
+    // application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    std::unique_ptr<platform::PreferencesStore> prefs;
+    std::unique_ptr<lorestash::LorpostController> controller;
+    return platform::runProgram(
+        argc, argv, info, subcommands, [&](QApplication& app, const QStringList& paths) {
+            prefs = std::make_unique<platform::PreferencesStore>(QStringLiteral("Lorestash"));
+            // A folder named on the command line is the data folder's folder for this run.
+            controller = std::make_unique<lorestash::LorpostController>(*prefs, paths.value(0));
+            // The windows go while the application still exists.
+            QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { controller.reset(); });
+            controller->start();
+            return true;
+        });
 }

@@ -1,4 +1,4 @@
-#include "calendardate.h"
+#include "platform/calendardate.h"
 
 #include <QRegularExpression>
 #include <QStringList>

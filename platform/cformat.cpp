@@ -1,4 +1,4 @@
-#include "cformat.h"
+#include "platform/cformat.h"
 
 #include <clocale>
 #include <cstdarg>

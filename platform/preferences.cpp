@@ -1,6 +1,6 @@
-#include "preferences.h"
+#include "platform/preferences.h"
 
-#include "paths.h"
+#include "platform/paths.h"
 
 #include <QDateTime>
 #include <QDir>

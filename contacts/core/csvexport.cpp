@@ -1,4 +1,4 @@
-#include "csvexport.h"
+#include "contacts/core/csvexport.h"
 
 namespace carddrop {
 

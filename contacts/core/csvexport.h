@@ -3,7 +3,7 @@
 // Latin-1 cannot hold becomes "?"; UTF-8 on request.
 #pragma once
 
-#include "person.h"
+#include "contacts/core/person.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,8 +2,8 @@
 // ("signals") that Qt defines as macros.
 #include <libebook/libebook.h>
 
-#include "sources.h"
-#include "vcardreader.h"
+#include "contacts/core/sources.h"
+#include "contacts/core/vcardreader.h"
 
 #include <QCoreApplication>
 #include <QString>

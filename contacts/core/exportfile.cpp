@@ -1,4 +1,4 @@
-#include "exportfile.h"
+#include "contacts/core/exportfile.h"
 
 #include "platform/preferences.h"
 

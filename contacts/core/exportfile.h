@@ -2,8 +2,8 @@
 // and the settings that shape it.
 #pragma once
 
-#include "csvexport.h"
-#include "person.h"
+#include "contacts/core/csvexport.h"
+#include "contacts/core/person.h"
 
 #include "platform/atomicfile.h"
 

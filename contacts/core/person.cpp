@@ -1,4 +1,4 @@
-#include "person.h"
+#include "contacts/core/person.h"
 
 namespace carddrop {
 

@@ -1,7 +1,7 @@
-#include "sources.h"
+#include "contacts/core/sources.h"
 
+#include "contacts/core/vcardreader.h"
 #include "platform/atomicfile.h"
-#include "vcardreader.h"
 
 #include <QCoreApplication>
 #include <QDir>

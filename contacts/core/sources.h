@@ -4,7 +4,7 @@
 // write), read with the tolerant reader.
 #pragma once
 
-#include "person.h"
+#include "contacts/core/person.h"
 
 #include <QString>
 #include <QStringList>

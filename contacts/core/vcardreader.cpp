@@ -1,4 +1,4 @@
-#include "vcardreader.h"
+#include "contacts/core/vcardreader.h"
 
 #include <QStringDecoder>
 

@@ -5,7 +5,7 @@
 // be read is skipped, and the work is linear in the input.
 #pragma once
 
-#include "person.h"
+#include "contacts/core/person.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "controller.h"
+#include "contacts/ui/controller.h"
 
 #include "ui_controller.h"
 
-#include "core/exportfile.h"
+#include "contacts/core/exportfile.h"
 
 #include "platform/preferences.h"
 #include "platform/services.h"

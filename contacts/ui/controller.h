@@ -4,9 +4,9 @@
 // a save sheet and writes the contacts file through the core.
 #pragma once
 
-#include "core/csvexport.h"
-#include "core/person.h"
-#include "core/sources.h"
+#include "contacts/core/csvexport.h"
+#include "contacts/core/person.h"
+#include "contacts/core/sources.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "myoutlineview.h"
+#include "coreframe/ui/myoutlineview.h"
 
 #include <QDrag>
 #include <QMimeData>

@@ -1,4 +1,4 @@
-#include "zvaboutbox.h"
+#include "coreframe/ui/zvaboutbox.h"
 
 #include "ui_zvaboutbox.h"
 

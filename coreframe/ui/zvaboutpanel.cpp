@@ -1,4 +1,4 @@
-#include "zvaboutpanel.h"
+#include "coreframe/ui/zvaboutpanel.h"
 
 #include "ui_zvaboutpanel.h"
 

@@ -1,4 +1,4 @@
-#include "zvchartviews.h"
+#include "coreframe/ui/zvchartviews.h"
 
 #include <QPainter>
 

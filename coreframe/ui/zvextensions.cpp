@@ -1,4 +1,4 @@
-#include "zvextensions.h"
+#include "coreframe/ui/zvextensions.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>

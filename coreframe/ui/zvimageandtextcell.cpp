@@ -1,4 +1,4 @@
-#include "zvimageandtextcell.h"
+#include "coreframe/ui/zvimageandtextcell.h"
 
 #include <QApplication>
 #include <QIcon>

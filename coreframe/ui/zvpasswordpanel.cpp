@@ -1,4 +1,4 @@
-#include "zvpasswordpanel.h"
+#include "coreframe/ui/zvpasswordpanel.h"
 
 #include "ui_zvpasswordpanel.h"
 

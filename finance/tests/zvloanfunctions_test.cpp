@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,37 @@ TEST(LoanFormulas, TermSolverConvergesOrReportsUnsolvable) {
     }
     // A zero rate divides 0 by 0 and is never a solution.
     EXPECT_FALSE(f.isSolvedTerm(f.calculateTerm(0, 700, 100000, 12, 12), 0, 700, 100000, 12, 12));
+}
+
+TEST(LoanFormulas, SolveTermFallsBackToTheAnnuityTermOnlyWhereTheIterationStalls) {
+    // Where the iteration converges its term stands, to the last bit.
+    for (double payment : {644.3014014855, 700.0, 1000.0})
+        EXPECT_EQ(f.solveTerm(6, payment, 100000, 12, 12), f.calculateTerm(6, payment, 100000, 12, 12));
+
+    // 200000 at 21 % monthly paying 3500.85: the iteration ends 5e-7 off after 5000 rounds, yet
+    // the payment covers the 3500 of monthly interest.
+    const double stalled = f.calculateTerm(21, 3500.85, 200000, 12, 12);
+    ASSERT_FALSE(f.isSolvedTerm(stalled, 21, 3500.85, 200000, 12, 12));
+    const std::optional<double> years = f.solveTerm(21, 3500.85, 200000, 12, 12);
+    ASSERT_TRUE(years);
+    EXPECT_NEAR(*years, 39.98, 0.005);
+    // The answer pays the loan off: the payment computed back from it is the one given.
+    EXPECT_NEAR(f.calculatePayment(21, 200000, *years, 12, 12), 3500.85, 1e-6);
+
+    // Quarterly payments on monthly compounding take the rate per payment from the effective rate.
+    const std::optional<double> quarterly = f.solveTerm(21, 10700, 200000, 4, 12);
+    ASSERT_TRUE(quarterly);
+    EXPECT_NEAR(f.calculatePayment(21, 200000, *quarterly, 4, 12), 10700, 10700 * 1e-7);
+
+    // No term: the payment does not cover a period's interest, or a term is not positive.
+    struct Case {
+        double rate, payment, principal, ppy, tpyic;
+    };
+    for (const Case& c : {Case{21, 3500, 200000, 12, 12}, Case{6, 490, 100000, 12, 12},
+                          Case{6, 0, 100000, 12, 12}, Case{6, 700, 100000, 0, 12},
+                          Case{6, 700, 100000, 12, 0}, Case{0, 700, 100000, 12, 12}, Case{6, 700, 0, 12, 12}})
+        EXPECT_FALSE(f.solveTerm(c.rate, c.payment, c.principal, c.ppy, c.tpyic))
+            << c.rate << " " << c.payment << " " << c.principal << " " << c.ppy << " " << c.tpyic;
 }
 
 TEST(LoanFormulas, RateSolverRunsToItsFixedPoint) {

@@ -1,4 +1,4 @@
-#include "attachments.h"
+#include "knowledge/core/attachments.h"
 
 #include <QDir>
 #include <QFile>

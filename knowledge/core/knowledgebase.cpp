@@ -1,5 +1,6 @@
-#include "knowledgebase.h"
+#include "knowledge/core/knowledgebase.h"
 
+#include "platform/atomicfile.h"
 #include "platform/paths.h"
 #include "platform/preferences.h"
 #include "platform/services.h"
@@ -8,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace lorestash {
 
@@ -69,24 +72,295 @@ void KnowledgeBase::setLoadAndSavePathOverride(const QString& path) {
     pathOverride_ = path;
 }
 
-void KnowledgeBase::reload() {
+void KnowledgeBase::loadPosts() {
     // The table lets go of the old posts before they are freed.
     browse_.clean();
     last_.valid = false;
-    const Locations loc = locations();
-    posts_.loadDataFromFile(loc.knowledgeBaseFile());
-    templates_.loadDataFromFile(loc.templateFile());
+    const LoadResult r = posts_.loadDataFromFile(locations().knowledgeBaseFile());
+    postsStamp_ = r.stamp;
+    postsError_ = r.error;
+}
+
+void KnowledgeBase::loadTemplates() {
+    const LoadResult r = templates_.loadDataFromFile(locations().templateFile());
+    templatesStamp_ = r.stamp;
+    templatesError_ = r.error;
+}
+
+void KnowledgeBase::reload() {
+    loadPosts();
+    loadTemplates();
     searchText_.clear();
     updateTable();
     Q_EMIT templatesChanged();
 }
 
-QString KnowledgeBase::savePosts() {
-    return posts_.saveDataToFile(locations().knowledgeBaseFile());
+namespace {
+
+// Makes the data folder that holds file, only inside a folder that exists (the folder the user
+// chose); the reason when it is not there afterwards.
+QString ensureFolderOf(const QString& file) {
+    const QString folder = QFileInfo(file).absolutePath();
+    if (QFileInfo(folder).isDir())
+        return {};
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QFileInfo(parent).isDir())
+        return QStringLiteral("Could not write \"%1\": the folder \"%2\" does not exist.").arg(file, parent);
+    if (!QDir().mkdir(folder) && !QFileInfo(folder).isDir())
+        return QStringLiteral("Could not write \"%1\": the folder \"%2\" could not be created.")
+            .arg(file, folder);
+    return {};
 }
 
-QString KnowledgeBase::saveTemplates() {
-    return templates_.saveDataToFile(locations().templateFile());
+QString unchangedBecause(const QString& loadError) {
+    return loadError +
+           QStringLiteral(" Nothing was changed, so that it is not written over; restore a backup "
+                          "or recover what can be read of it first.");
+}
+
+// Names of kept files sort by time: "Lorestash-20240115-120000-000.xml".
+const QString kBackupPrefix = QStringLiteral("Lorestash-");
+const QString kDamagedPrefix = QStringLiteral("Damaged-");
+
+QString stampedName(const QString& folder, const QString& prefix) {
+    const QString format = QStringLiteral("yyyyMMdd-HHmmss-zzz");
+    QDateTime t = platform::Services::clock().now();
+    // Later than every name there, so that the newest sorts first even when the clock went back.
+    const QStringList names =
+        QDir(folder).entryList({prefix + QStringLiteral("*.xml")}, QDir::Files, QDir::Name | QDir::Reversed);
+    if (!names.isEmpty()) {
+        const QDateTime newest =
+            QDateTime::fromString(names.first().mid(prefix.size(), format.size()), format);
+        if (newest.isValid() && newest >= t)
+            t = newest.addMSecs(1);
+    }
+    for (;;) {
+        const QString name = folder + prefix + t.toString(format) + QStringLiteral(".xml");
+        if (!QFileInfo::exists(name))
+            return name;
+        t = t.addMSecs(1);
+    }
+}
+
+// Keeps file under the name copy: a second name for the same file where the file system
+// allows it (a save replaces the file by a new one, so the old one stays as it is), else a copy.
+bool keepAs(const QString& file, const QString& copy) {
+    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(copy).constData()) == 0)
+        return true;
+    return QFile::copy(file, copy);
+}
+
+} // namespace
+
+QString KnowledgeBase::refreshPosts(const QString& file) {
+    if (FileStamp::of(file) != postsStamp_) {
+        loadPosts();
+        if (!postsError_.isEmpty())
+            updateTable();
+    }
+    return postsError_.isEmpty() ? QString() : unchangedBecause(postsError_);
+}
+
+QString KnowledgeBase::refreshTemplates(const QString& file) {
+    if (FileStamp::of(file) != templatesStamp_) {
+        loadTemplates();
+        Q_EMIT templatesChanged();
+    }
+    return templatesError_.isEmpty() ? QString() : unchangedBecause(templatesError_);
+}
+
+QString KnowledgeBase::writePosts(const QString& file) {
+    const Locations loc = locations();
+    QString backup;
+    if (QFileInfo::exists(file) &&
+        (QFileInfo(loc.backupsFolder()).isDir() || QDir().mkdir(loc.backupsFolder()))) {
+        backup = stampedName(loc.backupsFolder(), kBackupPrefix);
+        if (!keepAs(file, backup)) {
+            platform::Services::log().write(QStringLiteral("Could not keep a backup of \"%1\".").arg(file));
+            backup.clear();
+        }
+    }
+    const QString error = writeEnvelopeFile(file, posts_.fileText());
+    if (!error.isEmpty()) {
+        // The file is as it was, so the backup would only push an older one out.
+        if (!backup.isEmpty())
+            QFile::remove(backup);
+        return error;
+    }
+    postsStamp_ = FileStamp::of(file);
+    const QStringList kept = backups();
+    for (qsizetype i = kBackupsKept; i < kept.size(); ++i)
+        QFile::remove(kept[i]);
+    return {};
+}
+
+Result KnowledgeBase::changePosts(const Change& change, const std::function<void(Result&)>& afterSave) {
+    const QString file = locations().knowledgeBaseFile();
+    if (const QString why = ensureFolderOf(file); !why.isEmpty())
+        return failed(why);
+    platform::FileLock lock(file);
+    if (!lock.lock(lockWait_))
+        return failed(lock.error());
+    if (const QString why = refreshPosts(file); !why.isEmpty())
+        return failed(why);
+    Undo undo;
+    Result r = change(undo);
+    if (r.status == Result::Status::Refused) {
+        updateTable();
+        return r;
+    }
+    if (const QString error = writePosts(file); !error.isEmpty()) {
+        if (undo)
+            undo();
+        updateTable();
+        return failed(error);
+    }
+    if (afterSave)
+        afterSave(r);
+    updateTable();
+    return r;
+}
+
+Result KnowledgeBase::changeTemplates(const Change& change) {
+    const QString file = locations().templateFile();
+    if (const QString why = ensureFolderOf(file); !why.isEmpty())
+        return failed(why);
+    platform::FileLock lock(file);
+    if (!lock.lock(lockWait_))
+        return failed(lock.error());
+    if (const QString why = refreshTemplates(file); !why.isEmpty())
+        return failed(why);
+    Undo undo;
+    Result r = change(undo);
+    if (r.status == Result::Status::Refused)
+        return r;
+    if (const QString error = writeEnvelopeFile(file, templates_.fileText()); !error.isEmpty()) {
+        if (undo)
+            undo();
+        Q_EMIT templatesChanged();
+        return failed(error);
+    }
+    templatesStamp_ = FileStamp::of(file);
+    Q_EMIT templatesChanged();
+    return r;
+}
+
+KnowledgeBase::PostKey KnowledgeBase::keyOf(const Lorpost* post) const {
+    const qsizetype index = posts_.getIndex(post);
+    if (index == kNotFound)
+        return {};
+    return {index, post->identifier(), post->fields()};
+}
+
+Lorpost* KnowledgeBase::locate(const PostKey& key) const {
+    if (key.index < 0)
+        return nullptr;
+    // Another process may have added or removed posts before it; the post itself must be as
+    // it was shown, or a change would undo someone else's edit.
+    const auto same = [&](const Lorpost* p) {
+        return p->identifier() == key.identifier && p->fields() == key.fields;
+    };
+    auto& posts = const_cast<LorpostCollection&>(posts_);
+    if (key.index < posts.getCollectionSize() && same(posts.getLorpostAtIndex(key.index)))
+        return posts.getLorpostAtIndex(key.index);
+    Lorpost* best = nullptr;
+    qsizetype bestDistance = 0;
+    for (qsizetype i = 0; i < posts.getCollectionSize(); ++i) {
+        Lorpost* p = posts.getLorpostAtIndex(i);
+        const qsizetype distance = std::abs(i - key.index);
+        if (same(p) && (!best || distance < bestDistance)) {
+            best = p;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+QStringList KnowledgeBase::backups() const {
+    QDir dir(locations().backupsFolder());
+    QStringList names =
+        dir.entryList({kBackupPrefix + QStringLiteral("*.xml")}, QDir::Files, QDir::Name | QDir::Reversed);
+    for (QString& n : names)
+        n = dir.filePath(n);
+    return names;
+}
+
+Result KnowledgeBase::restoreBackup(const QString& backupPath) {
+    FileRead backup = readFileWhole(backupPath);
+    const ParsedXml check(backup.bytes);
+    if (backup.state != FileRead::State::Read || !check.problem().isEmpty())
+        return failed(
+            QStringLiteral("The backup \"%1\" can not be read: %2.")
+                .arg(backupPath, backup.state == FileRead::State::Read ? check.problem() : backup.error));
+    const QString file = locations().knowledgeBaseFile();
+    if (const QString why = ensureFolderOf(file); !why.isEmpty())
+        return failed(why);
+    platform::FileLock lock(file);
+    if (!lock.lock(lockWait_))
+        return failed(lock.error());
+    const Locations loc = locations();
+    if (QFileInfo::exists(file)) {
+        const bool damaged = !loadEnvelopeFile(file, [](const ParsedXml&) {}).ok;
+        if (!QFileInfo(loc.backupsFolder()).isDir() && !QDir().mkdir(loc.backupsFolder()))
+            return failed(QStringLiteral("Could not make the folder \"%1\"; nothing was restored.")
+                              .arg(loc.backupsFolder()));
+        const QString copy =
+            stampedName(loc.backupsFolder(), damaged ? kDamagedPrefix + kBackupPrefix : kBackupPrefix);
+        if (!keepAs(file, copy))
+            return failed(QStringLiteral("Could not keep a copy of \"%1\"; nothing was restored.").arg(file));
+    }
+    const platform::WriteResult w = platform::writeFileAtomically(file, backup.bytes);
+    if (!w.ok)
+        return failed(w.error);
+    loadPosts();
+    updateTable();
+    return {};
+}
+
+Result KnowledgeBase::recoverDamaged() {
+    const Locations loc = locations();
+    QStringList kept;
+    const auto recover = [&](const QString& file, const char* record, auto collection) -> QString {
+        platform::FileLock lock(file);
+        if (!lock.lock(lockWait_))
+            return lock.error();
+        FileRead read = readFileWhole(file);
+        if (read.state == FileRead::State::Missing)
+            return {};
+        if (read.state == FileRead::State::Read && ParsedXml(read.bytes).problem().isEmpty())
+            return {}; // whole again (someone mended it)
+        if (!QFileInfo(loc.backupsFolder()).isDir() && !QDir().mkdir(loc.backupsFolder()))
+            return QStringLiteral("Could not make the folder \"%1\"; nothing was changed.")
+                .arg(loc.backupsFolder());
+        const QString copy = stampedName(
+            loc.backupsFolder(), kDamagedPrefix + QFileInfo(file).completeBaseName() + QLatin1Char('-'));
+        if (!keepAs(file, copy))
+            return QStringLiteral("Could not keep a copy of \"%1\"; nothing was changed.").arg(file);
+        if (const auto xml = salvage(read.bytes, record))
+            collection.parseTree(*xml);
+        if (const QString why = writeEnvelopeFile(file, collection.fileText()); !why.isEmpty())
+            return why;
+        const bool posts = std::strcmp(record, "KQPost") == 0;
+        kept << QStringLiteral(
+                    "%1 %2 of \"%3\" could be read and were kept; the damaged file is kept as \"%4\".")
+                    .arg(collection.getCollectionSize())
+                    .arg(posts ? QStringLiteral("posts") : QStringLiteral("templates"), file, copy);
+        return {};
+    };
+    browse_.clean();
+    last_.valid = false;
+    QString why = recover(loc.knowledgeBaseFile(), "KQPost", LorpostCollection());
+    if (why.isEmpty())
+        why = recover(loc.templateFile(), "TPost", MallCollection());
+    loadPosts();
+    loadTemplates();
+    updateTable();
+    Q_EMIT templatesChanged();
+    if (!why.isEmpty())
+        return failed(why);
+    Result r;
+    r.reason = kept.join(QLatin1Char(' '));
+    return r;
 }
 
 // --- browsing ---
@@ -222,13 +496,11 @@ bool KnowledgeBase::ensureAttachmentsFolder() const {
 }
 
 Result KnowledgeBase::append(std::unique_ptr<Lorpost> post) {
+    // Dated under the lock, on the list as the file holds it, so no two processes hand out one
+    // identifier, and never one whose attachment file is there already.
     post->setDate(nextFreeDate());
     Result r;
     r.post = posts_.addLorpost(std::move(post));
-    if (const QString error = savePosts(); !error.isEmpty()) {
-        r.status = Result::Status::Failed;
-        r.reason = error;
-    }
     return r;
 }
 
@@ -251,69 +523,111 @@ QString storeAttachment(const QString& source, const QString& target) {
 Result KnowledgeBase::publish(const PostFields& fields, const QString& attachmentSource) {
     if (const auto why = refusalReason(fields, Workflow::Publish))
         return Result::refused(*why);
-    auto post = std::make_unique<Lorpost>();
-    post->setFields(fields);
-    Result r = append(std::move(post));
-    const bool folder = ensureAttachmentsFolder();
-    if (!attachmentSource.isEmpty()) {
-        const QString target = attachmentPath(*r.post);
-        r.warning =
-            folder ? storeAttachment(platform::expandTilde(attachmentSource), target)
-                   : QStringLiteral("Could not make the folder \"%1\".").arg(locations().attachmentsFolder());
-    }
-    updateTable();
-    return r;
+    return changePosts(
+        [&](Undo& undo) {
+            auto post = std::make_unique<Lorpost>();
+            post->setFields(fields);
+            Result r = append(std::move(post));
+            undo = [this, p = r.post] { (void)posts_.removeLorpost(p); };
+            return r;
+        },
+        [&](Result& r) {
+            const bool folder = ensureAttachmentsFolder();
+            if (attachmentSource.isEmpty())
+                return;
+            r.warning =
+                folder ? storeAttachment(platform::expandTilde(attachmentSource), attachmentPath(*r.post))
+                       : QStringLiteral("Could not make the folder \"%1\".")
+                             .arg(locations().attachmentsFolder());
+        });
 }
 
 Result KnowledgeBase::update(const Lorpost* shown, const PostFields& fields) {
     if (const auto why = refusalReason(fields, Workflow::Update))
         return Result::refused(*why);
-    const qsizetype index = posts_.getIndex(shown);
-    if (index == kNotFound)
+    const PostKey key = keyOf(shown);
+    if (key.index < 0)
         return Result::refused(QStringLiteral("The post is no longer in the knowledge base."));
-    auto post = std::make_unique<Lorpost>();
-    post->setFields(fields);
-    if (shown->hasDate())
-        post->setDateFromIdentifier(shown->identifier());
-    Lorpost* updated = post.get();
-    // The old post lives until the table has let go of it.
-    const std::unique_ptr<Lorpost> old = posts_.replaceLorpostAtIndex(index, std::move(post));
-    Result r;
-    r.post = updated;
-    if (const QString error = savePosts(); !error.isEmpty())
-        r = failed(error, updated);
-    updateTable();
-    return r;
+    return changePosts([&](Undo& undo) {
+        const Lorpost* current = locate(key);
+        if (!current)
+            return Result::refused(
+                QStringLiteral("The post was changed or removed by another program; nothing "
+                               "was changed. Look at it again before editing it."));
+        const qsizetype index = posts_.getIndex(current);
+        auto post = std::make_unique<Lorpost>();
+        post->setFields(fields);
+        if (current->hasDate())
+            post->setDateFromIdentifier(current->identifier());
+        Result r;
+        r.post = post.get();
+        // The old post lives until the table has let go of it, and comes back if the file can
+        // not be written.
+        std::shared_ptr<Lorpost> old = posts_.replaceLorpostAtIndex(index, std::move(post));
+        undo = [this, index, old]() mutable {
+            (void)posts_.replaceLorpostAtIndex(index, std::make_unique<Lorpost>(std::move(*old)));
+        };
+        browse_.clean();
+        last_.valid = false;
+        return r;
+    });
 }
 
 Result KnowledgeBase::remove(const Lorpost* post) {
-    const std::unique_ptr<Lorpost> removed = posts_.removeLorpost(post);
-    if (!removed)
+    const PostKey key = keyOf(post);
+    if (key.index < 0)
         return Result::refused(QStringLiteral("The post is not in the knowledge base."));
-    Result r;
-    if (const QString error = savePosts(); !error.isEmpty()) {
-        // The file still holds the post, so its attachment stays with it.
-        r = failed(error);
-    } else if (!removed->getFile().isEmpty() && removed->hasDate() && !findPost(removed->identifier())) {
-        const QString path = attachmentPath(*removed);
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            r.warning = QStringLiteral("Could not delete the attached file \"%1\".").arg(path);
-    }
-    updateTable();
-    return r;
+    std::shared_ptr<Lorpost> removed;
+    return changePosts(
+        [&](Undo& undo) {
+            const Lorpost* current = locate(key);
+            if (!current)
+                return Result::refused(QStringLiteral("The post was changed or removed by another program; "
+                                                      "nothing was removed."));
+            const qsizetype index = posts_.getIndex(current);
+            browse_.clean();
+            last_.valid = false;
+            removed = posts_.removeLorpost(current);
+            undo = [this, index, &removed] {
+                posts_.insertLorpost(index, std::make_unique<Lorpost>(std::move(*removed)));
+            };
+            return Result();
+        },
+        [&](Result& r) {
+            // The file no longer holds the post, so its attachment goes too, unless another
+            // post still names that file.
+            if (removed->getFile().isEmpty() || !removed->hasDate() || findPost(removed->identifier()))
+                return;
+            const QString path = attachmentPath(*removed);
+            if (QFileInfo::exists(path) && !QFile::remove(path))
+                r.warning = QStringLiteral("Could not delete the attached file \"%1\".").arg(path);
+        });
 }
 
-Result KnowledgeBase::publishBookmark(const PostFields& fields) {
+Result KnowledgeBase::publishBookmark(const PostFields& fields, const QByteArray& pdf) {
     if (const auto why = refusalReason(fields, Workflow::Bookmark))
         return Result::refused(*why);
-    auto post = std::make_unique<Lorpost>();
-    post->setFields(fields);
-    post->setFile(bookmarkAttachmentName(fields.file));
-    Result r = append(std::move(post));
-    if (!r.post->getFile().isEmpty() && !ensureAttachmentsFolder())
-        r.warning = QStringLiteral("Could not make the folder \"%1\".").arg(locations().attachmentsFolder());
-    updateTable();
-    return r;
+    return changePosts(
+        [&](Undo& undo) {
+            auto post = std::make_unique<Lorpost>();
+            post->setFields(fields);
+            post->setFile(bookmarkAttachmentName(fields.file));
+            Result r = append(std::move(post));
+            undo = [this, p = r.post] { (void)posts_.removeLorpost(p); };
+            return r;
+        },
+        [&](Result& r) {
+            if (r.post->getFile().isEmpty())
+                return;
+            if (!ensureAttachmentsFolder()) {
+                r.warning =
+                    QStringLiteral("Could not make the folder \"%1\".").arg(locations().attachmentsFolder());
+                return;
+            }
+            const platform::WriteResult w = platform::writeFileAtomically(attachmentPath(*r.post), pdf);
+            if (!w.ok)
+                r.warning = w.error;
+        });
 }
 
 Result KnowledgeBase::publishDownload(const PostFields& fields, const QString& downloadedFile) {
@@ -321,15 +635,19 @@ Result KnowledgeBase::publishDownload(const PostFields& fields, const QString& d
         return Result::refused(*why);
     if (!QFileInfo(downloadedFile).isFile())
         return failed(QStringLiteral("Download did fail with an error. Please try again."));
-    auto post = std::make_unique<Lorpost>();
-    post->setFields(fields);
-    Result r = append(std::move(post));
-    r.warning =
-        ensureAttachmentsFolder()
-            ? storeAttachment(downloadedFile, attachmentPath(*r.post))
-            : QStringLiteral("Could not make the folder \"%1\".").arg(locations().attachmentsFolder());
-    updateTable();
-    return r;
+    return changePosts(
+        [&](Undo& undo) {
+            auto post = std::make_unique<Lorpost>();
+            post->setFields(fields);
+            Result r = append(std::move(post));
+            undo = [this, p = r.post] { (void)posts_.removeLorpost(p); };
+            return r;
+        },
+        [&](Result& r) {
+            r.warning = ensureAttachmentsFolder() ? storeAttachment(downloadedFile, attachmentPath(*r.post))
+                                                  : QStringLiteral("Could not make the folder \"%1\".")
+                                                        .arg(locations().attachmentsFolder());
+        });
 }
 
 Result KnowledgeBase::getAttachment(const QString& identifier, const QString& target) const {
@@ -376,38 +694,62 @@ Result KnowledgeBase::addTemplate(const QString& name, const QString& contents) 
         return Result::refused(QStringLiteral("The template name is blank."));
     if (isBlank(contents))
         return Result::refused(QStringLiteral("The template contents are blank."));
-    if (templates_.getMallWithName(name))
-        return Result::refused(QStringLiteral("A template named \"%1\" exists already.").arg(name));
-    templates_.addMall(Mall(name, contents));
-    Result r;
-    if (const QString error = saveTemplates(); !error.isEmpty())
-        r = failed(error);
-    Q_EMIT templatesChanged();
-    return r;
+    return changeTemplates([&](Undo& undo) {
+        if (templates_.getMallWithName(name))
+            return Result::refused(QStringLiteral("A template named \"%1\" exists already.").arg(name));
+        Mall* added = templates_.addMall(Mall(name, contents));
+        undo = [this, added] { (void)templates_.removeMall(added); };
+        return Result();
+    });
 }
+
+namespace {
+
+// The template row of the editor, as it was shown, in the store as the file holds it now.
+qsizetype locateTemplate(const MallCollection& store, qsizetype row, const QString& name,
+                         const QString& contents) {
+    const auto same = [&](qsizetype i) {
+        const Mall* m = const_cast<MallCollection&>(store).getMallAtIndex(i);
+        return m->getName() == name && m->getContents() == contents;
+    };
+    if (row >= 0 && row < store.getCollectionSize() && same(row))
+        return row;
+    for (qsizetype i = 0; i < store.getCollectionSize(); ++i)
+        if (same(i))
+            return i;
+    return -1;
+}
+
+} // namespace
 
 Result KnowledgeBase::updateTemplate(qsizetype row, const QString& name, const QString& contents) {
     if (row < 0 || row >= templates_.getCollectionSize())
         return Result::refused(QStringLiteral("No template is selected."));
     if (isBlank(contents))
         return Result::refused(QStringLiteral("The template contents are blank."));
-    templates_.replaceMallAtIndex(row, std::make_unique<Mall>(name, contents));
-    Result r;
-    if (const QString error = saveTemplates(); !error.isEmpty())
-        r = failed(error);
-    Q_EMIT templatesChanged();
-    return r;
+    const Mall shown = *templates_.getMallAtIndex(row);
+    return changeTemplates([&](Undo& undo) {
+        const qsizetype at = locateTemplate(templates_, row, shown.getName(), shown.getContents());
+        if (at < 0)
+            return Result::refused(QStringLiteral("The template was changed or removed by another program."));
+        std::shared_ptr<Mall> old = templates_.replaceMallAtIndex(at, std::make_unique<Mall>(name, contents));
+        undo = [this, at, old] { (void)templates_.replaceMallAtIndex(at, std::make_unique<Mall>(*old)); };
+        return Result();
+    });
 }
 
 Result KnowledgeBase::removeTemplate(qsizetype row) {
     if (row < 0 || row >= templates_.getCollectionSize())
         return Result::refused(QStringLiteral("No template is selected."));
-    templates_.removeMall(templates_.getMallAtIndex(row));
-    Result r;
-    if (const QString error = saveTemplates(); !error.isEmpty())
-        r = failed(error);
-    Q_EMIT templatesChanged();
-    return r;
+    const Mall shown = *templates_.getMallAtIndex(row);
+    return changeTemplates([&](Undo& undo) {
+        const qsizetype at = locateTemplate(templates_, row, shown.getName(), shown.getContents());
+        if (at < 0)
+            return Result::refused(QStringLiteral("The template was changed or removed by another program."));
+        std::shared_ptr<Mall> removed = templates_.removeMall(templates_.getMallAtIndex(at));
+        undo = [this, at, removed] { templates_.insertMall(at, std::make_unique<Mall>(*removed)); };
+        return Result();
+    });
 }
 
 // --- preferences ---

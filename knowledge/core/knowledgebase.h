@@ -1,15 +1,27 @@
 // The knowledge base as the program works with it: the posts, the templates, the browse
 // filter and every change the user confirms, each saved at once. The windows only move values
 // between their fields and this class; beeps, questions and alerts are theirs.
+//
+// Several processes may share one data folder (the desktop program and command-line runs, two
+// desktop sessions). Every change is one read-modify-write under the file's exclusive lock: the
+// file is read again when someone else wrote it since it was last read here, the change is made
+// to what the file holds, and the file is written before the lock is let go. A change that can
+// not be saved is taken back, so memory never shows what the file does not hold. A file that
+// is there but can not be read is never written over: changes are refused with the reason
+// until the user restores a backup or has it recovered, which keeps a copy of it first.
 #pragma once
 
-#include "locations.h"
-#include "lorpostcollection.h"
-#include "mall.h"
-#include "rules.h"
+#include "knowledge/core/locations.h"
+#include "knowledge/core/lorpostcollection.h"
+#include "knowledge/core/mall.h"
+#include "knowledge/core/rules.h"
+
+#include "platform/filelock.h"
 
 #include <QObject>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 
 namespace platform {
 class PreferencesStore;
@@ -49,15 +61,31 @@ public:
     LorpostCollection& postCollection() { return posts_; }
     const LorpostCollection& postCollection() const { return posts_; }
     LorpostDataSource& browseSource() { return browse_; }
+    const LorpostDataSource& browseSource() const { return browse_; }
     MallCollection& templateStore() { return templates_; }
     const MallCollection& templateStore() const { return templates_; }
 
     // Reads posts and templates again from the data folder; the search text is emptied, the
     // category filter kept, and the table filtered again.
     void reload();
-    // Writes the posts or the templates; an empty text when written, else the reason.
-    QString savePosts();
-    QString saveTemplates();
+    // Why the knowledge base file or the template file can not be read, as last found; empty
+    // when it was read or is not there yet. While one is set, every change of that file is
+    // refused with it.
+    const QString& postsLoadError() const { return postsError_; }
+    const QString& templatesLoadError() const { return templatesError_; }
+    // How long a change waits for another process that is changing the same file.
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+
+    // --- backups and repair ---
+    static constexpr int kBackupsKept = 10;
+    // The knowledge bases that the last saves replaced, newest first.
+    QStringList backups() const;
+    // Puts a backup in place of the knowledge base; the file it replaces is kept first (among
+    // the backups, or, when damaged, as a copy of its own).
+    Result restoreBackup(const QString& backupPath);
+    // Rewrites a damaged knowledge base and template file with what can be read of them (the
+    // records before the damage), after keeping a copy of each; reason says what was kept.
+    Result recoverDamaged();
 
     // --- browsing ---
     const QString& selectedCategory() const { return selectedCategory_; }
@@ -88,9 +116,9 @@ public:
     Result update(const Lorpost* shown, const PostFields& fields);
     // Removes the post and then its stored attachment.
     Result remove(const Lorpost* post);
-    // A post for the page of the web window; the window prints the page to the post's
-    // attachment path when its file name is not empty (the folder exists on return).
-    Result publishBookmark(const PostFields& fields);
+    // A post for the page of the web window, with the page printed as PDF (pdf) for its
+    // attachment when its file name is not empty.
+    Result publishBookmark(const PostFields& fields, const QByteArray& pdf);
     // A post for a finished download, whose file is copied from downloadedFile.
     Result publishDownload(const PostFields& fields, const QString& downloadedFile);
 
@@ -132,8 +160,36 @@ private:
     bool ensureAttachmentsFolder() const;
     Result append(std::unique_ptr<Lorpost> post);
 
+    // One change of a file: made under its lock on what the file holds, then saved. The change
+    // sets undo to take itself back, which runs when the file can not be written; afterSave
+    // runs, still under the lock, once it was written.
+    using Undo = std::function<void()>;
+    using Change = std::function<Result(Undo& undo)>;
+    Result changePosts(const Change& change, const std::function<void(Result&)>& afterSave = {});
+    Result changeTemplates(const Change& change);
+    // Reads the file again when another process wrote it since; the reason when it can not be
+    // changed (it can not be read).
+    QString refreshPosts(const QString& file);
+    QString refreshTemplates(const QString& file);
+    QString writePosts(const QString& file);
+    // Where a shown post is now: its record when it is still in the list unchanged.
+    struct PostKey {
+        qsizetype index = -1;
+        QString identifier;
+        PostFields fields;
+    };
+    PostKey keyOf(const Lorpost* post) const;
+    Lorpost* locate(const PostKey& key) const;
+    void loadPosts();
+    void loadTemplates();
+
     platform::PreferencesStore& prefs_;
     QString pathOverride_;
+    std::chrono::milliseconds lockWait_ = platform::FileLock::kDefaultWait;
+    FileStamp postsStamp_;
+    FileStamp templatesStamp_;
+    QString postsError_;
+    QString templatesError_;
     LorpostCollection posts_;
     LorpostDataSource browse_;
     MallCollection templates_;

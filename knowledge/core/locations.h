@@ -13,7 +13,13 @@ namespace lorestash {
 inline const QString kLoadAndSavePathKey = QStringLiteral("loadAndSavePath");
 inline const QString kDefaultLoadAndSavePath = QStringLiteral("~/Documents/");
 
-// Registers the factory value of loadAndSavePath, so the key always has a value.
+// The web window's start page (empty: Lorestash's own page, so nothing is fetched unasked) and
+// the address of the web search service.
+inline const QString kStartPageKey = QStringLiteral("webStartPage");
+inline const QString kSearchServiceKey = QStringLiteral("webSearchService");
+
+// Registers the factory values of loadAndSavePath and the web settings, so the keys always
+// have a value.
 void registerDefaults(platform::PreferencesStore& prefs);
 
 // The paths below one value of loadAndSavePath. The value is joined to the file names as it
@@ -28,6 +34,8 @@ public:
     QString knowledgeBaseFile() const { return expanded(QStringLiteral("Lorestash/Lorestash.xml")); }
     QString templateFile() const { return expanded(QStringLiteral("Lorestash/Templates.xml")); }
     QString attachmentsFolder() const { return expanded(QStringLiteral("Lorestash/files/")); }
+    // The last knowledge bases that a save replaced, and copies of damaged ones.
+    QString backupsFolder() const { return expanded(QStringLiteral("Lorestash/backups/")); }
     // Where the attached file of the post with this identifier is stored.
     QString attachmentPath(const QString& identifier) const { return attachmentsFolder() + identifier; }
 

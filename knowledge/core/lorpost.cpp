@@ -1,6 +1,6 @@
-#include "lorpost.h"
+#include "knowledge/core/lorpost.h"
 
-#include "xmlfile.h"
+#include "knowledge/core/xmlfile.h"
 
 #include <QDate>
 #include <cstring>
@@ -72,16 +72,51 @@ bool isValidIdentifier(QStringView s) {
     return year >= 1 && QDate::isValid(year, month, day) && hour < 24 && minute < 60 && second < 60;
 }
 
+namespace {
+
+// True for a UTF-16 unit that XML 1.0 takes as it stands in element content: not a control
+// character but tab and line feed, not U+FFFE or U+FFFF, not half of a pair that is missing
+// its other half.
+inline bool plainXmlUnit(QStringView text, qsizetype i) {
+    const char16_t c = text[i].unicode();
+    if (c >= 0x20 && c < 0xD800)
+        return true;
+    if (c == u'\t' || c == u'\n')
+        return true;
+    if (c < 0x20)
+        return false;
+    if (QChar::isHighSurrogate(c))
+        return i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
+    if (QChar::isLowSurrogate(c))
+        return i > 0 && QChar::isHighSurrogate(text[i - 1].unicode());
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+} // namespace
+
 void appendNormalized(QString& out, QStringView text) {
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         const char* entity = c == u'&' ? "&amp;" : c == u'<' ? "&lt;" : c == u'>' ? "&gt;" : nullptr;
-        if (!entity)
+        if (!entity && plainXmlUnit(text, i))
             continue;
         out += text.mid(start, i - start);
-        out += QLatin1String(entity);
         start = i + 1;
+        if (entity) {
+            out += QLatin1String(entity);
+        } else if (c == u'\r') {
+            // A carriage return is XML, but every other reader turns it into a line feed.
+            out += QLatin1String("&#13;");
+        } else {
+            // XML 1.0 has no way at all to hold the other control characters, not even as a
+            // character reference, which its readers refuse. An instruction to this reader
+            // keeps the file well-formed: other readers pass over it, this one puts the
+            // character back.
+            out += QLatin1String("<?char ");
+            out += QString::number(c, 16).toUpper();
+            out += QLatin1String("?>");
+        }
     }
     out += text.mid(start);
 }
@@ -230,8 +265,42 @@ void appendCharacterData(QString& out, const char* s) {
     appendFromParser(out, s + start, n - start);
 }
 
+// The character of a "<?char HEX?>" instruction, which the writer uses for the characters XML
+// can not hold.
+void appendCharInstruction(QString& out, const char* hex) {
+    char32_t value = 0;
+    int digits = 0;
+    for (const char* p = hex; *p; ++p) {
+        const char c = *p;
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        else
+            return;
+        value = value * 16 + char32_t(d);
+        if (++digits > 6 || value > 0x10FFFF)
+            return;
+    }
+    if (digits == 0)
+        return;
+    if (value <= 0xFFFF)
+        out += QChar(char16_t(value));
+    else
+        out += QString::fromUcs4(&value, 1);
+}
+
 void appendNodeText(QString& out, const pugi::xml_node& node) {
     switch (node.type()) {
+    case pugi::node_pi:
+        if (std::strcmp(node.name(), "char") == 0)
+            appendCharInstruction(out, node.value());
+        break;
     case pugi::node_pcdata:
         appendCharacterData(out, node.value());
         break;

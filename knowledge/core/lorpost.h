@@ -105,7 +105,10 @@ private:
     bool holdsSeparator_;
 };
 
-// The text escaped for element content: "&", then "<", then ">" replaced by their entities.
+// The text escaped for element content: "&", "<" and ">" replaced by their entities; a carriage
+// return written as "&#13;" and every other character that XML 1.0 can not hold (control
+// characters, U+FFFE, U+FFFF, half of a surrogate pair) as the instruction "<?char HEX?>",
+// which getNodeText reads back; so the file is well-formed and gives back every character.
 QString normalizeString(const QString& text);
 void appendNormalized(QString& out, QStringView text);
 

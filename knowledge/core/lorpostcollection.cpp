@@ -1,6 +1,6 @@
-#include "lorpostcollection.h"
+#include "knowledge/core/lorpostcollection.h"
 
-#include "xmlfile.h"
+#include "knowledge/core/xmlfile.h"
 
 #include <QFile>
 #include <algorithm>
@@ -8,10 +8,9 @@
 
 namespace lorestash {
 
-void LorpostCollection::loadDataFromFile(const QString& path) {
+LoadResult LorpostCollection::loadDataFromFile(const QString& path) {
     clean();
-    if (auto bytes = readBoundedFile(path))
-        parseTree(ParsedXml(std::move(*bytes)));
+    return loadEnvelopeFile(path, [this](const ParsedXml& xml) { parseTree(xml); });
 }
 
 void LorpostCollection::parseTree(const ParsedXml& xml) {
@@ -47,6 +46,14 @@ Lorpost* LorpostCollection::addLorpost(std::unique_ptr<Lorpost> post) {
     posts_.push_back(std::move(post));
     ++revision_;
     return posts_.back().get();
+}
+
+Lorpost* LorpostCollection::insertLorpost(qsizetype index, std::unique_ptr<Lorpost> post) {
+    index = std::clamp<qsizetype>(index, 0, getCollectionSize());
+    Lorpost* p = post.get();
+    posts_.insert(posts_.begin() + index, std::move(post));
+    ++revision_;
+    return p;
 }
 
 std::unique_ptr<Lorpost> LorpostCollection::removeLorpost(const Lorpost* post) {

@@ -2,15 +2,14 @@
 // that the category filter and the search text let through.
 #pragma once
 
-#include "lorpost.h"
+#include "knowledge/core/lorpost.h"
+#include "knowledge/core/xmlfile.h"
 
 #include <QAbstractTableModel>
 #include <memory>
 #include <vector>
 
 namespace lorestash {
-
-class ParsedXml;
 
 // The position answered for a record that is not in a list.
 inline constexpr qsizetype kNotFound = 2147483647;
@@ -19,9 +18,9 @@ class LorpostCollection {
 public:
     using List = std::vector<std::unique_ptr<Lorpost>>;
 
-    // Replaces the list by the posts of the file; a missing, unreadable or unparsable file gives
-    // an empty list.
-    void loadDataFromFile(const QString& path);
+    // Replaces the list by the posts of the file. A missing file gives an empty list; a file
+    // that is there but can not be read whole gives an empty list too, and the reason.
+    LoadResult loadDataFromFile(const QString& path);
     // Appends the posts of a parsed file (the "KQPost" elements of its root, in order).
     void parseTree(const ParsedXml& xml);
     // Writes the whole list; an empty text when it was written, otherwise the reason. The list
@@ -33,7 +32,9 @@ public:
     Lorpost* addLorpost(Lorpost post) { return addLorpost(std::make_unique<Lorpost>(std::move(post))); }
     // Removing and replacing hand the old record back, so whoever still shows it can let go of
     // it first.
-    std::unique_ptr<Lorpost> removeLorpost(const Lorpost* post);
+    [[nodiscard]] std::unique_ptr<Lorpost> removeLorpost(const Lorpost* post);
+    // Puts a post at index (the end when index is past it), as when a removal is undone.
+    Lorpost* insertLorpost(qsizetype index, std::unique_ptr<Lorpost> post);
     std::unique_ptr<Lorpost> replaceLorpostAtIndex(qsizetype index, std::unique_ptr<Lorpost> post);
     // The post at index; an index outside the list appends a new empty post and answers it.
     Lorpost* getLorpostAtIndex(qsizetype index);

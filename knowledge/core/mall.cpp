@@ -1,6 +1,6 @@
-#include "mall.h"
+#include "knowledge/core/mall.h"
 
-#include "xmlfile.h"
+#include "knowledge/core/xmlfile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,10 +35,9 @@ Mall parseMallFromXML(const pugi::xml_node& element) {
     return mall;
 }
 
-void MallCollection::loadDataFromFile(const QString& path) {
+LoadResult MallCollection::loadDataFromFile(const QString& path) {
     clean();
-    if (auto bytes = readBoundedFile(path))
-        parseTree(ParsedXml(std::move(*bytes)));
+    return loadEnvelopeFile(path, [this](const ParsedXml& xml) { parseTree(xml); });
 }
 
 void MallCollection::parseTree(const ParsedXml& xml) {
@@ -63,6 +62,13 @@ QString MallCollection::saveDataToFile(const QString& path) const {
 Mall* MallCollection::addMall(std::unique_ptr<Mall> mall) {
     malls_.push_back(std::move(mall));
     return malls_.back().get();
+}
+
+Mall* MallCollection::insertMall(qsizetype index, std::unique_ptr<Mall> mall) {
+    index = std::clamp<qsizetype>(index, 0, getCollectionSize());
+    Mall* m = mall.get();
+    malls_.insert(malls_.begin() + index, std::move(mall));
+    return m;
 }
 
 std::unique_ptr<Mall> MallCollection::removeMall(const Mall* mall) {

@@ -2,7 +2,8 @@
 // them kept in the template file beside the knowledge base.
 #pragma once
 
-#include "lorpostcollection.h"
+#include "knowledge/core/lorpostcollection.h"
+#include "knowledge/core/xmlfile.h"
 
 #include <QString>
 #include <QVariant>
@@ -14,8 +15,6 @@ class xml_node;
 }
 
 namespace lorestash {
-
-class ParsedXml;
 
 class Mall {
 public:
@@ -40,7 +39,8 @@ class MallCollection {
 public:
     using List = std::vector<std::unique_ptr<Mall>>;
 
-    void loadDataFromFile(const QString& path);
+    // As LorpostCollection::loadDataFromFile, for the template file.
+    LoadResult loadDataFromFile(const QString& path);
     void parseTree(const ParsedXml& xml);
     // An empty text when written, otherwise the reason; the store in memory is unchanged.
     QString saveDataToFile(const QString& path) const;
@@ -48,8 +48,11 @@ public:
 
     Mall* addMall(std::unique_ptr<Mall> mall);
     Mall* addMall(Mall mall) { return addMall(std::make_unique<Mall>(std::move(mall))); }
-    std::unique_ptr<Mall> removeMall(const Mall* mall);
+    // The removed template, which lives as long as the caller keeps it.
+    [[nodiscard]] std::unique_ptr<Mall> removeMall(const Mall* mall);
     std::unique_ptr<Mall> replaceMallAtIndex(qsizetype index, std::unique_ptr<Mall> mall);
+    // Puts a template at index (the end when index is past it), as when a removal is undone.
+    Mall* insertMall(qsizetype index, std::unique_ptr<Mall> mall);
     Mall* getMallAtIndex(qsizetype index); // outside the list: appends a new empty template
     // The first template whose name is exactly name; nullptr when there is none.
     Mall* getMallWithName(const QString& name) const;

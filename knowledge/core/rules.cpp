@@ -1,4 +1,4 @@
-#include "rules.h"
+#include "knowledge/core/rules.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -128,6 +128,21 @@ QString preferenceValueFor(const QString& fieldText) {
     if (!fieldText.endsWith(QLatin1String("/Lorestash/")))
         return fieldText;
     return fieldText.left(fieldText.size() - int(sizeof("Lorestash/") - 1));
+}
+
+BrowseControls browseControls(const OpenWindows& open) {
+    BrowseControls c;
+    if (open.entry && !open.web)
+        c.add = c.editor = false;
+    if (open.view)
+        c.remove = c.view = c.search = c.category = c.editor = false;
+    if (open.removeQuestion)
+        c.remove = c.view = c.editor = c.add = false;
+    if (open.templateEditor)
+        c.editor = false;
+    if (open.web)
+        c.remove = c.view = c.editor = c.web = c.search = false;
+    return c;
 }
 
 } // namespace lorestash

@@ -2,7 +2,7 @@
 // are formed, what the information line and the printed post say, and the names of files.
 #pragma once
 
-#include "lorpost.h"
+#include "knowledge/core/lorpost.h"
 
 #include <QString>
 #include <optional>
@@ -64,6 +64,28 @@ QString preferenceValueFor(const QString& fieldText);
 QString abbreviateHome(const QString& path);
 // The preferences window's text for a folder chosen in the folder panel: abbreviated, with "/".
 QString chosenFolderText(const QString& folder);
+
+// Which windows and questions are open beside the browse window.
+struct OpenWindows {
+    bool entry = false;
+    bool view = false;
+    bool removeQuestion = false;
+    bool templateEditor = false;
+    bool web = false;
+};
+// The controls of the browse window and whether each is enabled: each open window disables the
+// controls whose commands would interfere with it.
+struct BrowseControls {
+    bool add = true;      // addPushButton, menu tag 14400
+    bool view = true;     // viewPushButton, 14401
+    bool remove = true;   // removePushButton, 14402
+    bool editor = true;   // editorPushButton, 14403
+    bool web = true;      // webPushButton, 14405
+    bool search = true;   // SearchField
+    bool category = true; // categoryPopupButton
+    bool operator==(const BrowseControls&) const = default;
+};
+BrowseControls browseControls(const OpenWindows& open);
 
 // The body after inserting a template: the body followed directly by the contents.
 inline QString insertTemplate(const QString& body, const QString& contents) {

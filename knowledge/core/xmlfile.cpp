@@ -1,44 +1,102 @@
-#include "xmlfile.h"
+#include "knowledge/core/xmlfile.h"
 
 #include "platform/atomicfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <pugixml.hpp>
+#include <sys/stat.h>
 
 namespace lorestash {
 
 std::optional<QByteArray> readBoundedFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+    FileRead r = readFileWhole(path);
+    if (r.state != FileRead::State::Read)
         return std::nullopt;
-    // Read in pieces rather than trusting size(): special files report 0, and a file may grow.
-    QByteArray data(file.size(), Qt::Uninitialized);
+    return std::move(r.bytes);
+}
+
+FileStamp FileStamp::of(const QString& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+FileRead readFileWhole(const QString& path) {
+    FileRead r;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return r; // Missing
+        r.state = FileRead::State::Unreadable;
+        r.error = QString::fromLocal8Bit(std::strerror(errno));
+        return r;
+    }
+    r.state = FileRead::State::Unreadable;
+    // Opening a pipe or a device could wait for ever or read without end.
+    if (!S_ISREG(st.st_mode)) {
+        r.error =
+            S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a plain file");
+        return r;
+    }
+    if (qint64(st.st_size) > kMaxFileBytes) {
+        r.error = QStringLiteral("it is larger than %1 MB").arg(kMaxFileBytes >> 20);
+        return r;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        r.error = file.errorString();
+        return r;
+    }
+    // The stamp of the file opened, not of whatever the path names a moment later.
+    if (::fstat(file.handle(), &st) == 0) {
+        r.stamp = {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                   qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
+    QByteArray data(qint64(st.st_size), Qt::Uninitialized);
     qint64 filled = 0;
     for (;;) {
         if (filled == data.size()) {
-            if (data.size() >= kMaxFileBytes + 1)
-                return std::nullopt;
+            if (data.size() > kMaxFileBytes) {
+                r.error = QStringLiteral("it is larger than %1 MB").arg(kMaxFileBytes >> 20);
+                return r;
+            }
             data.resize(std::min(kMaxFileBytes + 1, std::max<qint64>(data.size() * 2, 1 << 16)));
         }
         const qint64 n = file.read(data.data() + filled, data.size() - filled);
-        if (n < 0)
-            return std::nullopt;
+        if (n < 0) {
+            r.error = file.errorString();
+            return r;
+        }
         if (n == 0)
             break;
         filled += n;
     }
-    if (filled > kMaxFileBytes)
-        return std::nullopt;
+    if (filled > kMaxFileBytes) {
+        r.error = QStringLiteral("it is larger than %1 MB").arg(kMaxFileBytes >> 20);
+        return r;
+    }
     data.resize(filled);
-    return data;
+    r.bytes = std::move(data);
+    r.state = FileRead::State::Read;
+    return r;
 }
 
-QString decodeFileText(const QByteArray& bytes) {
+QString decodeFileText(const QByteArray& bytes, bool* valid) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
     if (n >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE))) {
@@ -54,7 +112,13 @@ QString decodeFileText(const QByteArray& bytes) {
     qsizetype start = 0;
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
         start = 3;
-    return QString::fromUtf8(bytes.constData() + start, n - start);
+    // A second byte-order mark is a character of the text.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder(QByteArrayView(bytes).sliced(start));
+    if (valid)
+        *valid = !decoder.hasError();
+    return text;
 }
 
 QByteArray toParserBytes(const QString& text) {
@@ -141,21 +205,68 @@ void appendParserBytes(QString& out, const char* s, size_t n) {
 }
 
 ParsedXml::ParsedXml(QByteArray fileBytes) : doc_(std::make_unique<pugi::xml_document>()) {
-    if (fileBytes.isEmpty() || fileBytes.size() > kMaxFileBytes)
+    if (fileBytes.isEmpty()) {
+        problem_ = QStringLiteral("it is empty");
         return;
+    }
+    if (fileBytes.size() > kMaxFileBytes) {
+        problem_ = QStringLiteral("it is larger than %1 MB").arg(kMaxFileBytes >> 20);
+        return;
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(fileBytes.constData());
+    const bool utf16 =
+        fileBytes.size() >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE));
+    if (utf16 && fileBytes.size() % 2 != 0)
+        problem_ = QStringLiteral("it is cut short in the middle of a character");
     // Each form of a large file is let go as soon as the next one exists, and the parser works
     // in place on the last one, which the document keeps.
-    QString text = decodeFileText(fileBytes);
+    bool valid = true;
+    QString text = decodeFileText(fileBytes, &valid);
+    if (!valid)
+        problem_ = QStringLiteral("it is not valid UTF-8 text");
     fileBytes = QByteArray();
     buffer_ = toParserBytes(text); // a NUL would end the parser's buffer early (see there)
     text = QString();
+    parse();
+}
+
+std::unique_ptr<ParsedXml> ParsedXml::fromParserBytes(QByteArray parserBytes) {
+    std::unique_ptr<ParsedXml> xml(new ParsedXml);
+    xml->doc_ = std::make_unique<pugi::xml_document>();
+    xml->buffer_ = std::move(parserBytes);
+    xml->parse();
+    return xml;
+}
+
+void ParsedXml::parse() {
     // No escape processing (getNodeText resolves entities), no line-end normalisation (a
-    // carriage return in a body must read back as written), whitespace-only text kept;
-    // declarations, document types, processing instructions and comments are skipped.
-    const unsigned options = pugi::parse_cdata | pugi::parse_ws_pcdata;
+    // carriage return in a body must read back as written), whitespace-only text kept,
+    // processing instructions kept (the writer's form of characters XML can not hold);
+    // declarations, document types and comments are skipped.
+    const unsigned options = pugi::parse_cdata | pugi::parse_ws_pcdata | pugi::parse_pi;
     const pugi::xml_parse_result r =
         doc_->load_buffer_inplace(buffer_.data(), size_t(buffer_.size()), options, pugi::encoding_utf8);
     parsed_ = bool(r);
+    if (!parsed_) {
+        errorOffset_ = qsizetype(r.offset);
+        const QString what = QString::fromLatin1(r.description()).toLower();
+        const bool atEnd = errorOffset_ >= buffer_.size() - 1;
+        if (problem_.isEmpty() && r.status == pugi::status_no_document_element)
+            problem_ = QStringLiteral("it is not a Lorestash file (it holds no element)");
+        else if (problem_.isEmpty())
+            problem_ = atEnd ? QStringLiteral("it is cut short (%1)").arg(what)
+                             : QStringLiteral("it is damaged (%1, %2 bytes into its text)")
+                                   .arg(what)
+                                   .arg(errorOffset_);
+        return;
+    }
+    if (problem_.isEmpty() && !root()) {
+        const pugi::xml_node first = doc_->first_child();
+        problem_ = first.type() == pugi::node_element
+                       ? QStringLiteral("it is not a Lorestash file (its first element is <%1>)")
+                             .arg(QString::fromUtf8(first.name()))
+                       : QStringLiteral("it is not a Lorestash file (it holds no element)");
+    }
 }
 
 ParsedXml::~ParsedXml() = default;
@@ -163,10 +274,64 @@ ParsedXml::~ParsedXml() = default;
 pugi::xml_node ParsedXml::root() const {
     if (!parsed_)
         return {};
-    const pugi::xml_node first = doc_->first_child();
+    // Processing instructions before the root (a style sheet) are not part of the knowledge.
+    pugi::xml_node first = doc_->first_child();
+    while (first.type() == pugi::node_pi)
+        first = first.next_sibling();
     if (first.type() != pugi::node_element || std::strcmp(first.name(), "Lorestash") != 0)
         return {};
     return first;
+}
+
+std::unique_ptr<ParsedXml> salvage(const QByteArray& fileBytes, const char* recordName) {
+    if (fileBytes.isEmpty() || fileBytes.size() > kMaxFileBytes)
+        return nullptr;
+    const QByteArray text = toParserBytes(decodeFileText(fileBytes));
+    const QByteArray close = QByteArray("</") + recordName + '>';
+    const QByteArray rootEnd = "\n</Lorestash>\n";
+    const qsizetype rootStart = text.indexOf("<Lorestash");
+    const qsizetype afterRootTag = rootStart < 0 ? -1 : text.indexOf('>', rootStart);
+    if (afterRootTag < 0)
+        return nullptr;
+    // Each round cuts the text after the last whole record before the place where the parser
+    // stopped, so the rounds end; a file damaged only at its end takes one.
+    qsizetype cut = text.size();
+    for (;;) {
+        QByteArray attempt = text.left(cut);
+        if (cut < text.size())
+            attempt += rootEnd;
+        auto xml = ParsedXml::fromParserBytes(attempt);
+        if (xml->parsed() && xml->root())
+            return xml;
+        const qsizetype stop = xml->parsed() ? -1 : std::min(xml->errorOffset(), cut);
+        if (stop <= afterRootTag)
+            return ParsedXml::fromParserBytes(text.left(afterRootTag + 1) + rootEnd);
+        const qsizetype last = text.lastIndexOf(close, stop - close.size());
+        const qsizetype next = last < 0 ? afterRootTag + 1 : last + close.size();
+        if (next >= cut)
+            return ParsedXml::fromParserBytes(text.left(afterRootTag + 1) + rootEnd);
+        cut = next;
+    }
+}
+
+LoadResult loadEnvelopeFile(const QString& path, const std::function<void(const ParsedXml&)>& parse) {
+    LoadResult result;
+    FileRead file = readFileWhole(path);
+    result.stamp = file.stamp;
+    if (file.state == FileRead::State::Missing)
+        return result;
+    QString problem = file.error;
+    if (file.state == FileRead::State::Read) {
+        const ParsedXml xml(std::move(file.bytes));
+        problem = xml.problem();
+        if (problem.isEmpty()) {
+            parse(xml);
+            return result;
+        }
+    }
+    result.ok = false;
+    result.error = QStringLiteral("\"%1\" can not be read: %2.").arg(path, problem);
+    return result;
 }
 
 QByteArray encodeUtf16BigEndian(const QString& text) {

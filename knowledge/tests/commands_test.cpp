@@ -1,6 +1,6 @@
-#include "core/commands.h"
-#include "core/lorpost.h"
-#include "testutil.h"
+#include "knowledge/commands.h"
+#include "knowledge/core/lorpost.h"
+#include "knowledge/core/tests/testutil.h"
 
 #include "platform/fakes/fakes.h"
 #include "platform/preferences.h"
@@ -113,4 +113,52 @@ TEST_F(CommandsTest, FailedSaveExitsWithTheReason) {
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(out.isEmpty());
     EXPECT_TRUE(err.contains(QStringLiteral("does not exist"))) << err.toStdString();
+}
+
+TEST_F(CommandsTest, ADamagedKnowledgeBaseStopsEveryCommand) {
+    ASSERT_EQ(run(runAdd, {"--category", "C", "--topic", "t", "--body", "b"}).code, 0);
+    const QString file = dir.filePath(QStringLiteral("Lorestash/Lorestash.xml"));
+    QByteArray bytes = test::fileBytes(file);
+    bytes.chop(40);
+    ASSERT_TRUE(test::writeBytes(file, bytes));
+    const std::vector<std::pair<int (*)(const QStringList&, CommandContext&), QStringList>> commands = {
+        {runList, {}},
+        {runShow, {"20240115120000"}},
+        {runAdd, {"--category", "C", "--topic", "t2", "--body", "b"}},
+        {runRemove, {"20240115120000"}},
+    };
+    for (const auto& [command, args] : commands) {
+        const Outcome r = run(command, args);
+        EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("can not be read: it is cut short")))
+            << r.err.toStdString();
+    }
+    EXPECT_EQ(test::fileBytes(file), bytes);
+}
+
+TEST_F(CommandsTest, RecoverRestoreAndBackups) {
+    for (const char* topic : {"one", "two", "three"})
+        ASSERT_EQ(run(runAdd, {"--category", "C", "--topic", topic, "--body", "b"}).code, 0);
+    Outcome r = run(runBackups, {});
+    EXPECT_EQ(r.code, 0);
+    const QStringList backups = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(backups.size(), 2);
+    EXPECT_EQ(run(runRecover, {}).out,
+              QStringLiteral("Nothing to recover: the knowledge base and the templates can be read.\n"));
+
+    const QString file = dir.filePath(QStringLiteral("Lorestash/Lorestash.xml"));
+    QByteArray bytes = test::fileBytes(file);
+    bytes.chop(40);
+    ASSERT_TRUE(test::writeBytes(file, bytes));
+    r = run(runRecover, {});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("2 posts of"))) << r.out.toStdString();
+    EXPECT_TRUE(run(runList, {}).out.startsWith(QStringLiteral("2 of 2 Posts")));
+
+    r = run(runRestore, {backups.last()});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("1 of 1 Post "))) << r.out.toStdString();
+    EXPECT_EQ(run(runRestore, {dir.filePath(QStringLiteral("none.xml"))}).code, 1);
+    EXPECT_EQ(run(runRestore, {}).code, 2);
 }

@@ -1,4 +1,4 @@
-#include "bcalc.h"
+#include "loan/calculators/bcalc.h"
 
 #include "platform/cformat.h"
 

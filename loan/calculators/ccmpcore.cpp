@@ -1,4 +1,4 @@
-#include "ccmpcore.h"
+#include "loan/calculators/ccmpcore.h"
 
 #include "platform/cformat.h"
 

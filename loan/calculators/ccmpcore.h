@@ -2,7 +2,7 @@
 // long paying the card's minimum each month takes, and the interest it costs.
 #pragma once
 
-#include "panelfields.h"
+#include "loan/calculators/panelfields.h"
 
 namespace quillo {
 

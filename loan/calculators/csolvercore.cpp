@@ -1,4 +1,6 @@
-#include "csolvercore.h"
+#include "loan/calculators/csolvercore.h"
+
+#include "finance/zvloansolver.h"
 
 namespace quillo {
 
@@ -50,32 +52,23 @@ ActionResult CSolverCore::solveX(int n) {
     const double R = field(n, "Interest").doubleValue();
     const double T = field(n, "Tpyic").doubleValue();
 
-    if (P > 0 && Y > 0 && N > 0 && A > 0 && R > 0 && T > 0) {
+    const zv::LoanSolution solved = zv::solveLoan(converter_, {P, Y, N, A, R, T});
+    if (solved.refusal == zv::LoanRefusal::AllGiven) {
         result.beep = true;
         result.alert = PanelAlert{alerts::oops, QStringLiteral("One field must be 0 or blank.")};
         return result;
     }
-    // The tests are exact: only a term of 0 is missing; a negative one is neither given nor
-    // missing and falls through to the last case.
-    if (P == 0 && Y > 0 && N > 0 && A > 0 && R > 0 && T > 0) {
-        updatePrincipalField(n, converter_.calculatePrincipal(R, A, Y, N, T));
-    } else if (Y == 0 && P > 0 && N > 0 && A > 0 && R > 0 && T > 0) {
-        const double years = converter_.calculateTerm(R, A, P, N, T);
-        // The term solver does not converge for a payment that does not cover the interest;
-        // such a term is refused rather than shown.
-        if (!converter_.isSolvedTerm(years, R, A, P, N, T)) {
-            result.alert = PanelAlert{alerts::unsolvableTitle, alerts::unsolvableMessage};
-            return result;
-        }
-        updatePeriodField(n, years);
-    } else if (A == 0 && P > 0 && Y > 0 && N > 0 && R > 0 && T > 0) {
-        updatePaymentField(n, converter_.calculatePayment(R, P, Y, N, T));
-    } else if (R == 0 && P > 0 && Y > 0 && N > 0 && A > 0 && T > 0) {
-        updateInterestField(n, converter_.calculateInterest(P, A, Y, N, T));
-    } else {
+    if (solved.refusal == zv::LoanRefusal::NoCase) {
         result.alert = PanelAlert{alerts::oops, alerts::unsolvableMessage};
         return result;
     }
+    // A term without a value, or with one the field cannot show, is refused rather than shown.
+    if (solved.refusal) {
+        result.alert = PanelAlert{alerts::unsolvableTitle, alerts::unsolvableMessage};
+        return result;
+    }
+    static const char* const termOf[] = {"Principal", "Period", "Payment", "Interest"};
+    update(n, termOf[static_cast<int>(solved.unknown)], solved.value);
     markLoanWithLowestPayment();
     markLoanWithLowestInterest();
     return result;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "finance/zvloanfunctions.h"
-#include "panelfields.h"
+#include "loan/calculators/panelfields.h"
 
 namespace quillo {
 

@@ -1,4 +1,4 @@
-#include "debtconsolidatorcore.h"
+#include "loan/calculators/debtconsolidatorcore.h"
 
 #include "platform/cformat.h"
 
@@ -69,18 +69,18 @@ void DebtConsolidatorCore::calculateDebtLoans() {
         const double P = fields_[rowField(k, "Payment")].doubleValue();
         const double B = fields_[rowField(k, "Balance")].doubleValue();
         const double R = fields_[rowField(k, "Interest")].doubleValue();
-        const double years = converter_.calculateTerm(R, P, B, 12, 12);
+        const std::optional<double> years = converter_.solveTerm(R, P, B, 12, 12);
         PanelField& period = fields_[rowField(k, "Period")];
         PanelField& interest = fields_[rowField(k, "TI")];
         // A payment that does not cover the interest (or no payment at all) never pays the
         // debt off; the row then shows no period and no interest instead of an absurd term.
-        if (!converter_.isSolvedTerm(years, R, P, B, 12, 12)) {
+        if (!years) {
             period.clear();
             interest.clear();
             continue;
         }
-        period.setDoubleValue(years);
-        interest.setDoubleValue(12 * P * years - B);
+        period.setDoubleValue(*years);
+        interest.setDoubleValue(12 * P * *years - B);
     }
 }
 
@@ -125,7 +125,7 @@ ActionResult DebtConsolidatorCore::calculate() {
 
     const double R = fields_[QStringLiteral("interestField")].doubleValue();
     const double L = fields_[QStringLiteral("principalField")].doubleValue();
-    double Y = fields_[QStringLiteral("periodField")].doubleValue();
+    const double Y = fields_[QStringLiteral("periodField")].doubleValue();
     const double M = fields_[QStringLiteral("tpyicField")].doubleValue();
     const double N = fields_[QStringLiteral("ppyField")].doubleValue();
     double A = fields_[QStringLiteral("paymentsField")].doubleValue();
@@ -144,10 +144,9 @@ ActionResult DebtConsolidatorCore::calculate() {
     // texts stay empty and its bars at 0, rather than showing an endless or absurd period.
     std::optional<double> consYears;
     if (A > 0) {
-        Y = converter_.calculateTerm(R, A, L, N, M);
-        if (converter_.isSolvedTerm(Y, R, A, L, N, M)) {
-            consYears = Y;
-            fields_[QStringLiteral("periodField")].setDoubleValue(Y);
+        consYears = converter_.solveTerm(R, A, L, N, M);
+        if (consYears) {
+            fields_[QStringLiteral("periodField")].setDoubleValue(*consYears);
         } else {
             fields_[QStringLiteral("periodField")].clear();
         }
@@ -163,10 +162,7 @@ ActionResult DebtConsolidatorCore::calculate() {
     const double H = fields_[QStringLiteral("dt_PaymentField")].doubleValue();
     const double K = fields_[QStringLiteral("dt_BalanceField")].doubleValue();
     const double I = fields_[QStringLiteral("dt_TIField")].doubleValue();
-    std::optional<double> debtsYears;
-    const double tdebts = converter_.calculateTerm(G, H, K, 12, 12);
-    if (converter_.isSolvedTerm(tdebts, G, H, K, 12, 12))
-        debtsYears = tdebts;
+    const std::optional<double> debtsYears = converter_.solveTerm(G, H, K, 12, 12);
     std::optional<double> consInterest;
     if (consYears)
         consInterest = A * N * *consYears - L;

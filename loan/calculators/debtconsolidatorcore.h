@@ -5,7 +5,7 @@
 #pragma once
 
 #include "finance/zvloanfunctions.h"
-#include "panelfields.h"
+#include "loan/calculators/panelfields.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,6 @@
-#include "ilcalccore.h"
+#include "loan/calculators/ilcalccore.h"
+
+#include "finance/zvloansolver.h"
 
 #include <cmath>
 
@@ -56,36 +58,24 @@ ActionResult ILCalcCore::calculate() {
 
     // The one blank loan term is solved as the loan comparison solves it. The field shows the
     // solved value in single precision; the periods below use it in full.
-    auto given = [](double x) { return x > 0; };
-    const bool P = given(t.P), Y = given(t.Y), N = given(t.N), A = given(t.A), R = given(t.R), T = given(t.T);
-    auto show = [&](const char* name, double v) {
-        fields_[QLatin1String(name)].setFloatValue(static_cast<float>(v));
-    };
-    if (P && Y && N && A && R && T) {
+    const zv::LoanSolution solved = zv::solveLoan(calculator_, {t.P, t.Y, t.N, t.A, t.R, t.T});
+    if (solved.refusal == zv::LoanRefusal::AllGiven) {
         result.alert = PanelAlert{alerts::oops, QStringLiteral("One loan field must be 0 or blank.")};
         return result;
     }
-    if (t.P == 0 && Y && N && A && R && T) {
-        t.P = calculator_.calculatePrincipal(t.R, t.A, t.Y, t.N, t.T);
-        show("lAmountField", t.P);
-    } else if (t.Y == 0 && P && N && A && R && T) {
-        t.Y = calculator_.calculateTerm(t.R, t.A, t.P, t.N, t.T);
-        // A payment that does not cover the interest leaves the term solver without an answer.
-        if (!calculator_.isSolvedTerm(t.Y, t.R, t.A, t.P, t.N, t.T)) {
-            result.alert = PanelAlert{alerts::unsolvableTitle, alerts::unsolvableMessage};
-            return result;
-        }
-        show("lPeriodField", t.Y);
-    } else if (t.A == 0 && P && Y && N && R && T) {
-        t.A = calculator_.calculatePayment(t.R, t.P, t.Y, t.N, t.T);
-        show("lPaymentField", t.A);
-    } else if (t.R == 0 && P && Y && N && A && T) {
-        t.R = calculator_.calculateInterest(t.P, t.A, t.Y, t.N, t.T);
-        show("lInterestField", t.R);
-    } else {
+    if (solved.refusal == zv::LoanRefusal::NoCase) {
         result.alert = PanelAlert{alerts::oops, alerts::unsolvableMessage};
         return result;
     }
+    if (solved.refusal) {
+        result.alert = PanelAlert{alerts::unsolvableTitle, alerts::unsolvableMessage};
+        return result;
+    }
+    static const char* const fieldOf[] = {"lAmountField", "lPeriodField", "lPaymentField", "lInterestField"};
+    fields_[QLatin1String(fieldOf[static_cast<int>(solved.unknown)])].setFloatValue(
+        static_cast<float>(solved.value));
+    t = {solved.terms.principal, solved.terms.years,       solved.terms.ppy,
+         solved.terms.payment,   solved.terms.ratePercent, solved.terms.tpyic};
 
     if (!(V > 0 && r > 0 && s > 0 && m > 0)) {
         result.alert = PanelAlert{

@@ -1,4 +1,4 @@
-#include "intratecore.h"
+#include "loan/calculators/intratecore.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // period, for a number of compounding periods per year.
 #pragma once
 
-#include "panelfields.h"
+#include "loan/calculators/panelfields.h"
 
 namespace quillo {
 

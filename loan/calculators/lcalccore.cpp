@@ -1,4 +1,4 @@
-#include "lcalccore.h"
+#include "loan/calculators/lcalccore.h"
 
 #include "platform/cformat.h"
 

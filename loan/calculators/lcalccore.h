@@ -1,7 +1,7 @@
 // The vehicle lease calculator behind LCalcController, in single precision.
 #pragma once
 
-#include "panelfields.h"
+#include "loan/calculators/panelfields.h"
 
 namespace quillo {
 

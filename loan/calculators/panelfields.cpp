@@ -1,4 +1,4 @@
-#include "panelfields.h"
+#include "loan/calculators/panelfields.h"
 
 #include "platform/cformat.h"
 

@@ -1,4 +1,4 @@
-#include "rvocore.h"
+#include "loan/calculators/rvocore.h"
 
 #include "platform/calendardate.h"
 #include "platform/cformat.h"

@@ -4,7 +4,7 @@
 // is a sequence of styled runs the window's text view shows as they are.
 #pragma once
 
-#include "panelfields.h"
+#include "loan/calculators/panelfields.h"
 
 #include <QString>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "tdscalccore.h"
+#include "loan/calculators/tdscalccore.h"
 
 #include "platform/cformat.h"
 

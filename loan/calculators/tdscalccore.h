@@ -3,7 +3,7 @@
 // that turns red past its limit.
 #pragma once
 
-#include "panelfields.h"
+#include "loan/calculators/panelfields.h"
 
 namespace quillo {
 

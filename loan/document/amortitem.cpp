@@ -1,7 +1,8 @@
-#include "amortitem.h"
+#include "loan/document/amortitem.h"
 
-#include "numbers.h"
-#include "solverfields.h"
+#include "loan/document/archivednumber.h"
+#include "loan/document/numbers.h"
+#include "loan/document/solverfields.h"
 
 namespace quillo {
 
@@ -19,8 +20,7 @@ int order(double a, double b) {
 }
 
 double number(platform::KeyedUnarchiver& c, const char* key) {
-    const platform::ArchiveValue v = c.decodeObject(key);
-    return v.isNumber() ? v.toReal() : 0.0;
+    return archivedNumber(c.decodeObject(key)).value_or(0.0);
 }
 
 } // namespace

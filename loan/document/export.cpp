@@ -1,8 +1,8 @@
 // Writing the schedule for other programs: delimited text and an XML property list.
-#include "loandocument.h"
+#include "loan/document/loandocument.h"
+#include "loan/document/preferences.h"
 #include "platform/plist/propertylist.h"
 #include "platform/services.h"
-#include "preferences.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
-#include "loandocument.h"
+#include "loan/document/loandocument.h"
 
+#include "loan/document/preferences.h"
 #include "platform/cformat.h"
 #include "platform/services.h"
-#include "preferences.h"
 
 namespace quillo {
 
@@ -88,6 +88,16 @@ bool LoanDocument::loadDataRepresentation(const QByteArray& data, QString* error
         if (error)
             *error =
                 QStringLiteral("The file is not a Quillo loan document: %1").arg(QString::fromStdString(why));
+        return false;
+    }
+
+    // A keyed archive of another kind (an inventory, say) is no loan: a loan document has its
+    // record or its schedule.
+    const bool hasRecord = unarchiver->containsValue("Solver");
+    const bool hasSchedule = unarchiver->containsValue("Items");
+    if (!hasRecord && !hasSchedule) {
+        if (error)
+            *error = QStringLiteral("The file holds no loan.");
         return false;
     }
 

@@ -6,13 +6,13 @@
 // these members.
 #pragma once
 
-#include "amortitem.h"
 #include "finance/zvloanfunctions.h"
-#include "loanform.h"
-#include "loanreports.h"
-#include "localcalendar.h"
+#include "loan/document/amortitem.h"
+#include "loan/document/loanform.h"
+#include "loan/document/loanreports.h"
+#include "loan/document/localcalendar.h"
+#include "loan/document/solverfields.h"
 #include "platform/atomicfile.h"
-#include "solverfields.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -3,7 +3,7 @@
 // nothing but copy values between the form and its widgets. Member names are the outlets'.
 #pragma once
 
-#include "numbers.h"
+#include "loan/document/numbers.h"
 #include "platform/calendardate.h"
 #include "platform/plist/keyedarchive.h"
 

@@ -1,4 +1,4 @@
-#include "loanreports.h"
+#include "loan/document/loanreports.h"
 
 namespace quillo {
 

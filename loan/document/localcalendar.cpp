@@ -1,4 +1,4 @@
-#include "localcalendar.h"
+#include "loan/document/localcalendar.h"
 
 #include <algorithm>
 #include <ctime>

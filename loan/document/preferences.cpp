@@ -1,4 +1,4 @@
-#include "preferences.h"
+#include "loan/document/preferences.h"
 
 #include <QDebug>
 #include <memory>

@@ -1,6 +1,6 @@
 // The purchase, carrying-cost and pre-qualification figures around the loan terms.
-#include "loandocument.h"
-#include "preferences.h"
+#include "loan/document/loandocument.h"
+#include "loan/document/preferences.h"
 
 namespace quillo {
 

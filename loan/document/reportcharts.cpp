@@ -1,4 +1,4 @@
-#include "reportcharts.h"
+#include "loan/document/reportcharts.h"
 
 #include "coreframe/zvcharts.h"
 

@@ -1,7 +1,7 @@
 // The report tabs' three pie charts as picture files, drawn as the loan window draws them.
 #pragma once
 
-#include "loanreports.h"
+#include "loan/document/loanreports.h"
 
 #include <QString>
 

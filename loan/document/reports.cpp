@@ -1,8 +1,8 @@
 // The four report tabs: interest and progress, principal and payment, extra payments and
 // payments per year.
-#include "loandocument.h"
+#include "loan/document/loandocument.h"
+#include "loan/document/preferences.h"
 #include "platform/cformat.h"
-#include "preferences.h"
 
 namespace quillo {
 

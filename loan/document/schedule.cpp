@@ -1,6 +1,6 @@
 // The amortization schedule: building it, recomputing it over the user's extra and skipped
 // payments, its summaries and the yearly totals.
-#include "loandocument.h"
+#include "loan/document/loandocument.h"
 #include "platform/cformat.h"
 
 #include <algorithm>

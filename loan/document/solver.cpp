@@ -1,7 +1,10 @@
 // The Calculate action and the small synchronisations of the loan fields.
-#include "loandocument.h"
+#include "finance/zvloansolver.h"
+#include "loan/document/loandocument.h"
+#include "loan/document/preferences.h"
 #include "platform/cformat.h"
-#include "preferences.h"
+
+#include <cmath>
 
 namespace quillo {
 
@@ -54,33 +57,37 @@ std::optional<LoanAlert> LoanDocument::calculate() {
     g_epmt = x;
 
     // 5. The case table, tested from the top.
-    const bool Ppos = P > 0, npos = n > 0, ppypos = ppy > 0, pmtpos = pmt > 0, rpos = r > 0, tpos = tpyic > 0;
-    const char* heading = nullptr;
-    if (Ppos && npos && ppypos && pmtpos && rpos && tpos)
+    const zv::LoanSolution solved = zv::solveLoan(converter_, {P, n, ppy, pmt, r, tpyic});
+    if (solved.refusal == zv::LoanRefusal::AllGiven)
         return alert("Oops!", "One field must be 0 or blank.");
-    if (P == 0 && npos && ppypos && pmtpos && rpos && tpos) {
-        P = converter_.calculatePrincipal(r, pmt, n, ppy, tpyic);
+    if (solved.refusal == zv::LoanRefusal::NoCase)
+        return alert("Oops!", kUnsolvable);
+    // A term without a value, or with one no field can show, is refused rather than shown.
+    if (solved.refusal)
+        return alert("Unsolvable Values", kUnsolvable);
+    const char* heading = nullptr;
+    switch (solved.unknown) {
+    case zv::LoanUnknown::Principal:
+        P = solved.value;
         form.principalField.setFloat(P);
         heading = "Solving for Principal:\n\n";
-    } else if (Ppos && n == 0 && ppypos && pmtpos && rpos && tpos) {
-        n = converter_.calculateTerm(r, pmt, P, ppy, tpyic);
-        // A payment that does not cover the interest never converges; such a term is refused
-        // rather than shown.
-        if (!converter_.isSolvedTerm(n, r, pmt, P, ppy, tpyic))
-            return alert("Unsolvable Values", kUnsolvable);
+        break;
+    case zv::LoanUnknown::Period:
+        n = solved.value;
         form.periodField.setFloat(n);
         heading = "Solving for Period:\n\n";
-    } else if (Ppos && npos && ppypos && pmt == 0 && rpos && tpos) {
-        pmt = converter_.calculatePayment(r, P, n, ppy, tpyic);
+        break;
+    case zv::LoanUnknown::Payment:
+        pmt = solved.value;
         g_pmt = pmt;
         form.paymentField.setFloat(pmt);
         heading = "Solving for Payments:\n\n";
-    } else if (Ppos && npos && ppypos && pmtpos && r == 0 && tpos) {
-        r = converter_.calculateInterest(P, pmt, n, ppy, tpyic);
+        break;
+    case zv::LoanUnknown::Interest:
+        r = solved.value;
         form.interestRateField.setFloat(r);
         heading = "Solving for Intrest:\n\n";
-    } else {
-        return alert("Oops!", kUnsolvable);
+        break;
     }
 
     // 6. Balloon checks.
@@ -103,13 +110,19 @@ std::optional<LoanAlert> LoanDocument::calculate() {
         if (BT > 0) {
             FV = converter_.calculateFutureValue(tpyic, r, P, ppy, pmt, BT);
             BP = converter_.calculateBalloonAmount(FV, pmt);
+            if (!zv::fitsSinglePrecision(FV) || !zv::fitsSinglePrecision(BP))
+                return alert("Unsolvable Values", kUnsolvable);
             form.futureValueField.setFloat(FV);
             form.balloonPaymentField.setFloat(BP);
             balloonPeriodFieldChanged();
         } else if (BP > 0) {
             FV = BP - pmt;
-            form.futureValueField.setFloat(FV);
+            // A payment that does not cover the interest never brings the balance down to
+            // the balloon.
             BT = converter_.calculatePeriodTilFutureValue(tpyic, r, P, ppy, pmt, FV);
+            if (!zv::fitsSinglePrecision(FV) || !zv::fitsSinglePrecision(BT))
+                return alert("Unsolvable Values", kUnsolvable);
+            form.futureValueField.setFloat(FV);
             form.balloonPeriodField.setFloat(BT);
             balloonPeriodFieldChanged();
         }
@@ -119,6 +132,12 @@ std::optional<LoanAlert> LoanDocument::calculate() {
     const double ear = 100.0 * converter_.effectiveAnnualRate(tpyic, r / 100.0);
     const double irpp = 100.0 * converter_.interestRatePerPayment(ear / 100.0, ppy);
     const double edr = 100.0 * converter_.equivalentDailyRate(ear / 100.0, 365);
+    // Terms that each fit their fields can still give figures beyond any number (a principal
+    // near the largest single-precision value times its payments); nothing undefined is kept.
+    for (double figure : {P, n, ppy, pmt, x, r, tpyic, FV, BT, BP, ear, irpp, edr, pmt * ppy * BT - (P - FV),
+                          pmt * ppy * n - P, (pmt + x) * ppy * n - P})
+        if (!std::isfinite(figure))
+            return alert("Unsolvable Values", kUnsolvable);
     g_p = P;
     g_fv = FV;
     g_ir = r;

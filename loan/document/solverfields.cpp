@@ -1,5 +1,6 @@
-#include "solverfields.h"
+#include "loan/document/solverfields.h"
 
+#include "loan/document/archivednumber.h"
 #include "platform/services.h"
 
 #include <charconv>
@@ -15,12 +16,6 @@ std::optional<platform::Bytes>& defaultReportImage() {
 }
 
 const platform::RegisterArchivable<SolverFields> registered("SolverFields");
-
-Number numberFromArchive(const platform::ArchiveValue& v) {
-    if (!v.isNumber())
-        return std::nullopt;
-    return v.toReal();
-}
 
 QString stringFromArchive(const platform::ArchiveValue& v) {
     if (v.type() != platform::ArchiveValue::Type::String)
@@ -224,7 +219,7 @@ void SolverFields::initWithCoder(platform::KeyedUnarchiver& coder) {
         switch (k.kind) {
         case Kind::Number:
         case Kind::Integer:
-            this->*(k.number) = numberFromArchive(v);
+            this->*(k.number) = archivedNumber(v);
             break;
         case Kind::String:
             this->*(k.string) = stringFromArchive(v);

@@ -1,7 +1,7 @@
-#include "amortgraphview.h"
+#include "loan/ui/amortgraphview.h"
 
-#include "document/loandocument.h"
-#include "document/preferences.h"
+#include "loan/document/loandocument.h"
+#include "loan/document/preferences.h"
 #include "platform/atomicfile.h"
 #include "platform/cformat.h"
 #include "platform/services.h"

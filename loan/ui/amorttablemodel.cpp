@@ -1,8 +1,8 @@
-#include "amorttablemodel.h"
+#include "loan/ui/amorttablemodel.h"
 
-#include "document/loandocument.h"
-#include "document/preferences.h"
-#include "fieldtext.h"
+#include "loan/document/loandocument.h"
+#include "loan/document/preferences.h"
+#include "loan/ui/fieldtext.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,13 +1,13 @@
-#include "controller.h"
+#include "loan/ui/controller.h"
 
-#include "calculatorpanels.h"
 #include "coreframe/ui/zvaboutpanel.h"
-#include "document/preferences.h"
-#include "ledgerwindow.h"
-#include "mydocument.h"
+#include "loan/document/preferences.h"
+#include "loan/ui/calculatorpanels.h"
+#include "loan/ui/ledgerwindow.h"
+#include "loan/ui/mydocument.h"
+#include "loan/ui/preferenceswindow.h"
 #include "platform/plist/propertylist.h"
 #include "platform/services.h"
-#include "preferenceswindow.h"
 
 #include <QApplication>
 #include <QDir>

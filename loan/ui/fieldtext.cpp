@@ -1,6 +1,6 @@
-#include "fieldtext.h"
+#include "loan/ui/fieldtext.h"
 
-#include "calculators/panelfields.h"
+#include "loan/calculators/panelfields.h"
 #include "platform/cformat.h"
 
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 // payment the next calculation reads.
 #pragma once
 
-#include "document/numbers.h"
+#include "loan/document/numbers.h"
 
 #include <QString>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "ledgerwindow.h"
+#include "loan/ui/ledgerwindow.h"
 
-#include "fieldtext.h"
 #include "finance/zvamortentry.h"
 #include "finance/zvamorttable.h"
+#include "loan/ui/fieldtext.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "loanprinting.h"
+#include "loan/ui/loanprinting.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>

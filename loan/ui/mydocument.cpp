@@ -1,12 +1,13 @@
-#include "mydocument.h"
+#include "loan/ui/mydocument.h"
 
-#include "amortgraphview.h"
-#include "amorttablemodel.h"
-#include "controller.h"
 #include "coreframe/ui/zvchartviews.h"
-#include "document/preferences.h"
-#include "fieldtext.h"
-#include "loanprinting.h"
+#include "loan/document/preferences.h"
+#include "loan/ui/amortgraphview.h"
+#include "loan/ui/amorttablemodel.h"
+#include "loan/ui/controller.h"
+#include "loan/ui/fieldtext.h"
+#include "loan/ui/loanprinting.h"
+#include "loan/ui/zvreportimageview.h"
 #include "platform/atomicfile.h"
 #include "platform/cformat.h"
 #include "platform/services.h"
@@ -15,7 +16,6 @@
 #include "ui_mydocument.h"
 #include "ui_prequalsheet.h"
 #include "ui_totalssheet.h"
-#include "zvreportimageview.h"
 
 #include <QBuffer>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 // widgets' object names; every alert is a sheet of this window.
 #pragma once
 
-#include "document/loandocument.h"
+#include "loan/document/loandocument.h"
 
 #include <QMainWindow>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "zvreportimageview.h"
+#include "loan/ui/zvreportimageview.h"
 
 #include "platform/services.h"
 

@@ -2,7 +2,7 @@
 // answer from queues that the test fills. Install them with ScopedFakes.
 #pragma once
 
-#include "../services.h"
+#include "platform/services.h"
 
 #include <QList>
 #include <deque>

@@ -1,6 +1,6 @@
-#include "program.h"
+#include "platform/qt/program.h"
 
-#include "qtservices.h"
+#include "platform/qt/qtservices.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,15 @@
-#include "qtservices.h"
+#include "platform/qt/qtservices.h"
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace platform {
 
@@ -125,13 +128,30 @@ bool QtWorkspace::openUrl(const QUrl& url) {
 }
 
 void DBusNotifier::notify(const QString& title, const QString& body) {
-    QDBusInterface service(QStringLiteral("org.freedesktop.Notifications"),
-                           QStringLiteral("/org/freedesktop/Notifications"),
-                           QStringLiteral("org.freedesktop.Notifications"), QDBusConnection::sessionBus());
-    if (!service.isValid())
+    // Plain asynchronous messages: nothing here waits for the service, which may be absent,
+    // slow, or (in tests) served from this very process.
+    const QString service = QStringLiteral("org.freedesktop.Notifications");
+    const QString path = QStringLiteral("/org/freedesktop/Notifications");
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
+    message << appName_ << 0u << QString() << title << body << QStringList() << QVariantMap() << timeoutMs_;
+    const QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(message);
+    if (timeoutMs_ <= 0)
         return;
-    service.call(QDBus::NoBlock, QStringLiteral("Notify"), appName_, 0u, QString(), title, body,
-                 QStringList(), QVariantMap(), -1);
+    auto* watcher = new QDBusPendingCallWatcher(call);
+    const int timeout = timeoutMs_;
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, timeout, service, path] {
+        const QDBusPendingReply<uint> reply = *watcher;
+        watcher->deleteLater();
+        if (reply.isError())
+            return;
+        const uint id = reply.value();
+        QTimer::singleShot(timeout, [id, service, path] {
+            QDBusMessage close =
+                QDBusMessage::createMethodCall(service, path, service, QStringLiteral("CloseNotification"));
+            close << id;
+            QDBusConnection::sessionBus().asyncCall(close);
+        });
+    });
 }
 
 void installQtServices(const QString& appName) {

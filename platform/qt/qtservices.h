@@ -26,13 +26,17 @@ public:
 };
 
 // freedesktop notifications over D-Bus; silently nothing when no notification service runs.
+// With a timeout (milliseconds) the notice closes by itself after that time, also on servers
+// that keep notices until the user dismisses them.
 class DBusNotifier : public Notifier {
 public:
-    explicit DBusNotifier(QString appName) : appName_(std::move(appName)) {}
+    explicit DBusNotifier(QString appName, int timeoutMs = -1)
+        : appName_(std::move(appName)), timeoutMs_(timeoutMs) {}
     void notify(const QString& title, const QString& body) override;
 
 private:
     QString appName_;
+    int timeoutMs_;
 };
 
 // Installs the Qt services for the life of the program.

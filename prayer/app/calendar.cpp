@@ -1,4 +1,4 @@
-#include "calendar.h"
+#include "prayer/app/calendar.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "citylookup.h"
+#include "prayer/app/citylookup.h"
 
-#include "generalprefs.h"
+#include "prayer/app/generalprefs.h"
 #include "prayer/astro/macroman.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "generalprefs.h"
+#include "prayer/app/generalprefs.h"
 
 #include "platform/preferences.h"
 

@@ -1,8 +1,8 @@
-#include "monitor.h"
+#include "prayer/app/monitor.h"
 
 #include "platform/services.h"
+#include "prayer/app/texts.h"
 #include "prayer/astro/sun.h"
-#include "texts.h"
 
 #include <algorithm>
 
@@ -28,7 +28,6 @@ TimeValue Adhan_GetNextPrayerTime(const CityRecord& city, TimeValue nowLocal, co
     using Rule = TimeValue (*)(const CityRecord&, TimeValue, const PrayerRules&);
     const Rule prayers[] = {Islam_Calculate_Fajr, Islam_Calculate_Zohr, Islam_Calculate_Asr,
                             Islam_Calculate_Maghrib, Islam_Calculate_Isha};
-    SunSearchMemo memo;
     for (int i = 0; i < 5; ++i) {
         const TimeValue t = TimeResolution(prayers[i](city, day, rules), 1);
         if (t > now) {
@@ -115,6 +114,10 @@ void PrayerMonitor::Adhan_MovieStop() {
     if (!player_ || !player_->isPlaying())
         return;
     player_->stop();
+    Q_EMIT stopCommandEnabled(false);
+}
+
+void PrayerMonitor::Adhan_MovieCallBack() {
     Q_EMIT stopCommandEnabled(false);
 }
 

@@ -54,6 +54,10 @@ public:
     PrayerMonitor(GmtNow now, platform::Notifier* notifier, SoundPlayer* player, QObject* parent = nullptr);
 
     void setSettings(const MonitorSettings& settings) { settings_ = settings; }
+    void setServices(platform::Notifier* notifier, SoundPlayer* player) {
+        notifier_ = notifier;
+        player_ = player;
+    }
     const MonitorSettings& settings() const { return settings_; }
 
     // Clears the sound state and schedules the first firing.
@@ -66,6 +70,8 @@ public:
     void Adhan_NotifyAlert(int index);
     void Adhan_MovieStart(int index);
     void Adhan_MovieStop();
+    // The sound reached its end by itself.
+    void Adhan_MovieCallBack();
 
     // The sound file for a prayer index: the Fajr file for 1, the base file otherwise.
     QString soundFileFor(int index) const;

@@ -1,9 +1,9 @@
-#include "monthtable.h"
+#include "prayer/app/monthtable.h"
 
 #include "platform/atomicfile.h"
+#include "prayer/app/texts.h"
 #include "prayer/astro/macroman.h"
 #include "prayer/astro/sun.h"
-#include "texts.h"
 
 #include <QHash>
 
@@ -23,8 +23,6 @@ std::vector<MonthTableRow> Qibla_CalculateMonthTable(const CityRecord& city, Tim
     TimeValue t = TimeResolution(date, 4);
     std::vector<MonthTableRow> rows;
     rows.reserve(static_cast<std::size_t>(n));
-    // Each day's searches reach into the next day; neighbouring days share those noons.
-    SunSearchMemo memo;
     for (int i = 1; i <= n; ++i) {
         MonthTableRow row;
         row.label = QStringLiteral("%1 %2").arg(i).arg(texts::gregorianMonth(d.month));

@@ -1,4 +1,4 @@
-#include "texts.h"
+#include "prayer/app/texts.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "cityrecord.h"
+#include "prayer/astro/cityrecord.h"
 
-#include "macroman.h"
+#include "prayer/astro/macroman.h"
 
 #include <algorithm>
 

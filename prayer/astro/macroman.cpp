@@ -1,4 +1,4 @@
-#include "macroman.h"
+#include "prayer/astro/macroman.h"
 
 #include <array>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "prayertimes.h"
+#include "prayer/astro/prayertimes.h"
 
-#include "sun.h"
+#include "prayer/astro/sun.h"
 
 #include <cmath>
 
@@ -49,8 +49,10 @@ TimeValue asr(const CityRecord& city, TimeValue day, const PrayerRules& rules, D
     SearchStatus status = kSearching;
     FindSunnoon(city, day, noon, status);
     const Coordinates c = TranslateCoordinates(city);
-    const double h0 = SunAngleToHorizon(GregorianToJulian(LocalToGMT(city, noon)), c.latitude * kDegToRad,
-                                        c.longitude * kDegToRad);
+    // The noon carries half a minute for rounding to the nearest minute; the noon shadow is the
+    // one at the transit itself (with the Sun nearly overhead half a minute moves it visibly).
+    const double h0 = SunAngleToHorizon(GregorianToJulian(LocalToGMT(city, noon) - 30),
+                                        c.latitude * kDegToRad, c.longitude * kDegToRad);
     if (h0 > 0) {
         const double target = 90 - kRadToDeg * std::atan(rules.asrRule + std::tan(kDegToRad * (90 - h0)));
         TimeValue t = 0;
@@ -162,8 +164,6 @@ TimeValue Islam_Calculate_Isha(const CityRecord& city, TimeValue day, const Pray
 
 void Islam_DailyPrayerTimes(const CityRecord& city, TimeValue day, PrayerTimes& times, bool withNextFajr,
                             const PrayerRules& rules) {
-    // The day's searches share their noons and many of their samples.
-    SunSearchMemo memo;
     times.times[kFajr] = TimeResolution(Islam_Calculate_Fajr(city, day, rules), 1);
     times.times[kShuruq] = TimeResolution(Islam_Calculate_Shuruq(city, day, rules), 1);
     times.times[kZohr] = TimeResolution(Islam_Calculate_Zohr(city, day, rules), 1);

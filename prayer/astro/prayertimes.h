@@ -2,8 +2,8 @@
 // the twilight and high-latitude rules for Fajr and Isha.
 #pragma once
 
-#include "cityrecord.h"
-#include "timevalue.h"
+#include "prayer/astro/cityrecord.h"
+#include "prayer/astro/timevalue.h"
 
 #include <array>
 

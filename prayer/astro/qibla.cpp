@@ -1,6 +1,6 @@
-#include "qibla.h"
+#include "prayer/astro/qibla.h"
 
-#include "sun.h"
+#include "prayer/astro/sun.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // Earth's ellipsoid.
 #pragma once
 
-#include "cityrecord.h"
+#include "prayer/astro/cityrecord.h"
 
 #include <string>
 

@@ -1,8 +1,11 @@
-#include "sun.h"
+#include "prayer/astro/sun.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <unordered_map>
+#include <limits>
+#include <memory>
+#include <optional>
 
 namespace salatrix {
 
@@ -20,158 +23,716 @@ double normalise(double x) {
     return x - 360 * std::floor(x / 360);
 }
 
-struct AltitudeKey {
-    TimeValue t;
-    double lat;
-    double lon;
-    bool operator==(const AltitudeKey&) const = default;
-};
-struct NoonKey {
-    TimeValue start;
-    TimeValue end;
-    double lat;
-    double lon;
-    bool operator==(const NoonKey&) const = default;
-};
-struct KeyHash {
-    std::size_t operator()(const AltitudeKey& k) const {
-        return std::hash<TimeValue>()(k.t) ^ (std::hash<double>()(k.lat) * 31) ^
-               (std::hash<double>()(k.lon) * 131);
-    }
-    std::size_t operator()(const NoonKey& k) const {
-        return std::hash<TimeValue>()(k.start) ^ (std::hash<TimeValue>()(k.end) * 7) ^
-               (std::hash<double>()(k.lat) * 31) ^ (std::hash<double>()(k.lon) * 131);
-    }
-};
-
-struct NoonResult {
-    TimeValue noon;
-    SearchStatus status;
-};
-
-} // namespace
-
-struct SunSearchMemo::Impl {
-    std::unordered_map<AltitudeKey, double, KeyHash> altitudes;
-    std::unordered_map<NoonKey, NoonResult, KeyHash> noons;
-};
-
-namespace {
-
-thread_local SunSearchMemo::Impl* activeMemo = nullptr;
-thread_local SunSearchMemo* activeOwner = nullptr;
-
-double altitudeAt(TimeValue gmt, double lat, double lon) {
-    if (activeMemo) {
-        const AltitudeKey key{gmt, lat, lon};
-        auto it = activeMemo->altitudes.find(key);
-        if (it != activeMemo->altitudes.end())
-            return it->second;
-        const double h = SunAngleToHorizon(GregorianToJulian(gmt), lat, lon);
-        activeMemo->altitudes.emplace(key, h);
-        return h;
-    }
-    return SunAngleToHorizon(GregorianToJulian(gmt), lat, lon);
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-void cityRadians(const CityRecord& city, double& lat, double& lon) {
-    const Coordinates c = TranslateCoordinates(city);
-    lat = c.latitude * kDegToRad;
-    lon = c.longitude * kDegToRad;
+// The three-point inverse interpolation, telling also how far its last iteration moved.
+double invInterpolate(double y1, double y2, double y3, double y0, double& lastStep) {
+    const double d = y0 - y2;
+    const double s = y3 - y1;
+    const double c = y1 + y3 - 2 * y2;
+    double m = d / s;
+    double next = m;
+    for (int i = 0; i < 6; ++i) {
+        next = d / (s + 2 * c * m);
+        lastStep = std::fabs(m - next);
+        if (lastStep <= 0.00000001)
+            break;
+        m = next;
+    }
+    return 2 * next;
 }
 
-// The maximum of the altitude within the local day of `day`, as GMT.
-NoonResult searchNoon(const CityRecord& city, TimeValue day) {
+// ---------------------------------------------------------------------------------------------
+// How the searches stay fast and exact.
+//
+// Every decision of a search (is the Sun above the target at this sample, is this sample higher
+// than its neighbours, is the Sun past the meridian) is first taken on a cheap stand-in for the
+// solar model: the Sun's position at four instants of each GMT day, computed with the model and
+// shared by every city and rule of that day, with a cubic through them for the instants between.
+// Its cosine of the zenith distance stays within 1e-8 of the model's and its hour angle within
+// 3e-7 degrees (measured over every century from year 1 to 9999); the bounds below leave ten
+// times that and more. A decision closer to its threshold than that, or one on a day where the
+// model's calendar jumps (the Julian and Gregorian calendars parting before 1582), is taken with
+// the model itself. Interpolated instants carry the bound of their error, and are computed again
+// from the model's own values where the bound could change the second they round to. The
+// answers are therefore exactly those of the searches evaluated with the model throughout.
+// ---------------------------------------------------------------------------------------------
+
+constexpr double kCosineError = 1e-7;
+constexpr double kHourError = 1e-5; // degrees
+// The fastest the cosine of the zenith distance changes: the Earth's turn, 7.29e-5 per second.
+constexpr double kCosineRate = 8e-5;
+constexpr double kHourRate = 15.05 / 3600; // degrees per second
+constexpr double kSiderealDegreesPerSecond = 15 * 1.002737908 / 3600;
+
+using Cubic = std::array<double, 4>;
+
+double cubicAt(const Cubic& k, double u) {
+    return ((k[3] * u + k[2]) * u + k[1]) * u + k[0];
+}
+
+// The cubic through (0, y0), (1/3, y1), (2/3, y2), (1, y3).
+Cubic cubicThrough(const double (&y)[4]) {
+    const double h = 1.0 / 3;
+    const double d10 = (y[1] - y[0]) / h, d11 = (y[2] - y[1]) / h, d12 = (y[3] - y[2]) / h;
+    const double d20 = (d11 - d10) / (2 * h), d21 = (d12 - d11) / (2 * h);
+    const double d3 = (d21 - d20) / (3 * h);
+    return {y[0], d10 - d20 * h + d3 * 2 * h * h, d20 - d3 * 3 * h, d3};
+}
+
+// The Sun through one GMT day.
+struct SunDay {
+    std::int64_t day = std::numeric_limits<std::int64_t>::min();
+    bool smooth = false; // the model's Julian date runs evenly through the day
+    Cubic hour{};        // 15 x sidereal time at 0h - right ascension, degrees
+    Cubic sinDecl{};
+    Cubic cosDecl{};
+};
+
+SunDay makeSunDay(std::int64_t day) {
+    SunDay s;
+    s.day = day;
+    const TimeValue t0 = day * 86400;
+    double jd[4];
+    SunPosition p[4];
+    for (int k = 0; k < 4; ++k) {
+        jd[k] = GregorianToJulian(t0 + k * 28800);
+        SunLocation(jd[k], p[k]);
+    }
+    s.smooth = std::floor(jd[0] + 0.5) == jd[0] + 0.5;
+    for (int k = 1; k < 4; ++k)
+        s.smooth = s.smooth && std::fabs(jd[k] - jd[0] - k / 3.0) < 1e-6;
+    const double t = (jd[0] - 2415020) / 36525;
+    const double theta0 = 6.6460656 + 2400.051262 * t + 0.00002581 * t * t;
+    double hour[4], sinDecl[4], cosDecl[4];
+    double previous = 0;
+    for (int k = 0; k < 4; ++k) {
+        double alpha = p[k].rightAscension * kRadToDeg;
+        // The right ascension grows about a degree a day: keep it from wrapping at 360.
+        if (k > 0)
+            alpha += 360 * std::round((previous - alpha) / 360);
+        previous = alpha;
+        hour[k] = 15 * theta0 - alpha;
+        const double delta = p[k].declination * kDegToRad;
+        sinDecl[k] = std::sin(delta);
+        cosDecl[k] = std::cos(delta);
+    }
+    s.hour = cubicThrough(hour);
+    s.sinDecl = cubicThrough(sinDecl);
+    s.cosDecl = cubicThrough(cosDecl);
+    return s;
+}
+
+// An observer as the model sees it: latitude and longitude in radians, as the searches convert
+// them from the record.
+struct Observer {
     double lat = 0;
     double lon = 0;
-    cityRadians(city, lat, lon);
+    double lonDegrees = 0;
+    double sinLat = 0;
+    double cosLat = 0;
+};
+
+Observer observerOf(const CityRecord& city) {
+    const Coordinates c = TranslateCoordinates(city);
+    Observer o;
+    o.lat = c.latitude * kDegToRad;
+    o.lon = c.longitude * kDegToRad;
+    o.lonDegrees = o.lon * kRadToDeg;
+    o.sinLat = std::sin(o.lat);
+    o.cosLat = std::cos(o.lat);
+    return o;
+}
+
+// The Julian date of an instant given in seconds with a fraction (the checks of an interpolated
+// instant look one second either side of it).
+double julianAt(double gmtSeconds) {
+    const double whole = std::floor(gmtSeconds);
+    return GregorianToJulian(static_cast<TimeValue>(whole)) + (gmtSeconds - whole) / 86400;
+}
+
+double wrapHour(double h) {
+    return h - 360 * std::ceil((h - 180) / 360);
+}
+
+// The model's own altitude and hour angle (degrees in (-180, 180]: negative before the transit).
+double modelAltitude(const Observer& o, double jd) {
+    return SunAngleToHorizon(jd, o.lat, o.lon);
+}
+double modelHour(const Observer& o, double jd) {
+    SunPosition p;
+    SunLocation(jd, p);
+    return wrapHour(o.lonDegrees - p.subSolarLongitude);
+}
+
+// The altitude's threshold as a cosine of the zenith distance: the altitude is at least `target`
+// exactly when the cosine is at least this (beyond the zenith and the nadir, beyond +-1).
+double cosineOf(double target) {
+    if (target >= 90)
+        return 1 + (target - 90);
+    if (target <= -90)
+        return -1 + (target + 90);
+    return std::cos((90 - target) * kDegToRad);
+}
+
+double altitudeOfCosine(double c) {
+    return -(kRadToDeg * std::acos(std::clamp(c, -1.0, 1.0)) - 90);
+}
+
+// What one evaluation of the stand-in gives.
+struct Estimate {
+    double c = 0;    // cosine of the zenith distance
+    double hour = 0; // hour angle, degrees in (-180, 180]
+    bool usable = false;
+};
+
+// ---- Memory of the searches: fixed tables on each thread, keyed on integers --------------------
+
+// What decides a place's searches: its coordinates and its legal time.
+struct PlaceKey {
+    std::uint32_t latitude = 0;
+    std::uint32_t longitude = 0;
+    std::int32_t gmtOffset = 0;
+    std::int32_t dstShift = 0;
+    std::uint32_t dstStart = 0;
+    std::uint32_t dstEnd = 0;
+    const LegalTimeZone* zone = nullptr;
+    bool operator==(const PlaceKey&) const = default;
+};
+
+PlaceKey placeKeyOf(const CityRecord& city) {
+    return {city.latitude(), city.longitude(), city.gmtOffset(), city.dstShift(),
+            city.dstStart(), city.dstEnd(),    LegalTimeOf(city)};
+}
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+std::uint64_t hashOf(const PlaceKey& k) {
+    std::uint64_t h = mix(k.latitude, k.longitude);
+    h = mix(h, static_cast<std::uint32_t>(k.gmtOffset));
+    h = mix(h, static_cast<std::uint32_t>(k.dstShift));
+    h = mix(h, k.dstStart);
+    h = mix(h, k.dstEnd);
+    return mix(h, reinterpret_cast<std::uintptr_t>(k.zone));
+}
+
+struct NoonResult {
+    TimeValue noon = 0; // GMT, half a minute added for rounding
+    SearchStatus status = kSearching;
+};
+
+struct NoonEntry {
+    PlaceKey place;
+    std::int64_t localDay = std::numeric_limits<std::int64_t>::min();
+    NoonResult result;
+};
+
+struct CrossingEntry {
+    PlaceKey place;
+    std::int64_t localDay = std::numeric_limits<std::int64_t>::min();
+    double target = 0;
+    bool rising = false;
+    TimeValue time = 0; // local
+    SearchStatus status = kSearching;
+};
+
+// The samples of one search window, every half hour from a quarter of an hour before its first
+// noon: the rising searches of a day and the setting searches of the day before share them.
+constexpr int kMaxSamples = static_cast<int>(kLongestWindow / 1800) + 4;
+struct Sample {
+    Estimate estimate;
+    double altitude = std::numeric_limits<double>::quiet_NaN(); // the model's, once needed
+    double hour = std::numeric_limits<double>::quiet_NaN();     // likewise
+};
+struct Window {
+    PlaceKey place;
+    TimeValue start = 0;
+    TimeValue end = 0;
+    int filled = 0;
+    std::array<Sample, kMaxSamples> samples;
+};
+
+struct Memory {
+    unsigned generation = 0;
+    std::array<SunDay, 1024> days;
+    std::array<NoonEntry, 1024> noons;
+    std::array<CrossingEntry, 2048> crossings;
+    std::array<Window, 8> windows;
+    std::size_t nextWindow = 0;
+};
+
+Memory& memory() {
+    thread_local std::unique_ptr<Memory> m;
+    if (!m)
+        m = std::make_unique<Memory>();
+    // Another time-zone directory gives the same records other clocks: forget every place.
+    if (m->generation != LegalTimeGeneration()) {
+        const auto days = std::move(m->days);
+        m = std::make_unique<Memory>();
+        m->days = days;
+        m->generation = LegalTimeGeneration();
+    }
+    return *m;
+}
+
+const SunDay& sunDay(std::int64_t day) {
+    SunDay& s = memory().days[static_cast<std::size_t>(day) & 1023];
+    if (s.day != day)
+        s = makeSunDay(day);
+    return s;
+}
+
+Estimate estimate(const Observer& o, double t) {
+    const std::int64_t day = static_cast<std::int64_t>(std::floor(t / 86400));
+    const SunDay& s = sunDay(day);
+    const double sec = t - static_cast<double>(day) * 86400;
+    const double u = sec * (1.0 / 86400);
+    const double hour = o.lonDegrees + cubicAt(s.hour, u) + kSiderealDegreesPerSecond * sec;
+    Estimate e;
+    e.c = o.sinLat * cubicAt(s.sinDecl, u) + o.cosLat * cubicAt(s.cosDecl, u) * std::cos(hour * kDegToRad);
+    e.hour = wrapHour(hour);
+    e.usable = s.smooth;
+    return e;
+}
+
+// The decisions, each on the stand-in where it is clear and on the model where it is close.
+
+// The altitude at t is at least (rising) or at most (setting) the target.
+struct Target {
+    double altitude = 0;
+    double cosine = 0;
+    bool rising = true;
+    bool reached(double h) const { return rising ? h >= altitude : h <= altitude; }
+};
+
+bool reachedAt(const Observer& o, const Target& g, double t, double margin = kCosineError) {
+    const Estimate e = estimate(o, t);
+    if (e.usable && std::fabs(e.c - g.cosine) > margin)
+        return g.rising ? e.c >= g.cosine : e.c <= g.cosine;
+    return g.reached(modelAltitude(o, julianAt(t)));
+}
+
+bool reachedAt(const Observer& o, const Target& g, TimeValue t) {
+    const Estimate e = estimate(o, static_cast<double>(t));
+    if (e.usable && std::fabs(e.c - g.cosine) > kCosineError)
+        return g.rising ? e.c >= g.cosine : e.c <= g.cosine;
+    return g.reached(modelAltitude(o, GregorianToJulian(t)));
+}
+
+// The hour angle compared with a value: below it (or at least it when `atLeast`).
+bool hourClear(const Estimate& e, double value, double margin) {
+    return e.usable && std::fabs(e.hour - value) > margin && 180 - std::fabs(e.hour) > margin;
+}
+
+bool hourAtLeastZero(const Observer& o, double t, double margin = kHourError) {
+    const Estimate e = estimate(o, t);
+    if (hourClear(e, 0, margin))
+        return e.hour >= 0;
+    return modelHour(o, julianAt(t)) >= 0;
+}
+
+bool hourAtLeastZero(const Observer& o, TimeValue t) {
+    const Estimate e = estimate(o, static_cast<double>(t));
+    if (hourClear(e, 0, kHourError))
+        return e.hour >= 0;
+    return modelHour(o, GregorianToJulian(t)) >= 0;
+}
+
+// The first whole second s in (lo, hi] at which `reached(s)` holds, given that it does not hold
+// at lo and holds at hi, and changes once in between.
+template <typename Predicate>
+TimeValue firstSecond(TimeValue lo, TimeValue hi, Predicate reached) {
+    while (hi - lo > 1) {
+        const TimeValue mid = lo + (hi - lo) / 2;
+        if (reached(mid))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
+}
+
+// How far an instant found by InterpolMax may be from the model's, given the stand-in's three
+// cosines and the altitudes from them (infinite where the model's own values must be used).
+double altitudeError(double c) {
+    const double s = 1 - c * c;
+    return s > 1e-10 ? kCosineError / std::sqrt(s) * kRadToDeg * 1.01
+                     : std::numeric_limits<double>::infinity();
+}
+
+bool nearWholeSecond(double x, double error) {
+    const double f = x - std::floor(x);
+    return f <= error || f >= 1 - error;
+}
+
+// ---- The noon ---------------------------------------------------------------------------------
+
+// The maximum of the altitude within the local day of `day`, as GMT: the samples every 15
+// minutes find the interval that holds it, and the noon is the Sun's transit in it. Where the
+// three-point interpolation of the samples already lies within a second of the transit it
+// stands; with the Sun nearly overhead the peak is too sharp for a parabola, and the transit is
+// found by bisection of the hour angle.
+NoonResult computeNoon(const CityRecord& city, const Observer& o, TimeValue day) {
+    NoonResult r;
     const TimeValue start = GetLocalMidnightAsGMT(city, day);
     const TimeValue end = GetLocalMidnightAsGMT(city, day + 86400);
-    NoonKey key{start, end, lat, lon};
-    if (activeMemo) {
-        auto it = activeMemo->noons.find(key);
-        if (it != activeMemo->noons.end())
-            return it->second;
-    }
-    NoonResult r{0, kSearching};
-    if (end - start > kLongestWindow || end < start) {
-        if (activeMemo)
-            activeMemo->noons.emplace(key, r);
+    if (end - start > kLongestWindow || end < start)
         return r;
-    }
-    double y0 = altitudeAt(start, lat, lon);
+    // The altitude at t0 below the one at t1: on the stand-in where clear.
+    auto lower = [&](TimeValue t0, const Estimate& e0, TimeValue t1, const Estimate& e1) {
+        if (e1.usable && e0.usable && std::fabs(e1.c - e0.c) > 2 * kCosineError)
+            return e0.c < e1.c;
+        return modelAltitude(o, GregorianToJulian(t0)) < modelAltitude(o, GregorianToJulian(t1));
+    };
+    Estimate y0 = estimate(o, static_cast<double>(start));
     TimeValue t = start + 900;
-    double y1 = altitudeAt(t, lat, lon);
-    while (t <= end - 900 && r.status == kSearching) {
+    Estimate y1 = estimate(o, static_cast<double>(t));
+    Estimate y2;
+    bool peak = false;
+    while (t <= end - 900 && !peak) {
         t += 900;
-        const double y2 = altitudeAt(t, lat, lon);
-        if (y0 < y1 && y2 < y1) {
+        y2 = estimate(o, static_cast<double>(t));
+        if (lower(t - 1800, y0, t - 900, y1) && lower(t, y2, t - 900, y1)) {
             t -= 900;
-            const double n = InterpolMax(y0, y1, y2);
-            r.noon = TruncateTime(static_cast<double>(t) + 900 * n + 30, t);
-            r.status = kSearchFound;
+            peak = true;
+        } else {
+            y0 = y1;
+            y1 = y2;
         }
-        y0 = y1;
-        y1 = y2;
     }
-    if (activeMemo)
-        activeMemo->noons.emplace(key, r);
+    if (!peak)
+        return r;
+    const TimeValue a = t - 900;
+    const TimeValue b = t + 900;
+    // The interpolated peak, on the stand-in with its error bound, or from the model's values.
+    double x = 0;
+    double dx = std::numeric_limits<double>::infinity();
+    if (y0.usable && y1.usable) {
+        const double h0 = altitudeOfCosine(y0.c), h1 = altitudeOfCosine(y1.c), h2 = altitudeOfCosine(y2.c);
+        const double e0 = altitudeError(y0.c), e1 = altitudeError(y1.c), e2 = altitudeError(y2.c);
+        const double s = h0 - 2 * h1 + h2;
+        const double es = e0 + 2 * e1 + e2;
+        if (y2.usable && std::fabs(s) > 2 * es) {
+            x = static_cast<double>(t) + 900 * InterpolMax(h0, h1, h2);
+            dx = 900 * ((e0 + e2) * std::fabs(s) + std::fabs(h0 - h2) * es) /
+                     (2 * (std::fabs(s) - es) * (std::fabs(s) - es)) * 1.01 +
+                 1e-6;
+        }
+    }
+    auto decide = [&](double xx, double error) -> std::optional<TimeValue> {
+        const bool inside = std::isfinite(xx) && std::fabs(xx - static_cast<double>(t)) <= 900;
+        if (error > 0 && std::isfinite(xx) &&
+            std::fabs(std::fabs(xx - static_cast<double>(t)) - 900) <= error)
+            return std::nullopt;
+        if (inside) {
+            const double margin = kHourError + kHourRate * error;
+            const Estimate before = estimate(o, xx - 1), after = estimate(o, xx + 1);
+            bool transit = false;
+            if (error > 0) {
+                if (!hourClear(before, 0, margin) || !hourClear(after, 0, margin))
+                    return std::nullopt;
+                transit = before.hour < 0 && after.hour >= 0;
+            } else {
+                transit = !hourAtLeastZero(o, xx - 1) && hourAtLeastZero(o, xx + 1);
+            }
+            if (transit) {
+                if (error > 0 && nearWholeSecond(xx + 30, error))
+                    return std::nullopt;
+                return TruncateTime(xx + 30, t);
+            }
+        }
+        if (!hourAtLeastZero(o, a) && hourAtLeastZero(o, b))
+            return firstSecond(a, b, [&](TimeValue u) { return hourAtLeastZero(o, u); }) - 1 + 30;
+        // Close to a pole the highest Sun need not be at the transit: keep the peak.
+        if (error > 0 && std::isfinite(xx) && nearWholeSecond(xx + 30, error))
+            return std::nullopt;
+        return TruncateTime(xx + 30, t);
+    };
+    std::optional<TimeValue> noon;
+    if (std::isfinite(dx) && dx < 0.05)
+        noon = decide(x, dx);
+    if (!noon) {
+        const double h0 = modelAltitude(o, GregorianToJulian(a));
+        const double h1 = modelAltitude(o, GregorianToJulian(t));
+        const double h2 = modelAltitude(o, GregorianToJulian(b));
+        noon = decide(static_cast<double>(t) + 900 * InterpolMax(h0, h1, h2), 0);
+    }
+    r.noon = *noon;
+    r.status = kSearchFound;
     return r;
 }
 
-enum class Crossing { Rising, Setting };
+NoonResult searchNoon(const CityRecord& city, TimeValue day) {
+    const PlaceKey place = placeKeyOf(city);
+    const std::int64_t localDay = floorDiv(day, 86400);
+    NoonEntry& slot =
+        memory().noons[(hashOf(place) ^ static_cast<std::uint64_t>(localDay) * 0x9E3779B97F4A7C15ull) >> 54];
+    if (slot.localDay == localDay && slot.place == place)
+        return slot.result;
+    const NoonResult r = computeNoon(city, observerOf(city), day);
+    slot.place = place;
+    slot.localDay = localDay;
+    slot.result = r;
+    return r;
+}
 
-void searchCrossing(Crossing kind, double target, const CityRecord& city, TimeValue day, TimeValue& time,
-                    SearchStatus& status) {
+// ---- Rising and setting -------------------------------------------------------------------------
+
+Window& windowOf(const PlaceKey& place, TimeValue start, TimeValue end) {
+    Memory& m = memory();
+    for (Window& w : m.windows) {
+        if (w.filled > 0 && w.start == start && w.end == end && w.place == place)
+            return w;
+    }
+    Window& w = m.windows[m.nextWindow++ % m.windows.size()];
+    w.place = place;
+    w.start = start;
+    w.end = end;
+    w.filled = 0;
+    return w;
+}
+
+// One rising or setting search over its window's samples.
+class CrossingSearch {
+public:
+    CrossingSearch(const Observer& o, Window& w, const Target& g) : o_(o), w_(w), g_(g) {}
+
+    TimeValue timeOf(int k) const { return w_.start - 900 + 1800 * TimeValue{k}; }
+
+    // The crossing in the interval between samples k - 1 and k, as the instant to report (half a
+    // minute added for rounding), or -1 when there is none.
+    //
+    // The crossing is bracketed by the samples, or lies on either side of an extremum within the
+    // interval (a dip or a peak shorter than the sampling). An interpolated crossing is kept when
+    // it lies within a second of the true one; otherwise the crossing is found by bisection.
+    TimeValue crossingIn(int k) {
+        const TimeValue a = timeOf(k - 1);
+        const TimeValue b = timeOf(k);
+        const bool fromA = reached(k - 1);
+        const bool atB = reached(k);
+        if (!fromA && atB)
+            return bracketed(k, a, b);
+        const bool transit = hourBelow(k - 1, 0) && !hourBelow(k, 0);
+        const bool lowest = hourAbove(k - 1, 90) && hourBelow(k, -90);
+        if (!transit && !lowest)
+            return -1;
+        const bool maximum = transit;
+        // Up to a peak while rising or down into a dip while setting: the crossing lies before
+        // the extremum; down from a peak or up out of a dip, after it.
+        const bool before = maximum == g_.rising;
+        if (before ? fromA : !atB)
+            return -1;
+        TimeValue e = 0;
+        bool reachedAtE = false;
+        if (!extremumOnEstimate(a, b, maximum, e, reachedAtE)) {
+            e = modelExtremum(a, b, maximum);
+            reachedAtE = g_.reached(modelAltitude(o_, GregorianToJulian(e)));
+        }
+        if (before ? !reachedAtE : reachedAtE)
+            return -1;
+        return firstSecond(before ? a : e, before ? e : b,
+                           [&](TimeValue u) { return reachedAt(o_, g_, u); }) -
+               1 + 30;
+    }
+
+private:
+    Sample& sample(int k) {
+        while (w_.filled <= k) {
+            Sample& s = w_.samples[static_cast<std::size_t>(w_.filled)];
+            s = Sample{};
+            s.estimate = estimate(o_, static_cast<double>(timeOf(w_.filled)));
+            ++w_.filled;
+        }
+        return w_.samples[static_cast<std::size_t>(k)];
+    }
+    double modelAltitudeAt(int k) {
+        Sample& s = sample(k);
+        if (std::isnan(s.altitude))
+            s.altitude = modelAltitude(o_, GregorianToJulian(timeOf(k)));
+        return s.altitude;
+    }
+    double modelHourAt(int k) {
+        Sample& s = sample(k);
+        if (std::isnan(s.hour))
+            s.hour = modelHour(o_, GregorianToJulian(timeOf(k)));
+        return s.hour;
+    }
+    bool reached(int k) {
+        const Estimate& e = sample(k).estimate;
+        if (e.usable && std::fabs(e.c - g_.cosine) > kCosineError)
+            return g_.rising ? e.c >= g_.cosine : e.c <= g_.cosine;
+        return g_.reached(modelAltitudeAt(k));
+    }
+    bool hourBelow(int k, double value) {
+        const Estimate& e = sample(k).estimate;
+        if (hourClear(e, value, kHourError))
+            return e.hour < value;
+        return modelHourAt(k) < value;
+    }
+    bool hourAbove(int k, double value) {
+        const Estimate& e = sample(k).estimate;
+        if (hourClear(e, value, kHourError))
+            return e.hour > value;
+        return modelHourAt(k) > value;
+    }
+
+    // The standard bracket: the interpolated crossing, checked, or the bisection.
+    TimeValue bracketed(int k, TimeValue a, TimeValue b) {
+        const TimeValue m = a + (b - a) / 2;
+        const Estimate& ea = sample(k - 1).estimate;
+        const Estimate& eb = sample(k).estimate;
+        const Estimate em = estimate(o_, static_cast<double>(m));
+        if (ea.usable && eb.usable && em.usable) {
+            const double ha = altitudeOfCosine(ea.c), hm = altitudeOfCosine(em.c),
+                         hb = altitudeOfCosine(eb.c);
+            const double error = std::max({altitudeError(ea.c), altitudeError(em.c), altitudeError(eb.c)});
+            double lastStep = 0;
+            const double n = invInterpolate(ha, hm, hb, g_.altitude, lastStep);
+            // The slope of the parabola at the crossing, in altitude per sample step.
+            const double slope = std::fabs((hb - ha) / 2 + (ha - 2 * hm + hb) * n / 2);
+            if (lastStep <= 0.00000001 && std::isfinite(n) && slope > 2.5 * error) {
+                const double dx = 900 * (1.25 * error / (slope - 1.25 * error) + 4e-8) * 1.01 + 1e-6;
+                if (dx < 0.05) {
+                    if (const auto r = decideBracketed(a, m, b, static_cast<double>(m) + 900 * n, dx))
+                        return *r;
+                }
+            }
+        }
+        const double n = InvInterpolate3(modelAltitudeAt(k - 1), modelAltitude(o_, GregorianToJulian(m)),
+                                         modelAltitudeAt(k), g_.altitude);
+        return *decideBracketed(a, m, b, static_cast<double>(m) + 900 * n, 0);
+    }
+
+    // With the crossing x known within dx seconds (0: exactly as the model gives it); nothing when
+    // dx leaves the answer open.
+    std::optional<TimeValue> decideBracketed(TimeValue a, TimeValue m, TimeValue b, double x, double dx) {
+        const double fa = static_cast<double>(a), fb = static_cast<double>(b);
+        if (dx > 0 && std::isfinite(x) && (std::fabs(x - fa) <= dx || std::fabs(x - fb) <= dx))
+            return std::nullopt;
+        if (std::isfinite(x) && x >= fa && x <= fb) {
+            bool close = false;
+            bool lies = false;
+            if (dx > 0) {
+                const double margin = kCosineError + kCosineRate * dx;
+                const Estimate before = estimate(o_, x - 1), after = estimate(o_, x + 1);
+                close = std::fabs(before.c - g_.cosine) <= margin || std::fabs(after.c - g_.cosine) <= margin;
+                const auto reachedOn = [&](const Estimate& e) {
+                    return g_.rising ? e.c >= g_.cosine : e.c <= g_.cosine;
+                };
+                lies = !reachedOn(before) && reachedOn(after);
+            } else {
+                lies = !reachedAt(o_, g_, x - 1) && reachedAt(o_, g_, x + 1);
+            }
+            if (close || (lies && dx > 0 && nearWholeSecond(x + 30, dx)))
+                return std::nullopt;
+            if (lies)
+                return TruncateTime(x + 30, m);
+        }
+        return firstSecond(a, b, [&](TimeValue u) { return reachedAt(o_, g_, u); }) - 1 + 30;
+    }
+
+    // The second at which the altitude turns within [a, b] (at a or b when it does not), on the
+    // stand-in, and whether the target is reached there; false when the stand-in cannot tell.
+    bool extremumOnEstimate(TimeValue a, TimeValue b, bool maximum, TimeValue& e, bool& reachedThere) {
+        bool usable = true;
+        auto pastIt = [&](TimeValue u) {
+            const Estimate e0 = estimate(o_, static_cast<double>(u)),
+                           e1 = estimate(o_, static_cast<double>(u + 1));
+            usable = usable && e0.usable && e1.usable;
+            const double d = e1.c - e0.c;
+            return maximum ? d <= 0 : d >= 0;
+        };
+        e = pastIt(a) ? a : !pastIt(b - 1) ? b : firstSecond(a, b - 1, pastIt);
+        const Estimate there = estimate(o_, static_cast<double>(e));
+        // The stand-in's turning second may differ from the model's by a few seconds, where
+        // the altitudes differ by less than the stand-in's error again.
+        if (!usable || !there.usable || std::fabs(there.c - g_.cosine) <= 4 * kCosineError)
+            return false;
+        reachedThere = g_.rising ? there.c >= g_.cosine : there.c <= g_.cosine;
+        return true;
+    }
+
+    TimeValue modelExtremum(TimeValue a, TimeValue b, bool maximum) {
+        auto pastIt = [&](TimeValue u) {
+            const double d =
+                modelAltitude(o_, GregorianToJulian(u + 1)) - modelAltitude(o_, GregorianToJulian(u));
+            return maximum ? d <= 0 : d >= 0;
+        };
+        if (pastIt(a))
+            return a;
+        if (!pastIt(b - 1))
+            return b;
+        return firstSecond(a, b - 1, pastIt);
+    }
+
+    const Observer& o_;
+    Window& w_;
+    Target g_;
+};
+
+void computeCrossing(bool rising, double target, const CityRecord& city, TimeValue day, TimeValue& time,
+                     SearchStatus& status) {
     status = kSearching;
-    double lat = 0;
-    double lon = 0;
-    cityRadians(city, lat, lon);
-    const TimeValue start = GetLocalSolarNoonAsGMT(city, kind == Crossing::Rising ? day - 86400 : day);
-    const TimeValue end = GetLocalSolarNoonAsGMT(city, kind == Crossing::Rising ? day : day + 86400);
+    const TimeValue start = GetLocalSolarNoonAsGMT(city, rising ? day - 86400 : day);
+    const TimeValue end = GetLocalSolarNoonAsGMT(city, rising ? day : day + 86400);
     // A window without a noon at either end has nothing to search (with the original unsigned
     // values a missing start ended the search at once, a missing end never ended it).
     if (start != 0 && end != 0 && end - start <= kLongestWindow) {
+        const Observer o = observerOf(city);
+        Window& w = windowOf(placeKeyOf(city), start, end);
+        Target g;
+        g.altitude = target;
+        g.cosine = cosineOf(target);
+        g.rising = rising;
+        CrossingSearch search(o, w, g);
         TimeValue t = start - 900;
-        double previous = altitudeAt(t, lat, lon);
-        while (t <= end - 900 && status == kSearching) {
+        for (int k = 1; t <= end - 900 && status == kSearching; ++k) {
             t += 1800;
-            const double current = altitudeAt(t, lat, lon);
-            const bool bracketed = kind == Crossing::Rising ? (previous < target && target <= current)
-                                                            : (previous > target && target >= current);
-            if (bracketed) {
-                t -= 900;
-                const double middle = altitudeAt(t, lat, lon);
-                const double n = InvInterpolate3(previous, middle, current, target);
-                const TimeValue result = TruncateTime(static_cast<double>(t) + 900 * n + 30, t);
-                time = GMTToLocal(city, result);
+            const TimeValue found = search.crossingIn(k);
+            // Only crossings between the two noons count: the first and last samples reach a
+            // quarter of an hour beyond them, into the neighbouring days.
+            if (found >= start && found < end) {
+                time = GMTToLocal(city, found);
                 status = kSearchFound;
             }
-            previous = current;
         }
     }
     if (status != kSearchFound)
         status = kSearchNotFound;
 }
 
+void searchCrossing(bool rising, double target, const CityRecord& city, TimeValue day, TimeValue& time,
+                    SearchStatus& status) {
+    const PlaceKey place = placeKeyOf(city);
+    const std::int64_t localDay = floorDiv(day, 86400);
+    std::uint64_t h = mix(hashOf(place), static_cast<std::uint64_t>(localDay));
+    h = mix(h, static_cast<std::uint64_t>(std::hash<double>()(target)) * 2 + (rising ? 1 : 0));
+    CrossingEntry& slot = memory().crossings[(h * 0x9E3779B97F4A7C15ull) >> 53];
+    if (slot.localDay == localDay && slot.target == target && slot.rising == rising && slot.place == place) {
+        status = slot.status;
+        if (status == kSearchFound)
+            time = slot.time;
+        return;
+    }
+    TimeValue t = 0;
+    computeCrossing(rising, target, city, day, t, status);
+    if (status == kSearchFound)
+        time = t;
+    slot.place = place;
+    slot.localDay = localDay;
+    slot.target = target;
+    slot.rising = rising;
+    slot.time = t;
+    slot.status = status;
+}
+
 } // namespace
-
-// An inner memo leaves the outer one in force, so a month of days computed under one memo
-// shares the noons that neighbouring days have in common.
-SunSearchMemo::SunSearchMemo() : d(activeMemo ? nullptr : new Impl), previous(activeOwner) {
-    if (d) {
-        activeOwner = this;
-        activeMemo = d;
-    }
-}
-
-SunSearchMemo::~SunSearchMemo() {
-    if (d) {
-        activeOwner = previous;
-        activeMemo = nullptr;
-        delete d;
-    }
-}
 
 double Kepler(double meanAnomalyDegrees, double eccentricity) {
     const double m = meanAnomalyDegrees * kModelDegToRad;
@@ -247,27 +808,17 @@ double InterpolMax(double y1, double y2, double y3) {
 }
 
 double InvInterpolate3(double y1, double y2, double y3, double y0) {
-    const double d = y0 - y2;
-    const double s = y3 - y1;
-    const double c = y1 + y3 - 2 * y2;
-    double m = d / s;
-    double next = m;
-    for (int i = 0; i < 6; ++i) {
-        next = d / (s + 2 * c * m);
-        if (std::fabs(m - next) <= 0.00000001)
-            break;
-        m = next;
-    }
-    return 2 * next;
+    double lastStep = 0;
+    return invInterpolate(y1, y2, y3, y0, lastStep);
 }
 
 void FindSunrise(double target, const CityRecord& city, TimeValue day, TimeValue& time,
                  SearchStatus& status) {
-    searchCrossing(Crossing::Rising, target, city, day, time, status);
+    searchCrossing(true, target, city, day, time, status);
 }
 
 void FindSunset(double target, const CityRecord& city, TimeValue day, TimeValue& time, SearchStatus& status) {
-    searchCrossing(Crossing::Setting, target, city, day, time, status);
+    searchCrossing(false, target, city, day, time, status);
 }
 
 void FindSunnoon(const CityRecord& city, TimeValue day, TimeValue& time, SearchStatus& status) {

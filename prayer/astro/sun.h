@@ -1,10 +1,16 @@
 // The solar model: where the Sun stands at an instant, and for a city and a day the instants at
 // which its altitude rises or falls through a target (sampled every 30 minutes, refined by a
-// three-point interpolation) and the instant of its highest altitude (sampled every 15 minutes).
+// three-point interpolation, checked, and bisected where the interpolation misses) and the
+// instant of its transit (the highest Sun, sampled every 15 minutes), each to the second.
+//
+// The searches remember, on each thread, the Sun's course through the days they have looked at
+// (shared by every city), and each place's noons, crossings and samples: a day's six prayer
+// times, a month table and the next day's searches reuse them. The answers are those of the
+// searches evaluated with the solar model at every step.
 #pragma once
 
-#include "cityrecord.h"
-#include "timevalue.h"
+#include "prayer/astro/cityrecord.h"
+#include "prayer/astro/timevalue.h"
 
 #include <cstdint>
 
@@ -44,24 +50,5 @@ double InterpolMax(double y1, double y2, double y3);
 // degenerate interpolation gives one) becomes the fallback instead of undefined behaviour.
 TimeValue TruncateTime(double seconds, TimeValue fallback);
 double InvInterpolate3(double y1, double y2, double y3, double y0);
-
-// While one exists on the calling thread, the searches remember the altitudes and solar noons
-// they compute, so the many searches of one day's prayer times evaluate the solar model once per
-// instant. The answers are those computed without it: the model is a pure function of the
-// instant and the place. A memo made while another is in force adds nothing: the outer one
-// serves both, so a caller computing many days of one city can share the days' noons.
-class SunSearchMemo {
-public:
-    SunSearchMemo();
-    ~SunSearchMemo();
-    SunSearchMemo(const SunSearchMemo&) = delete;
-    SunSearchMemo& operator=(const SunSearchMemo&) = delete;
-
-    struct Impl;
-
-private:
-    Impl* d;
-    SunSearchMemo* previous;
-};
 
 } // namespace salatrix

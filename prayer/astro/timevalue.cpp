@@ -1,5 +1,6 @@
-#include "timevalue.h"
+#include "prayer/astro/timevalue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -139,6 +140,44 @@ DSTRule DSTRule::nthWeekday(int n, int weekday, int month, int hour, int minute,
     return r;
 }
 
+bool DSTRuleFitsItsMonth(std::uint32_t word) {
+    const DSTRule r = DSTRule::decode(word);
+    if (r.month < 1 || r.month > 12 || r.minute > 59)
+        return false;
+    // 2000 is a leap year: February has its 29th day.
+    const int days = LastDayOfGregorianMonth(r.month, 2000);
+    if (r.kind == 0)
+        return r.dayOfMonth >= 1 && r.dayOfMonth <= days;
+    if (r.n < 1 || r.n > 5 || r.weekday < 1 || r.weekday > 7)
+        return false;
+    // The weekday is looked for after the bound: a week must remain (in February of a common
+    // year too).
+    return r.lowerBound == 0 || r.lowerBound + 7 <= (r.month == 2 ? 28 : days);
+}
+
+std::string CityRecordProblem(const CityRecord& city) {
+    const auto angleProblem = [](std::uint32_t packed, int limit) {
+        const PackedAngle a = UnpackAngle(packed);
+        return (packed & 0x7F000000u) != 0 || a.minutes > 59 || a.seconds > 59 ||
+               a.degrees * 3600 + a.minutes * 60 + a.seconds > limit * 3600;
+    };
+    if (angleProblem(city.latitude(), 90))
+        return "its latitude lies beyond 90 degrees";
+    if (angleProblem(city.longitude(), 180))
+        return "its longitude lies beyond 180 degrees";
+    if (city.gmtOffset() < -kLargestGmtOffset || city.gmtOffset() > kLargestGmtOffset)
+        return "its GMT offset lies beyond 14 hours";
+    if (city.dstShift() != 0) {
+        if (city.dstShift() < -kLargestGmtOffset || city.dstShift() > kLargestGmtOffset)
+            return "its daylight saving shift lies beyond 14 hours";
+        if (!DSTRuleFitsItsMonth(city.dstStart()))
+            return "its daylight saving time starts on a day past the end of its month";
+        if (!DSTRuleFitsItsMonth(city.dstEnd()))
+            return "its daylight saving time ends on a day past the end of its month";
+    }
+    return {};
+}
+
 void SetCurrentGMTSource(GmtSource source) {
     gmtSource = source;
 }
@@ -147,7 +186,149 @@ TimeValue GetCurrentGMT() {
     return gmtSource ? gmtSource() : systemGmt();
 }
 
+// --- Legal time from a time-zone database --------------------------------------------------------
+
+namespace {
+
+// The zone's changes are read a chunk of about a year at a time, as the instants asked for need.
+constexpr TimeValue kZoneChunk = TimeValue{1} << 25;
+// Local times lie within 14 hours of GMT (26 hours covers any offset a zone has had).
+constexpr TimeValue kZoneReach = 26 * 3600;
+
+std::shared_ptr<const LegalTimeDirectory> legalTimeDirectory;
+unsigned legalTimeGeneration = 0;
+
+// The last city looked up on this thread: a day's computations ask about one city many times.
+struct LastLookup {
+    unsigned generation = 0;
+    CityRecord city;
+    const LegalTimeZone* zone = nullptr;
+};
+thread_local LastLookup lastLookup;
+
+} // namespace
+
+LegalTimeZone::~LegalTimeZone() = default;
+LegalTimeDirectory::~LegalTimeDirectory() = default;
+
+const LegalTimeZone::Span& LegalTimeZone::span(std::int64_t chunk) const {
+    auto it = spans_.find(chunk);
+    if (it == spans_.end()) {
+        Span s;
+        load(chunk * kZoneChunk, (chunk + 1) * kZoneChunk, s.initial, s.changes);
+        it = spans_.emplace(chunk, std::move(s)).first;
+    }
+    return it->second;
+}
+
+template <typename F>
+void LegalTimeZone::changesBetween(TimeValue from, TimeValue to, ZoneOffset& initial, F f) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::int64_t first = floorDiv(from, kZoneChunk);
+    const Span& head = span(first);
+    ZoneOffset current = head.initial;
+    for (const Transition& c : head.changes) {
+        if (c.at > from)
+            break;
+        current = c.offset;
+    }
+    initial = current;
+    for (std::int64_t k = first; k <= floorDiv(to, kZoneChunk); ++k) {
+        for (const Transition& c : span(k).changes) {
+            if (c.at <= from)
+                continue;
+            if (c.at > to)
+                return;
+            f(current, c);
+            current = c.offset;
+        }
+    }
+}
+
+ZoneOffset LegalTimeZone::offsetAt(TimeValue gmt) const {
+    ZoneOffset initial;
+    changesBetween(gmt, gmt, initial, [](const ZoneOffset&, const Transition&) {});
+    return initial;
+}
+
+TimeValue LegalTimeZone::toGmt(TimeValue local) const {
+    return local - offsetForLocal(local).seconds;
+}
+
+ZoneOffset LegalTimeZone::offsetForLocal(TimeValue local) const {
+    // A change at T from offset b to offset a affects the wall times from T + min(a, b) on;
+    // every change whose wall times have begun by `local` decides the offset.
+    ZoneOffset offset;
+    bool passed = false;
+    changesBetween(local - kZoneReach, local + kZoneReach, offset,
+                   [&](const ZoneOffset& before, const Transition& c) {
+                       if (passed)
+                           return;
+                       if (c.at + std::min(before.seconds, c.offset.seconds) <= local)
+                           offset = c.offset;
+                       else
+                           passed = true;
+                   });
+    return offset;
+}
+
+TimeValue LegalTimeZone::firstInstantFrom(TimeValue midnight) const {
+    // Every offset in force around midnight gives a candidate instant; the earliest that really
+    // shows midnight is it (a repeated midnight shows twice). None does when a change skips it.
+    std::vector<std::int32_t> offsets;
+    ZoneOffset initial;
+    TimeValue gap = 0;
+    bool inGap = false;
+    changesBetween(midnight - kZoneReach, midnight + kZoneReach, initial,
+                   [&](const ZoneOffset& before, const Transition& c) {
+                       offsets.push_back(c.offset.seconds);
+                       if (!inGap && c.offset.seconds > before.seconds && c.at + before.seconds <= midnight &&
+                           midnight < c.at + c.offset.seconds) {
+                           gap = c.at;
+                           inGap = true;
+                       }
+                   });
+    offsets.push_back(initial.seconds);
+    bool found = false;
+    TimeValue best = 0;
+    for (const std::int32_t o : offsets) {
+        const TimeValue g = midnight - o;
+        if (g + offsetAt(g).seconds == midnight && (!found || g < best)) {
+            best = g;
+            found = true;
+        }
+    }
+    if (found)
+        return best;
+    return inGap ? gap : toGmt(midnight);
+}
+
+void SetLegalTimeDirectory(std::shared_ptr<const LegalTimeDirectory> directory) {
+    legalTimeDirectory = std::move(directory);
+    ++legalTimeGeneration;
+}
+
+unsigned LegalTimeGeneration() {
+    return legalTimeGeneration;
+}
+
+const LegalTimeZone* LegalTimeOf(const CityRecord& city) {
+    if (!legalTimeDirectory)
+        return nullptr;
+    LastLookup& last = lastLookup;
+    if (last.generation != legalTimeGeneration || !(last.city == city)) {
+        last.generation = legalTimeGeneration;
+        last.city = city;
+        last.zone = legalTimeDirectory->zoneOf(city);
+    }
+    return last.zone;
+}
+
 TimeValue GetCurrentLocalTime(const CityRecord& city) {
+    if (const LegalTimeZone* zone = LegalTimeOf(city)) {
+        const TimeValue now = GetCurrentGMT();
+        return now + zone->offsetAt(now).seconds;
+    }
     TimeValue u = GetCurrentGMT() + city.gmtOffset();
     if (DaylightSavingTime(city, u))
         u += city.dstShift();
@@ -155,17 +336,23 @@ TimeValue GetCurrentLocalTime(const CityRecord& city) {
 }
 
 TimeValue GMTToLocal(const CityRecord& city, TimeValue gmt) {
+    if (const LegalTimeZone* zone = LegalTimeOf(city))
+        return gmt + zone->offsetAt(gmt).seconds;
     const TimeValue u = gmt + city.gmtOffset();
     return DaylightSavingTime(city, u) ? u + city.dstShift() : u;
 }
 
 TimeValue LocalToGMT(const CityRecord& city, TimeValue local) {
+    if (const LegalTimeZone* zone = LegalTimeOf(city))
+        return zone->toGmt(local);
     if (DaylightSavingTime(city, local))
         return local - city.gmtOffset() - city.dstShift();
     return local - city.gmtOffset();
 }
 
 bool DaylightSavingTime(const CityRecord& city, TimeValue local) {
+    if (const LegalTimeZone* zone = LegalTimeOf(city))
+        return zone->offsetForLocal(local).daylight;
     if (city.dstShift() == 0)
         return false;
     const int year = SecondsToDate(local).year;
@@ -180,6 +367,8 @@ bool DaylightSavingTime(const CityRecord& city, TimeValue local) {
 
 TimeValue GetLocalMidnightAsGMT(const CityRecord& city, TimeValue local) {
     const TimeValue m = TimeResolution(local, 3);
+    if (const LegalTimeZone* zone = LegalTimeOf(city))
+        return zone->firstInstantFrom(m);
     const TimeValue g = LocalToGMT(city, m);
     TimeValue result = g;
     if (GMTToLocal(city, g) < m)

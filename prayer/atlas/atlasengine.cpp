@@ -1,8 +1,10 @@
-#include "atlasengine.h"
+#include "prayer/atlas/atlasengine.h"
 
+#include "atlaszones.h"
 #include "platform/atomicfile.h"
 #include "platform/paths.h"
 #include "prayer/astro/macroman.h"
+#include "prayer/astro/timevalue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +17,7 @@ namespace {
 
 // Bounds the work of opening an atlas: a million cities, far more than any real atlas.
 constexpr qint64 kMaxAtlasBytes = 100 * 1000 * 1000;
-constexpr qint64 kMaxIndexBytes = kIndexHeaderSize + 8 * (kMaxAtlasBytes / 100);
+constexpr qint64 kMaxIndexBytes = kIndexHeaderSize + 10 * (kMaxAtlasBytes / 100) + 4 + 0xFFFF * 256;
 
 QByteArray wholeRecords(QByteArray data) {
     data.truncate(data.size() - data.size() % static_cast<qsizetype>(CityRecord::kSize));
@@ -34,7 +36,30 @@ bool copyFile(const QString& from, const QString& to, qint64 maxBytes) {
     return r.ok && platform::writeFileAtomically(to, r.data).ok;
 }
 
+QString damaged(const QString& path, const QString& why) {
+    return QStringLiteral("the atlas \"%1\" is damaged: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
 } // namespace
+
+QString atlasDataProblem(const QByteArray& data) {
+    const qsizetype size = static_cast<qsizetype>(CityRecord::kSize);
+    if (data.size() % size != 0)
+        return QStringLiteral("it ends in part of a city record (%1 bytes, not a multiple of 100)")
+            .arg(data.size());
+    for (qsizetype at = 0; at < data.size(); at += size) {
+        const CityRecord r =
+            CityRecord::fromBytes(std::string_view(data.constData() + at, CityRecord::kSize));
+        std::string why = CityRecordProblem(r);
+        if (why.empty() && FindFieldLength(r.cityField()) == 0)
+            why = "it has no name";
+        if (!why.empty())
+            return QStringLiteral("city record %1 is no place: %2")
+                .arg(at / size + 1)
+                .arg(QString::fromStdString(why));
+    }
+    return {};
+}
 
 AtlasLocation defaultAtlasLocation() {
     AtlasLocation loc;
@@ -88,8 +113,11 @@ void AtlasEngine::loadMasterIndexes(const QByteArray& indexData) {
 bool AtlasEngine::Atlas_OpenAtlasFiles() {
     Atlas_CloseEngine();
     const QString support = location_.supportFolder;
-    if (support.isEmpty() || !platform::makePrivateFolder(support))
+    if (support.isEmpty() || !platform::makePrivateFolder(support)) {
+        problem_ =
+            QStringLiteral("the atlas folder \"%1\" cannot be made").arg(QDir::toNativeSeparators(support));
         return false;
+    }
     const QString masterPath = support + QLatin1Char('/') + QLatin1String(kMasterAtlasName);
     const QString indexPath = support + QLatin1Char('/') + QLatin1String(kMasterIndexName);
     const QString userPath = support + QLatin1Char('/') + QLatin1String(kUserAtlasName);
@@ -116,24 +144,45 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
         platform::writeFileAtomically(userPath, QByteArray());
 
     const QIODevice::OpenMode mode = editable_ ? QIODevice::ReadWrite : QIODevice::ReadOnly;
-    masterFile_ = std::make_unique<QFile>(masterPath);
-    if (masterFile_->open(mode))
-        master_ = wholeRecords(masterFile_->read(kMaxAtlasBytes));
-    else
-        masterFile_.reset();
-    userFile_ = std::make_unique<QFile>(userPath);
-    if (userFile_->open(mode))
-        user_ = wholeRecords(userFile_->read(kMaxAtlasBytes));
-    else
-        userFile_.reset();
+    // Reads one atlas file, noting what is wrong with it; only its whole records are used.
+    auto open = [&](std::unique_ptr<QFile>& file, const QString& path, QByteArray& data) {
+        file = std::make_unique<QFile>(path);
+        if (!file->open(mode)) {
+            if (problem_.isEmpty())
+                problem_ =
+                    QFileInfo::exists(path)
+                        ? QStringLiteral("the atlas \"%1\" cannot be read: %2")
+                              .arg(QDir::toNativeSeparators(path), file->errorString())
+                        : QStringLiteral("the atlas \"%1\" is missing").arg(QDir::toNativeSeparators(path));
+            file.reset();
+            return;
+        }
+        const QByteArray bytes = file->read(kMaxAtlasBytes + 1);
+        QString why = bytes.size() > kMaxAtlasBytes ? QStringLiteral("it is larger than any atlas")
+                                                    : atlasDataProblem(bytes);
+        if (!why.isEmpty() && problem_.isEmpty())
+            problem_ = damaged(path, why);
+        data = wholeRecords(bytes.left(kMaxAtlasBytes));
+    };
+    open(masterFile_, masterPath, master_);
+    open(userFile_, userPath, user_);
 
     QByteArray indexData;
     if (masterFile_) {
         const platform::ReadResult r = platform::readFile(indexPath, kMaxIndexBytes);
         if (r.ok)
             indexData = r.data;
+        // A readable index that counts other records than the atlas holds was made for another
+        // atlas: the atlas lost (or gained) cities since.
+        const auto counted = readIndexedCount(indexData);
+        if (counted && *counted != masterRecordCount() && problem_.isEmpty())
+            problem_ = damaged(masterPath, QStringLiteral("it holds %1 cities where its index lists %2")
+                                               .arg(masterRecordCount())
+                                               .arg(*counted));
     }
     loadMasterIndexes(indexData);
+    if (masterFile_)
+        installAtlasZones(master_, indexes_);
     filesOpen_ = masterFile_ != nullptr;
     return filesOpen_;
 }
@@ -149,6 +198,7 @@ bool AtlasEngine::Atlas_InitEngine() {
 void AtlasEngine::Atlas_CloseEngine() {
     if (inMemory_)
         return;
+    problem_.clear();
     masterFile_.reset();
     userFile_.reset();
     master_.clear();
@@ -295,6 +345,11 @@ bool AtlasEngine::DB_DeleteMasterRecord(std::uint32_t number) {
         order->erase(std::remove(order->begin(), order->end(), number), order->end());
         if (number != m)
             std::replace(order->begin(), order->end(), m, number);
+    }
+    // The zones go with their records: the last one's into the freed slot.
+    if (indexes_.zoneOfRecord.size() == m) {
+        indexes_.zoneOfRecord[number - 1] = indexes_.zoneOfRecord[m - 1];
+        indexes_.zoneOfRecord.pop_back();
     }
     return writeIndexes();
 }

@@ -4,8 +4,8 @@
 // the editable one (the preferences' City tab) may change the files, the others only read them.
 #pragma once
 
-#include "atlasindex.h"
 #include "prayer/astro/cityrecord.h"
+#include "prayer/atlas/atlasindex.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -85,6 +85,11 @@ public:
     // Switches the sort, rebuilds the index and reruns the query.
     void setSortField(SortField field);
 
+    // What is wrong with the atlas files, naming the file (a master atlas that is missing,
+    // unreadable or damaged, a damaged user atlas); empty when they are whole. The engine still
+    // lists the whole records it could read.
+    const QString& problem() const { return problem_; }
+
     bool editable() const { return editable_; }
     bool filesOpen() const { return filesOpen_; }
     std::size_t indexLength() const { return index_.size(); }
@@ -125,6 +130,11 @@ private:
     std::size_t first_ = 0;
     std::size_t last_ = 0;
     std::size_t count_ = 0;
+    QString problem_;
 };
+
+// Why atlas data are not an atlas of city records, or empty: a length that is no whole number
+// of records, a record without a city name, or one that is no real place (CityRecordProblem).
+QString atlasDataProblem(const QByteArray& data);
 
 } // namespace salatrix

@@ -1,4 +1,4 @@
-#include "atlasindex.h"
+#include "prayer/atlas/atlasindex.h"
 
 #include "prayer/astro/macroman.h"
 
@@ -45,7 +45,7 @@ int DB_CityCompare(const CityRecord& a, const CityRecord& b, SortField field) {
 
 QByteArray encodeAtlasIndexes(const AtlasIndexes& indexes) {
     QByteArray out(kIndexMagic, 8);
-    putU32(out, 1);
+    putU32(out, 2);
     const auto secs = static_cast<std::uint64_t>(indexes.created.seconds);
     putU32(out, static_cast<std::uint32_t>(secs >> 32));
     putU32(out, static_cast<std::uint32_t>(secs));
@@ -55,12 +55,83 @@ QByteArray encodeAtlasIndexes(const AtlasIndexes& indexes) {
         putU32(out, n);
     for (std::uint32_t n : indexes.byCountry)
         putU32(out, n);
+    const bool zones = indexes.zoneOfRecord.size() == indexes.byCity.size() &&
+                       indexes.zoneNames.size() <= 0xFFFF &&
+                       std::all_of(indexes.zoneNames.begin(), indexes.zoneNames.end(),
+                                   [](const std::string& n) { return n.size() <= 255; });
+    putU32(out, zones ? static_cast<std::uint32_t>(indexes.zoneNames.size()) : 0);
+    if (zones) {
+        for (const std::string& name : indexes.zoneNames) {
+            out.append(static_cast<char>(name.size()));
+            out.append(name.data(), static_cast<qsizetype>(name.size()));
+        }
+    }
+    for (std::size_t i = 0; i < indexes.byCity.size(); ++i) {
+        const std::uint16_t z = zones ? indexes.zoneOfRecord[i] : 0;
+        out.append(static_cast<char>(z >> 8));
+        out.append(static_cast<char>(z));
+    }
     return out;
 }
 
+namespace {
+
+// A zone name as the time-zone database spells them: "Europe/London", "America/Port-au-Prince",
+// "Etc/GMT+5".
+bool plausibleZoneName(const QByteArray& name) {
+    if (name.isEmpty())
+        return false;
+    for (const char c : name) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+              c == '_' || c == '-' || c == '+'))
+            return false;
+    }
+    return true;
+}
+
+// The zone section of a version 2 file from `at`; false when it is not whole.
+bool decodeZones(const QByteArray& data, qsizetype at, std::uint32_t m, AtlasIndexes& r) {
+    if (data.size() - at < 4)
+        return false;
+    const std::uint32_t z = getU32(data, at);
+    at += 4;
+    if (z > 0xFFFF)
+        return false;
+    for (std::uint32_t i = 0; i < z; ++i) {
+        if (at >= data.size())
+            return false;
+        const auto length = static_cast<unsigned char>(data[at++]);
+        if (data.size() - at < length)
+            return false;
+        const QByteArray name = data.mid(at, length);
+        if (!plausibleZoneName(name))
+            return false;
+        r.zoneNames.push_back(name.toStdString());
+        at += length;
+    }
+    if (data.size() - at != 2 * static_cast<qsizetype>(m))
+        return false;
+    if (z == 0) {
+        r.zoneNames.clear();
+        return true;
+    }
+    r.zoneOfRecord.resize(m);
+    for (std::uint32_t i = 0; i < m; ++i) {
+        const auto* p =
+            reinterpret_cast<const unsigned char*>(data.constData()) + at + 2 * static_cast<qsizetype>(i);
+        const std::uint16_t k = static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+        if (k > z)
+            return false;
+        r.zoneOfRecord[i] = k;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<CreationStamp> readCreationStamp(const QByteArray& data) {
     if (data.size() < static_cast<qsizetype>(kIndexHeaderSize) ||
-        std::memcmp(data.constData(), kIndexMagic, 8) != 0 || getU32(data, 8) != 1)
+        std::memcmp(data.constData(), kIndexMagic, 8) != 0 || getU32(data, 8) < 1 || getU32(data, 8) > 2)
         return std::nullopt;
     CreationStamp s;
     s.seconds = static_cast<std::int64_t>((std::uint64_t{getU32(data, 12)} << 32) | getU32(data, 16));
@@ -68,13 +139,21 @@ std::optional<CreationStamp> readCreationStamp(const QByteArray& data) {
     return s;
 }
 
+std::optional<std::uint32_t> readIndexedCount(const QByteArray& data) {
+    if (!readCreationStamp(data))
+        return std::nullopt;
+    return getU32(data, 24);
+}
+
 std::optional<AtlasIndexes> decodeAtlasIndexes(const QByteArray& data, std::uint32_t recordCount) {
     const auto stamp = readCreationStamp(data);
     if (!stamp)
         return std::nullopt;
     const std::uint32_t m = getU32(data, 24);
-    if (m != recordCount ||
-        static_cast<std::uint64_t>(data.size()) != kIndexHeaderSize + 8 * static_cast<std::uint64_t>(m))
+    const std::uint64_t orders = kIndexHeaderSize + 8 * static_cast<std::uint64_t>(m);
+    const bool zoned = getU32(data, 8) == 2;
+    if (m != recordCount || static_cast<std::uint64_t>(data.size()) < orders ||
+        (!zoned && static_cast<std::uint64_t>(data.size()) != orders))
         return std::nullopt;
     AtlasIndexes r;
     r.created = *stamp;
@@ -85,6 +164,8 @@ std::optional<AtlasIndexes> decodeAtlasIndexes(const QByteArray& data, std::uint
         r.byCountry[i] = getU32(data, static_cast<qsizetype>(kIndexHeaderSize + 4 * (std::size_t{m} + i)));
     }
     if (!isOrdering(r.byCity, m) || !isOrdering(r.byCountry, m))
+        return std::nullopt;
+    if (zoned && !decodeZones(data, static_cast<qsizetype>(orders), m, r))
         return std::nullopt;
     return r;
 }

@@ -11,6 +11,11 @@
 //  24  u32      record count m
 //  28  m x u32  record numbers (from 1) in city order
 //      m x u32  record numbers in country order
+// and from format version 2 on, the time zone of each record (its IANA name, by which the
+// system's time-zone database knows it):
+//      u32      zone name count z
+//      z x      u8 length, then the name's bytes (ASCII)
+//      m x u16  the zone of each record: 0 none, k the k-th name
 #pragma once
 
 #include "prayer/astro/cityrecord.h"
@@ -18,6 +23,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace salatrix {
@@ -41,6 +47,9 @@ struct AtlasIndexes {
     CreationStamp created;
     std::vector<std::uint32_t> byCity;
     std::vector<std::uint32_t> byCountry;
+    // The zone of each record, or empty when no record's zone is known.
+    std::vector<std::string> zoneNames;
+    std::vector<std::uint16_t> zoneOfRecord; // 0 none, k zoneNames[k - 1]
 };
 
 constexpr char kIndexMagic[] = "SLTXINDX";
@@ -52,6 +61,8 @@ QByteArray encodeAtlasIndexes(const AtlasIndexes& indexes);
 std::optional<AtlasIndexes> decodeAtlasIndexes(const QByteArray& data, std::uint32_t recordCount);
 // Only the creation stamp (for the refresh test), when the header is readable.
 std::optional<CreationStamp> readCreationStamp(const QByteArray& data);
+// The number of records the indexes were made for, when the header is readable.
+std::optional<std::uint32_t> readIndexedCount(const QByteArray& data);
 
 // Sorts the records of an atlas (its raw bytes) both ways; equal records keep file order.
 AtlasIndexes buildAtlasIndexes(const QByteArray& atlasData, CreationStamp created);

@@ -1,4 +1,4 @@
-#include "citysheet.h"
+#include "prayer/atlas/citysheet.h"
 
 #include "prayer/astro/timevalue.h"
 
@@ -111,6 +111,22 @@ CityRecord Atlas_ECGetSheetValues(const CitySheetValues& v) {
     r.setDstStart(encodeSheetRule(v.start));
     r.setDstEnd(encodeSheetRule(v.end));
     return r;
+}
+
+std::string Atlas_ECCheckSheetValues(const CitySheetValues& v) {
+    // The minutes alone: what follows the colon, read as an offset of no hours.
+    const std::size_t colon = v.gmtOffset.find(':');
+    std::string minutes = "0";
+    if (colon != std::string::npos)
+        minutes.append(v.gmtOffset, colon, std::string::npos);
+    if (parseGmtOffset(minutes) > 59 * 60)
+        return "This city cannot be saved: the minutes of its GMT offset lie beyond 59.";
+    const std::string why = CityRecordProblem(Atlas_ECGetSheetValues(v));
+    if (why.empty())
+        return why;
+    std::string message = "This city cannot be saved: ";
+    message.append(why).append(".");
+    return message;
 }
 
 void Atlas_ECSetSheetGPSValues(double latitude, double longitude, CitySheetValues& v) {

@@ -37,6 +37,10 @@ struct CitySheetValues {
 CitySheetValues Atlas_ECSetSheetDefaultValues();
 CitySheetValues Atlas_ECSetSheetValues(const CityRecord& city);
 CityRecord Atlas_ECGetSheetValues(const CitySheetValues& values);
+// Why the sheet's values cannot be saved as a city, or empty when they can: coordinates out of
+// range, a GMT offset beyond 14 hours either way (or minutes past 59), or with daylight saving
+// time a rule on a day past the end of its month (30 February, 31 April).
+std::string Atlas_ECCheckSheetValues(const CitySheetValues& values);
 // Fills the coordinates from a GPS position in degrees.
 void Atlas_ECSetSheetGPSValues(double latitude, double longitude, CitySheetValues& values);
 

@@ -1,7 +1,7 @@
-#include "favorites.h"
+#include "prayer/atlas/favorites.h"
 
-#include "atlasengine.h"
 #include "prayer/astro/qibla.h"
+#include "prayer/atlas/atlasengine.h"
 
 #include <utility>
 

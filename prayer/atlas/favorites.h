@@ -1,8 +1,8 @@
 // The favourites: at most 30 cities, kept sorted by the favourites list's sort column.
 #pragma once
 
-#include "atlasindex.h"
 #include "prayer/astro/cityrecord.h"
+#include "prayer/atlas/atlasindex.h"
 
 #include <QByteArray>
 #include <vector>

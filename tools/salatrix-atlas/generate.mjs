@@ -11,7 +11,8 @@
 //   /usr/share/weather-util          ICAO weather stations with coordinates (weather-util-data)
 //
 // The sort indexes are made afterwards by salatrix_atlas_index, with the program's own ordering.
-// Writes OUTPUT_FOLDER/Salatrix Main Atlas and prints a report of every approximation.
+// Writes OUTPUT_FOLDER/Salatrix Main Atlas and OUTPUT_FOLDER/Salatrix Main Atlas.zones (each
+// record's IANA zone name, one a line) and prints a report of every approximation.
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
@@ -324,6 +325,10 @@ for (let n = 0; n < records.length; n++) {
 }
 fs.mkdirSync(out, { recursive: true });
 fs.writeFileSync(path.join(out, "Salatrix Main Atlas"), atlas);
+// Each record's zone, one name a line in record order: salatrix_atlas_index puts them into the
+// companion file, from which the program takes each city's legal time from the system's
+// time-zone database (a record's one offset and two rules cannot hold every zone's clock).
+fs.writeFileSync(path.join(out, "Salatrix Main Atlas.zones"), records.map((r) => r.zone).join("\n") + "\n");
 
 for (const [ch, count] of [...unknown.entries()].sort((a, b) => b[1] - a[1]))
   note(`character U+${ch.codePointAt(0).toString(16).toUpperCase().padStart(4, "0")} "${ch}" has no Mac Roman form, dropped (${count}×)`);

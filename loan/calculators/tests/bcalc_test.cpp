@@ -1,6 +1,6 @@
 #include "loan/calculators/bcalc.h"
 
-#include "qstringprint.h"
+#include "loan/calculators/tests/qstringprint.h"
 
 #include <gtest/gtest.h>
 

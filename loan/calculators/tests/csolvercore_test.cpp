@@ -1,6 +1,6 @@
 #include "loan/calculators/csolvercore.h"
 
-#include "qstringprint.h"
+#include "loan/calculators/tests/qstringprint.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // A payment below the interest: the term solver has no answer.
                     AlertCase{"100000", "0", "12", "490", "6", "12", "Unsolvable Values", unsolvable, false},
                     AlertCase{"100000", "", "12", "400", "6", "12", "Unsolvable Values", unsolvable, false},
+                    // Results that are not finite in the field's single precision.
+                    AlertCase{"100000", "25", "12", "1", "", "12", "Unsolvable Values", unsolvable, false},
+                    AlertCase{"", "25", "12", "1e37", "5", "12", "Unsolvable Values", unsolvable, false},
                     AlertCase{"-5", "25", "12", "", "6", "12", "Oops!", unsolvable, false},
                     AlertCase{"", "25", "12", "", "6", "12", "Oops!", unsolvable, false},
                     AlertCase{"100000", "25", "", "", "6", "12", "Oops!", unsolvable, false}));

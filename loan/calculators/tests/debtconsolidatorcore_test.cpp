@@ -3,7 +3,7 @@
 #include "finance/zvloanfunctions.h"
 #include "platform/cformat.h"
 
-#include "qstringprint.h"
+#include "loan/calculators/tests/qstringprint.h"
 
 #include <gtest/gtest.h>
 

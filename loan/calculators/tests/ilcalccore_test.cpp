@@ -1,6 +1,6 @@
 #include "loan/calculators/ilcalccore.h"
 
-#include "qstringprint.h"
+#include "loan/calculators/tests/qstringprint.h"
 #include <QAbstractItemModelTester>
 #include <cmath>
 
@@ -77,6 +77,8 @@ TEST(ILCalcCore, Alerts) {
     for (const Case& k :
          {Case{"1000", "1", "100", "6", "100", "One loan field must be 0 or blank."},
           Case{"100000", "", "490", "6", "100", unsolvable}, Case{"", "", "100", "6", "100", unsolvable},
+          // A rate that comes out undefined.
+          Case{"100000", "25", "1", "", "100", unsolvable},
           Case{"1000", "1", "", "6", "", "All investment fields must have a value greater than zero."}}) {
         ILCalcCore c;
         fillLoan(c, k.p, k.y, k.a, k.r);

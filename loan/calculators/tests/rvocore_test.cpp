@@ -2,7 +2,7 @@
 
 #include "platform/fakes/fakes.h"
 
-#include "qstringprint.h"
+#include "loan/calculators/tests/qstringprint.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "loan/calculators/lcalccore.h"
 #include "loan/calculators/tdscalccore.h"
 
-#include "qstringprint.h"
+#include "loan/calculators/tests/qstringprint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "loan/document/tests/fixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -109,18 +109,38 @@ TEST_F(FileTest, NotAKeyedArchive) {
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST_F(FileTest, AbsentKeysOpenBlank) {
-    platform::KeyedArchiver archiver;
-    archiver.encodeObject("Something", platform::ArchiveValue("else"));
-    const platform::Bytes bytes = archiver.finishBinary();
+TEST_F(FileTest, AbsentKeysOpenBlankButAnArchiveWithoutALoanIsRefused) {
+    auto archive = [](const char* key, const platform::ArchiveValue& value) {
+        platform::KeyedArchiver archiver;
+        archiver.encodeObject(key, value);
+        const platform::Bytes bytes = archiver.finishBinary();
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    };
+    // Only a schedule: a blank record.
     solveStandardLoan();
-    ASSERT_TRUE(doc->loadDataRepresentation(
-        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
-        nullptr));
+    ASSERT_TRUE(doc->loadDataRepresentation(archive("Items", platform::ArchiveValue::Array{}), nullptr));
     EXPECT_TRUE(doc->items.empty());
     ASSERT_EQ(doc->solvers.size(), 1u);
     EXPECT_FALSE(doc->solver().principal.has_value());
     EXPECT_EQ(doc->solver().g_p, 0.0);
+
+    // Only a record: no schedule.
+    solveStandardLoan();
+    SolverFields record = doc->solver();
+    const platform::ArchiveValue solvers(platform::ArchiveValue::Array{platform::ArchiveValue(
+        std::shared_ptr<platform::Archivable>(std::make_shared<SolverFields>(record)))});
+    ASSERT_TRUE(doc->loadDataRepresentation(archive("Solver", solvers), nullptr));
+    EXPECT_TRUE(doc->items.empty());
+    EXPECT_EQ(doc->solver().principal, record.principal);
+
+    // Neither, as in an inventory's archive: refused, and the open loan stays as it was.
+    solveStandardLoan();
+    const size_t rows = doc->items.size();
+    QString error;
+    EXPECT_FALSE(doc->loadDataRepresentation(archive("rootNode", platform::ArchiveValue("else")), &error));
+    EXPECT_EQ(error, QStringLiteral("The file holds no loan."));
+    EXPECT_EQ(doc->items.size(), rows);
+    EXPECT_EQ(doc->solver().principal, 100000.0);
 }
 
 TEST_F(FileTest, OpensADocumentWrittenByThePlatformArchiver) {
@@ -149,6 +169,98 @@ TEST_F(FileTest, OpensADocumentWrittenByThePlatformArchiver) {
     EXPECT_EQ(opened.items[1].extra, 250);                        // the extra survived
     EXPECT_EQ(*opened.items[2].monthYearDate(), day(2024, 4, 1)); // dates from the start date
     EXPECT_EQ(opened.form.historyField, QStringLiteral("Solving for Payments:\n\n"));
+}
+
+TEST_F(FileTest, DecimalNumberObjectsReadAsNumbers) {
+    // A decimal number object as another program archives it, with its fields given directly.
+    struct Decimal : platform::Archivable {
+        std::int64_t exponent = 0, length = 0, order = 1;
+        bool negative = false;
+        platform::Bytes mantissa = platform::Bytes(16, 0);
+        std::string archiveClassName() const override { return "NSDecimalNumber"; }
+        void encodeWithCoder(platform::KeyedArchiver& c) const override {
+            c.encodeInt("NS.exponent", exponent);
+            c.encodeInt("NS.length", length);
+            c.encodeBool("NS.negative", negative);
+            c.encodeBool("NS.compact", true);
+            c.encodeInt("NS.mantissa.bo", order);
+            c.encodeBytes("NS.mantissa", mantissa);
+        }
+        void initWithCoder(platform::KeyedUnarchiver&) override {}
+    };
+    auto decimal = [](std::int64_t exponent, std::int64_t length, bool negative, std::int64_t order,
+                      platform::Bytes words) {
+        auto d = std::make_shared<Decimal>();
+        d->exponent = exponent;
+        d->length = length;
+        d->negative = negative;
+        d->order = order;
+        std::copy(words.begin(), words.end(), d->mantissa.begin());
+        if (words.size() > 16)
+            d->mantissa = words;
+        return d;
+    };
+    struct Case {
+        const char* what;
+        std::shared_ptr<Decimal> number;
+        std::optional<double> principal;
+    };
+    const Case cases[] = {
+        {"1234.5", decimal(-1, 1, false, 1, {0x39, 0x30}), 1234.5},
+        {"big-endian words", decimal(-1, 1, false, 0, {0x30, 0x39}), 1234.5},
+        {"two words, negative", decimal(-2, 2, true, 1, {0xb1, 0x68, 0xde, 0x3a}), -9876543.21},
+        {"a power of ten", decimal(3, 1, false, 1, {0x07, 0x00}), 7000.0},
+        {"zero", decimal(0, 0, false, 1, {}), 0.0},
+        {"not a number", decimal(0, 0, true, 1, {}), std::nullopt},
+        {"nine words", decimal(0, 9, false, 1, platform::Bytes(18, 1)), std::nullopt},
+        {"mantissa cut short",
+         [&] {
+             auto d = decimal(0, 4, false, 1, platform::Bytes(4, 1));
+             d->mantissa.resize(4);
+             return d;
+         }(),
+         std::nullopt},
+        {"exponent beyond a byte", decimal(400, 1, false, 1, {0x01, 0x00}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The number stands where Quillo writes a number object: a record key and a row's extra.
+        struct Record : platform::Archivable {
+            std::shared_ptr<Decimal> number;
+            std::string name;
+            std::string archiveClassName() const override { return name; }
+            void encodeWithCoder(platform::KeyedArchiver& c) const override {
+                c.encodeObject(name == "SolverFields" ? "principal" : "extra",
+                               platform::ArchiveValue(std::shared_ptr<platform::Archivable>(number)));
+            }
+            void initWithCoder(platform::KeyedUnarchiver&) override {}
+        };
+        auto record = std::make_shared<Record>();
+        record->number = c.number;
+        record->name = "SolverFields";
+        auto row = std::make_shared<Record>();
+        row->number = c.number;
+        row->name = "AmortItem";
+        platform::KeyedArchiver archiver;
+        archiver.encodeObject("Solver", platform::ArchiveValue::Array{platform::ArchiveValue(
+                                            std::shared_ptr<platform::Archivable>(record))});
+        archiver.encodeObject("Items", platform::ArchiveValue::Array{platform::ArchiveValue(
+                                           std::shared_ptr<platform::Archivable>(row))});
+        const platform::Bytes bytes = archiver.finishBinary();
+        LoanDocument d;
+        ASSERT_TRUE(d.loadDataRepresentation(
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
+            nullptr));
+        ASSERT_EQ(d.items.size(), 1u);
+        if (c.principal) {
+            ASSERT_TRUE(d.solver().principal);
+            EXPECT_DOUBLE_EQ(*d.solver().principal, *c.principal);
+            EXPECT_DOUBLE_EQ(d.items[0].extra, *c.principal);
+        } else {
+            EXPECT_FALSE(d.solver().principal);
+            EXPECT_EQ(d.items[0].extra, 0.0);
+        }
+    }
 }
 
 TEST_F(FileTest, FailedWriteKeepsTheOldFileAndSaysWhy) {

@@ -2,8 +2,8 @@
 // 2024-01-15 12:00 local time), preferences in memory, and a fresh document.
 #pragma once
 
-#include "document/loandocument.h"
-#include "document/preferences.h"
+#include "loan/document/loandocument.h"
+#include "loan/document/preferences.h"
 #include "platform/cformat.h"
 #include "platform/fakes/fakes.h"
 

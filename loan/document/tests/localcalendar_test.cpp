@@ -1,4 +1,4 @@
-#include "document/localcalendar.h"
+#include "loan/document/localcalendar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "loan/document/tests/fixture.h"
 
 namespace quillo::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "loan/document/tests/fixture.h"
 
 #include <cmath>
 
@@ -83,6 +83,15 @@ TEST_F(SolverTest, SolvesPrincipalPeriodAndRate) {
     EXPECT_FLOAT_EQ(doc->form.periodField.floatValue(), static_cast<float>(doc->g_n));
     EXPECT_TRUE(doc->form.historyField.startsWith(QStringLiteral("Solving for Period:\n\n")));
 
+    // A long, high-rate loan whose payment covers the interest has a term, although the
+    // iteration stalls just short of it.
+    doc->clearHistory();
+    typeTerms(200000, 0, 12, 3500.85, 21, 12);
+    ASSERT_FALSE(doc->calculate());
+    EXPECT_NEAR(doc->g_n, 39.98, 0.005);
+    EXPECT_NE(doc->form.historyField.indexOf(QStringLiteral("Period:\t\t 39.98 years")), -1);
+    EXPECT_EQ(doc->items.size(), 480u);
+
     doc->clearHistory();
     typeTerms(100000, 25, 12, 700, std::nullopt, 12);
     ASSERT_FALSE(doc->calculate());
@@ -110,6 +119,10 @@ TEST_F(SolverTest, RefusedTermsGiveTheirAlerts) {
         // 490 a month does not cover 6 % interest on 100000: the term never converges.
         {"payment below the interest", 100000, std::nullopt, 12, 490, 6, 12, unsolvable},
         {"payment equal to the interest", 100000, std::nullopt, 12, 500, 6, 12, unsolvable},
+        // Results that are not finite, or not in single precision, are never shown or kept.
+        {"rate of a payment that pays nothing off", 100000, 25, 12, 1, std::nullopt, 12, unsolvable},
+        {"principal beyond single precision", 1e39, 25, 12, std::nullopt, 5, 12, unsolvable},
+        {"solved principal beyond single precision", std::nullopt, 25, 12, 1e37, 5, 12, unsolvable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,6 +139,11 @@ TEST_F(SolverTest, RefusedTermsGiveTheirAlerts) {
         EXPECT_TRUE(d.items.empty());
         EXPECT_TRUE(d.form.historyField.isEmpty());
         EXPECT_FALSE(d.amortDone);
+        for (const NumberField* f :
+             {&d.form.principalField, &d.form.periodField, &d.form.paymentField, &d.form.interestRateField})
+            EXPECT_TRUE(std::isfinite(f->floatValue()) || f->doubleValue() == c.p);
+        EXPECT_EQ(d.g_ir, 0);
+        EXPECT_EQ(d.g_p, 0);
     }
 }
 

@@ -1,12 +1,12 @@
 // The loan window's wiring: typed fields to the solver and back, alerts as sheets, schedule
 // edits and sorting, exports and PDF printing through scripted panels, the preferences window.
-#include "document/preferences.h"
+#include "loan/document/preferences.h"
+#include "loan/ui/amorttablemodel.h"
+#include "loan/ui/controller.h"
+#include "loan/ui/mydocument.h"
+#include "loan/ui/preferenceswindow.h"
+#include "loan/ui/zvreportimageview.h"
 #include "platform/fakes/fakes.h"
-#include "ui/amorttablemodel.h"
-#include "ui/controller.h"
-#include "ui/mydocument.h"
-#include "ui/preferenceswindow.h"
-#include "ui/zvreportimageview.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,13 +1,13 @@
 // The calculator panels and the application commands: values typed into a panel reach its core
 // by object name, a compared loan opens as a document with its terms, the desk calculator takes
 // the keyboard, and the start-up choice decides what opens.
-#include "document/preferences.h"
 #include "finance/zvamorttable.h"
+#include "loan/document/preferences.h"
+#include "loan/ui/calculatorpanels.h"
+#include "loan/ui/controller.h"
+#include "loan/ui/ledgerwindow.h"
+#include "loan/ui/mydocument.h"
 #include "platform/fakes/fakes.h"
-#include "ui/calculatorpanels.h"
-#include "ui/controller.h"
-#include "ui/ledgerwindow.h"
-#include "ui/mydocument.h"
 
 #include <QComboBox>
 #include <QDialog>

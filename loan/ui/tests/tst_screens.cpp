@@ -1,12 +1,12 @@
 // Every window of Quillo opened on a real X server: it shows without warnings and every visible
 // widget lies inside its window. Set QUILLO_SCREENSHOTS to a folder to keep the pictures.
-#include "document/preferences.h"
+#include "loan/document/preferences.h"
+#include "loan/ui/calculatorpanels.h"
+#include "loan/ui/controller.h"
+#include "loan/ui/ledgerwindow.h"
+#include "loan/ui/mydocument.h"
+#include "loan/ui/preferenceswindow.h"
 #include "platform/fakes/fakes.h"
-#include "ui/calculatorpanels.h"
-#include "ui/controller.h"
-#include "ui/ledgerwindow.h"
-#include "ui/mydocument.h"
-#include "ui/preferenceswindow.h"
 
 #include <QDialog>
 #include <QDir>

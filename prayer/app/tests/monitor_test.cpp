@@ -1,5 +1,6 @@
 #include "platform/fakes/fakes.h"
 #include "prayer/app/monitor.h"
+#include "prayer/app/tests/fakeplayer.h"
 
 #include <gtest/gtest.h>
 
@@ -27,22 +28,7 @@ TimeValue at(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
     return DateToSeconds(r);
 }
 
-struct FakePlayer : SoundPlayer {
-    QStringList started;
-    int volume = -1;
-    bool playing = false;
-    bool refuse = false;
-    bool start(const QString& path, int v) override {
-        if (refuse)
-            return false;
-        started << path;
-        volume = v;
-        playing = true;
-        return true;
-    }
-    bool isPlaying() const override { return playing; }
-    void stop() override { playing = false; }
-};
+using salatrix::testing::FakePlayer;
 
 struct Rig {
     TimeValue gmt = 0;

@@ -65,10 +65,10 @@ TEST(MonthTable, ExportNamesAndFallbackTimes) {
     // A day whose time fell back to 0 still has its row, showing that value.
     EXPECT_EQ(shortTimeText(0), QStringLiteral("00:00"));
     CityRecord polar = mecca();
-    polar.setLatitude(PackAngle({80, 0, 0, false}));
-    const auto rows = Qibla_CalculateMonthTable(polar, at(2005, 12, 1), {});
-    ASSERT_EQ(rows.size(), 31u);
-    EXPECT_EQ(rows[20].times[3], QStringLiteral("00:00")); // no Asr around the solstice
+    polar.setLatitude(PackAngle({66, 30, 0, false}));
+    const auto rows = Qibla_CalculateMonthTable(polar, at(2005, 6, 1), {});
+    ASSERT_EQ(rows.size(), 30u);
+    EXPECT_EQ(rows[20].times[1], QStringLiteral("00:00")); // no sunrise in the midnight sun
 }
 
 TEST(MonthTable, WritingTheExport) {

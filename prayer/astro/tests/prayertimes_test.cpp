@@ -1,6 +1,6 @@
 #include "prayer/astro/prayertimes.h"
 #include "prayer/astro/sun.h"
-#include "testcities.h"
+#include "prayer/astro/tests/testcities.h"
 
 #include <gtest/gtest.h>
 
@@ -211,16 +211,61 @@ TEST(PrayerTimes, PolarNightTakesTheTimesOf65Point5) {
     EXPECT_NE(Islam_Calculate_Asr(c70, at(2005, 11, 25), {}), 0);
 }
 
-TEST(PrayerTimes, AsrAtTheSubstituteLatitudeEndsAroundTheDecemberSolstice) {
-    // At 65.5 degrees there is no Asr shadow near the solstice; the substitution must not repeat.
+TEST(PrayerTimes, AsrAtTheSubstituteLatitudeAroundTheDecemberSolstice) {
+    // At 65.5 degrees the Sun's noon altitude at the solstice is a degree, and the Asr shadow
+    // is reached some ten minutes after noon; 70 degrees (no Sun at noon) takes that time.
     const CityRecord c70 = city(70, 0, 0, false, 18, 57, 0, false, 3600);
     const CityRecord c65 = city(65, 30, 0, false, 18, 57, 0, false, 3600);
     const TimeValue day = at(2005, 12, 21);
-    EXPECT_EQ(Islam_Calculate_Asr(c65, day, {}), 0);
-    EXPECT_EQ(Islam_Calculate_Asr(c70, day, {}), 0);
+    const TimeValue asr = Islam_Calculate_Asr(c65, day, {});
+    const TimeValue zohr = Islam_Calculate_Zohr(c65, day, {});
+    EXPECT_GT(asr, zohr + 5 * 60);
+    EXPECT_LT(asr, zohr + 15 * 60);
+    EXPECT_EQ(Islam_Calculate_Asr(c70, day, {}), asr);
     PrayerTimes p;
     Islam_DailyPrayerTimes(c70, day, p, true, {});
-    EXPECT_EQ(p[kAsr], 0);
+    EXPECT_EQ(p[kAsr], TimeResolution(asr, 1));
+}
+
+// Where the sampled searches go wrong, the times against the ephemeris (python3-ephem, local
+// time to the second): Asr near the polar circle in winter, noon with the Sun nearly overhead,
+// and a twilight shorter than the sampling. Each time carries half a minute for rounding.
+TEST(PrayerTimes, CornersAgreeWithTheEphemeris) {
+    struct Case {
+        const char* what;
+        CityRecord place;
+        TimeValue day;
+        TimeValue (*rule)(const CityRecord&, TimeValue, const PrayerRules&);
+        TimeValue ephemeris;
+        int tolerance; // seconds the two solar models may differ by there
+    };
+    const CityRecord fairbanks = city(64, 50, 16, false, 147, 42, 59, true, -9 * 3600);
+    const CityRecord oulu = city(65, 0, 44, false, 25, 27, 54, false, 2 * 3600);
+    const CityRecord north65 = city(65, 0, 0, false, 0, 0, 0, false);
+    const CityRecord quito = city(0, 13, 0, true, 78, 31, 0, true, -5 * 3600);
+    const CityRecord dip = city(51, 31, 12, false, 0, 0, 0, false); // the Sun 15.04 degrees low at midnight
+    const Case cases[] = {
+        {"Fairbanks Asr", fairbanks, at(2025, 12, 20), Islam_Calculate_Asr, at(2025, 12, 20, 13, 4, 8), 5},
+        {"Fairbanks Asr", fairbanks, at(2025, 12, 5), Islam_Calculate_Asr, at(2025, 12, 5, 13, 5, 10), 5},
+        {"Fairbanks Zohr", fairbanks, at(2025, 12, 20), Islam_Calculate_Zohr, at(2025, 12, 20, 12, 48, 45),
+         3},
+        {"Oulu Asr", oulu, at(2025, 12, 21), Islam_Calculate_Asr, at(2025, 12, 21, 12, 30, 10), 5},
+        {"65 N Asr", north65, at(2005, 12, 21), Islam_Calculate_Asr, at(2005, 12, 21, 12, 12, 7), 5},
+        {"65 N Asr", north65, at(2005, 12, 10), Islam_Calculate_Asr, at(2005, 12, 10, 12, 11, 0), 5},
+        {"Mecca Zohr", mecca(), at(2024, 5, 28), Islam_Calculate_Zohr, at(2024, 5, 28, 12, 18, 2), 3},
+        {"Mecca Zohr", mecca(), at(2024, 7, 15), Islam_Calculate_Zohr, at(2024, 7, 15, 12, 26, 46), 3},
+        {"Mecca Asr", mecca(), at(2024, 5, 28), Islam_Calculate_Asr, at(2024, 5, 28, 15, 32, 39), 5},
+        {"Quito Zohr", quito, at(2024, 3, 20), Islam_Calculate_Zohr, at(2024, 3, 20, 12, 21, 19), 3},
+        {"Quito Zohr", quito, at(2024, 9, 22), Islam_Calculate_Zohr, at(2024, 9, 22, 12, 6, 31), 3},
+        {"short twilight Fajr", dip, at(2024, 6, 21), Islam_Calculate_Fajr, at(2024, 6, 21, 0, 13, 31), 60},
+        {"short twilight Isha", dip, at(2024, 6, 21), Islam_Calculate_Isha, at(2024, 6, 21, 23, 49, 46), 60},
+    };
+    for (const Case& c : cases) {
+        const TimeValue t = c.rule(c.place, c.day, {}) - 30;
+        EXPECT_LE(std::llabs(t - c.ephemeris), c.tolerance)
+            << c.what << " " << SecondsToDate(c.day).month << "/" << SecondsToDate(c.day).day << ": off by "
+            << t - c.ephemeris << " s";
+    }
 }
 
 TEST(PrayerTimes, AsrWithFactorTwoIsLater) {
@@ -239,8 +284,8 @@ TEST(PrayerTimes, TimeRemainingSkipsSunrise) {
 }
 
 TEST(PrayerTimes, SharedSearchesGiveTheSameTimes) {
-    // A day computed with its searches shared (and a month under one memo) equals the rules
-    // computed one by one.
+    // A day computed with its searches shared equals the rules computed one by one, whatever
+    // the searches remember from the days computed before (forwards or backwards).
     const CityRecord cities[] = {mecca(), city(51, 30, 0, false, 0, 7, 12, true),
                                  city(69, 40, 0, false, 18, 57, 0, false, 3600),
                                  city(33, 52, 0, true, 151, 12, 0, false, 36000)};
@@ -258,14 +303,13 @@ TEST(PrayerTimes, SharedSearchesGiveTheSameTimes) {
                     t = TimeResolution(t, 1);
                 expected.push_back(p);
             }
-            for (bool shared : {false, true}) {
-                std::optional<SunSearchMemo> month;
-                if (shared)
-                    month.emplace();
-                for (int day = 0, i = 0; day < 366; day += 11, ++i) {
+            for (bool backwards : {false, true}) {
+                for (std::size_t n = 0; n < expected.size(); ++n) {
+                    const std::size_t i = backwards ? expected.size() - 1 - n : n;
+                    const int day = static_cast<int>(i) * 11;
                     PrayerTimes p;
                     Islam_DailyPrayerTimes(c, at(2026, 1, 1) + day * 86400, p, true, rules);
-                    EXPECT_EQ(p.times, expected[static_cast<std::size_t>(i)].times) << "day " << day;
+                    EXPECT_EQ(p.times, expected[i].times) << "day " << day;
                 }
             }
         }

@@ -1,5 +1,5 @@
 #include "prayer/astro/sun.h"
-#include "testcities.h"
+#include "prayer/astro/tests/testcities.h"
 #include <cmath>
 #include <cstdlib>
 

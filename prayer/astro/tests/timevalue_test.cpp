@@ -164,3 +164,61 @@ TEST(Islamic, ShiftAndRoundTrip) {
         ASSERT_LE(i.day, LastDayOfIslamicMonth(i.month, i.year));
     }
 }
+
+TEST(TimeValue, RecordsThatAreNoPlace) {
+    struct Case {
+        const char* what;
+        void (*change)(CityRecord&);
+        bool refused;
+    };
+    const Case cases[] = {
+        {"New York", [](CityRecord&) {}, false},
+        {"latitude 90",
+         [](CityRecord& c) {
+             c.setLatitude(PackAngle({90, 0, 0, true}));
+         },
+         false},
+        {"latitude 90:00:01",
+         [](CityRecord& c) {
+             c.setLatitude(PackAngle({90, 0, 1, false}));
+         },
+         true},
+        {"longitude 181",
+         [](CityRecord& c) {
+             c.setLongitude(PackAngle({181, 0, 0, true}));
+         },
+         true},
+        {"60 minutes",
+         [](CityRecord& c) {
+             c.setLongitude(PackAngle({10, 60, 0, false}));
+         },
+         true},
+        {"stray bits", [](CityRecord& c) { c.setLatitude(0x01000000u); }, true},
+        {"GMT+14:00", [](CityRecord& c) { c.setGmtOffset(14 * 3600); }, false},
+        {"GMT-14:00", [](CityRecord& c) { c.setGmtOffset(-14 * 3600); }, false},
+        {"GMT+14:30", [](CityRecord& c) { c.setGmtOffset(14 * 3600 + 1800); }, true},
+        {"GMT-15:00", [](CityRecord& c) { c.setGmtOffset(-15 * 3600); }, true},
+        {"29 February", [](CityRecord& c) { c.setDstStart(DSTRule::fixedDay(2, 29, 2).encode()); }, false},
+        {"30 February", [](CityRecord& c) { c.setDstStart(DSTRule::fixedDay(2, 30, 2).encode()); }, true},
+        {"31 April", [](CityRecord& c) { c.setDstEnd(DSTRule::fixedDay(4, 31, 2).encode()); }, true},
+        {"day 0", [](CityRecord& c) { c.setDstEnd(DSTRule::fixedDay(4, 0, 2).encode()); }, true},
+        {"month 13", [](CityRecord& c) { c.setDstEnd(DSTRule::fixedDay(13, 1, 2).encode()); }, true},
+        {"Sunday after 24 March",
+         [](CityRecord& c) { c.setDstStart(DSTRule::nthWeekday(1, 1, 3, 2, 0, 24).encode()); }, false},
+        {"Sunday after 25 April",
+         [](CityRecord& c) { c.setDstStart(DSTRule::nthWeekday(1, 1, 4, 2, 0, 25).encode()); }, true},
+        {"Sunday after 22 February",
+         [](CityRecord& c) { c.setDstStart(DSTRule::nthWeekday(1, 1, 2, 2, 0, 22).encode()); }, true},
+        {"rules of a city without daylight saving",
+         [](CityRecord& c) {
+             c.setDstShift(0);
+             c.setDstStart(DSTRule::fixedDay(2, 31, 2).encode());
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        CityRecord r = newYork();
+        c.change(r);
+        EXPECT_EQ(!CityRecordProblem(r).empty(), c.refused) << c.what << ": " << CityRecordProblem(r);
+    }
+}

@@ -1,5 +1,5 @@
-#include "atlasfixture.h"
 #include "prayer/atlas/atlasengine.h"
+#include "prayer/atlas/tests/atlasfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -251,4 +251,59 @@ TEST(AtlasFiles, NoSupportFolderMeansNoFiles) {
     EXPECT_EQ(e.indexLength(), 0u);
     e.DB_Query("a");
     EXPECT_EQ(e.queryCount(), 0u);
+}
+
+TEST(AtlasFiles, DamageIsReportedWithTheFile) {
+    const QByteArray master = atlasBytes(sampleMaster());
+    QByteArray zeroed = master;
+    zeroed.replace(200, 100, QByteArray(100, '\0'));
+    QByteArray farEast = master;
+    farEast[100 + 72] = 0x7F; // a GMT offset of decades
+    struct Case {
+        const char* what;
+        QByteArray master;
+        QByteArray index;
+        QByteArray user;
+        const char* problem; // empty: the files are whole
+    };
+    const Case cases[] = {
+        {"whole", master, sampleIndex(master), {}, ""},
+        {"whole without its index", master, {}, {}, ""},
+        {"cut short",
+         master.left(master.size() - 40),
+         sampleIndex(master),
+         {},
+         "Main Atlas\" is damaged: it ends in part"},
+        {"a record lost",
+         master.left(master.size() - 100),
+         sampleIndex(master),
+         {},
+         "Main Atlas\" is damaged: it holds 8 cities where its index lists 9"},
+        {"zeroed", zeroed, sampleIndex(zeroed), {}, "city record 3 is no place: it has no name"},
+        {"far east", farEast, sampleIndex(farEast), {}, "city record 2 is no place: its GMT offset"},
+        {"damaged user atlas", master, sampleIndex(master), atlasBytes({cityRecord("Pau", "France")}) + "x",
+         "User Atlas\" is damaged"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir tmp;
+        writeFile(tmp.path() + QStringLiteral("/Salatrix Main Atlas"), c.master);
+        if (!c.index.isEmpty())
+            writeFile(tmp.path() + QStringLiteral("/Salatrix Main Atlas.indx"), c.index);
+        writeFile(tmp.path() + QStringLiteral("/Salatrix User Atlas"), c.user);
+        AtlasEngine e({tmp.path(), QString()}, false);
+        e.Atlas_InitEngine();
+        if (*c.problem == '\0') {
+            EXPECT_TRUE(e.problem().isEmpty()) << c.what << ": " << e.problem().toStdString();
+        } else {
+            EXPECT_TRUE(e.problem().contains(tmp.path())) << c.what << ": " << e.problem().toStdString();
+            EXPECT_TRUE(e.problem().contains(QString::fromUtf8(c.problem)))
+                << c.what << ": " << e.problem().toStdString();
+        }
+        // What can be read is still listed.
+        EXPECT_GE(e.indexLength(), 8u) << c.what;
+    }
+    QTemporaryDir empty;
+    AtlasEngine e({empty.path(), QString()}, false);
+    e.Atlas_InitEngine();
+    EXPECT_TRUE(e.problem().contains(QStringLiteral("Main Atlas\" is missing"))) << e.problem().toStdString();
 }

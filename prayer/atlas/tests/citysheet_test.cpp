@@ -109,3 +109,30 @@ TEST(CitySheet, GpsValuesSplitIntoDegreesMinutesSeconds) {
     EXPECT_EQ(v.lonSeconds, 33);
     EXPECT_FALSE(v.west);
 }
+
+TEST(CitySheet, OffsetsAndRuleDaysOutOfRangeAreRefused) {
+    struct Case {
+        const char* offset;
+        CitySheetRule start;
+        bool daylightSaving;
+        bool refused;
+    };
+    const CitySheetRule lastSundayOfMarch{31, 3, 1, 1, 0};
+    for (const Case& c :
+         {Case{"+14:00", lastSundayOfMarch, true, false}, Case{"-14:00", lastSundayOfMarch, true, false},
+          Case{"+5:45", {1, 2, 29, 2, 0}, true, false}, Case{"+14:30", lastSundayOfMarch, true, true},
+          Case{"-15", lastSundayOfMarch, true, true}, Case{"+5:75", lastSundayOfMarch, true, true},
+          Case{"+1:00", {1, 2, 30, 2, 0}, true, true}, Case{"+1:00", {1, 4, 31, 2, 0}, true, true},
+          Case{"+1:00", {1, 4, 31, 2, 0}, false, false},
+          // The first Sunday on or after 25 February can fall in March.
+          Case{"+1:00", {3, 2, 25, 2, 0}, true, true}, Case{"+1:00", {3, 2, 22, 2, 0}, true, false}}) {
+        CitySheetValues v;
+        v.cityName = "Somewhere";
+        v.gmtOffset = c.offset;
+        v.daylightSaving = c.daylightSaving;
+        v.start = c.start;
+        v.end = {38 - 7, 10, 1, 3, 0}; // the last Sunday of October
+        EXPECT_EQ(!Atlas_ECCheckSheetValues(v).empty(), c.refused)
+            << c.offset << " " << c.start.month << "/" << c.start.day << ": " << Atlas_ECCheckSheetValues(v);
+    }
+}

@@ -1,6 +1,6 @@
-#include "atlasfixture.h"
 #include "prayer/atlas/atlasengine.h"
 #include "prayer/atlas/favorites.h"
+#include "prayer/atlas/tests/atlasfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes foreign_loan.plist: a loan document as the desktop's keyed archiver lays it out
 (binary property list, numbers and strings as plain entries of $objects, dates as NSCalendarDate
-objects, an NSImage logo this program does not read, booleans as NSNumber), with two schedule
+objects, an NSImage logo this program does not read, booleans as NSNumber, two amounts as
+NSDecimalNumber objects in either byte order of their mantissa), with two schedule
 rows of which the second carries an extra payment and the first a skip mark, and a record that
 lacks the later keys (an older file)."""
 import plistlib
@@ -27,6 +28,18 @@ def cls(name, chain):
 def date(seconds_since_2001):
     return add({"$class": cls("NSCalendarDate", ["NSCalendarDate", "NSDate", "NSObject"]),
                 "NS.time": float(seconds_since_2001)})
+
+
+def decimal(mantissa, exponent, negative, big_endian):
+    words = []
+    while mantissa:
+        words.append(mantissa & 0xFFFF)
+        mantissa >>= 16
+    data = b"".join(w.to_bytes(2, "big" if big_endian else "little") for w in words)
+    return add({"$class": cls("NSDecimalNumber", ["NSDecimalNumber", "NSNumber", "NSValue", "NSObject"]),
+                "NS.exponent": exponent, "NS.length": len(words), "NS.negative": negative,
+                "NS.compact": True, "NS.mantissa.bo": 0 if big_endian else 1,
+                "NS.mantissa": data.ljust(16, b"\0")})
 
 
 # 2024-02-01 00:00 in New York is 2024-02-01 05:00 GMT.
@@ -65,6 +78,9 @@ solver["appreciationPM"] = add("Per Year")
 solver["startDate"] = date(start)
 solver["reportImage"] = add({"$class": cls("NSImage", ["NSImage", "NSObject"]), "NSColor": UID(0)})
 solver["isBalloon"] = add(False)
+# 1234.5 and -98765432.1 (a mantissa of two 16-bit words).
+solver["deposit"] = decimal(12345, -1, False, False)
+solver["loanCosts"] = decimal(987654321, -1, True, True)
 solver["$class"] = cls("SolverFields", ["SolverFields", "NSObject"])
 solvers = add({"$class": classes["NSMutableArray"], "NS.objects": [solver_uid]})
 

@@ -1,0 +1,86 @@
+// AssetDocument: one open inventory file. It owns the asset tree (through its outline data
+// source), the document's default blank picture, the depreciation schedule of the asset being
+// looked at and the changed state; it reads and writes the keyed archive ("rootNode",
+// "defaultBlankImage"), converts version-1 documents ("Assets", "Groups") when they are opened,
+// and carries out the document's tree commands. The window (MyDocument) only connects to it.
+#pragma once
+
+#include "assets/core/depreciation.h"
+#include "assets/core/outlinedatasource.h"
+#include "assets/core/preferences.h"
+#include "platform/atomicfile.h"
+#include "platform/services.h"
+
+#include <QObject>
+
+namespace tallymere {
+
+// The file name extension of inventory documents.
+inline constexpr const char* documentExtension = "tallymere";
+
+// The alert shown before a version-1 document is converted.
+platform::Alert versionOneAlert();
+
+class AssetDocument : public QObject {
+    Q_OBJECT
+public:
+    // The preferences store is the program's (or a test's); it outlives the document.
+    explicit AssetDocument(platform::PreferencesStore& preferences, QObject* parent = nullptr);
+
+    const Preferences& preferences() const { return preferences_; }
+
+    OutlineDatasource& olds() { return olds_; }
+    const OutlineDatasource& olds() const { return olds_; }
+    DepScheduleDataSource& dsds() { return dsds_; }
+    const NodePtr& rootNode() const { return olds_.rootNode(); }
+
+    // The picture for new assets and for missing pictures (may hold no picture).
+    const Value& defaultBlankImage() const { return defaultBlankImage_; }
+    void setDefaultBlankImage(Value image) { defaultBlankImage_ = std::move(image); }
+    // The picture a new asset gets: the default blank picture, or "Clear100" when the document
+    // has none yet (which then becomes its default).
+    Value imageForNewAsset();
+
+    // --- Changed state -----------------------------------------------------------------------
+    bool isDocumentEdited() const { return edited_; }
+    void markChanged();
+    void markSaved() { edited_ = false; }
+
+    // --- File --------------------------------------------------------------------------------
+    QByteArray dataRepresentation() const;
+    // Reads a document; a version-1 document shows its alert and is converted. Refuses what is
+    // not an inventory with a reason.
+    bool loadDataRepresentation(const QByteArray& data, QString* error);
+    platform::WriteResult saveToFile(const QString& path);
+    bool readFromFile(const QString& path, QString* error);
+    // True when the last document read was a version-1 document.
+    bool wasConverted() const { return converted_; }
+
+    // --- Tree commands (each marks the document changed and asks for the charts) -----------
+    NodePtr addGroup();
+    NodePtr addAsset();
+    NodePtr duplicateAsset();
+    void deleteSelection();
+    void sortGroup();
+
+Q_SIGNALS:
+    void editedChanged(bool edited);
+    // Something the charts, the totals and the viewer show has changed.
+    void inventoryChanged();
+
+private:
+    Preferences preferences_;
+    OutlineDatasource olds_;
+    DepScheduleDataSource dsds_;
+    Value defaultBlankImage_;
+    bool edited_ = false;
+    bool converted_ = false;
+};
+
+// The detail viewer's data folder, in the per-user cache folder: "Tallymere Data".
+QString dataFolderPath();
+// Removes the folder with its content and makes it anew; failures are logged.
+void createTemporaryDataDirectory();
+void removeTemporaryDataDirectory();
+
+} // namespace tallymere

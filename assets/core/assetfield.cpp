@@ -1,0 +1,297 @@
+#include "assets/core/assetfield.h"
+
+#include "platform/cformat.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+namespace tallymere {
+
+namespace {
+
+const platform::RegisterArchivable<AssetField> registeredField(AssetField::className);
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// The number at the start of a text, as the desktop's text-to-number conversion reads it:
+// blanks skipped, an optional sign, digits with an optional fraction and exponent; 0 when the
+// text does not start with a number.
+double leadingDouble(const QString& text) {
+    const QByteArray s = text.trimmed().toLatin1();
+    const char* p = s.constData();
+    const char* end = p + s.size();
+    const char* start = p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+        start = p;
+    }
+    const char* q = p;
+    bool digits = false;
+    while (q < end && *q >= '0' && *q <= '9') {
+        ++q;
+        digits = true;
+    }
+    if (q < end && *q == '.') {
+        ++q;
+        while (q < end && *q >= '0' && *q <= '9') {
+            ++q;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0;
+    if (q < end && (*q == 'e' || *q == 'E')) {
+        const char* e = q + 1;
+        if (e < end && (*e == '+' || *e == '-'))
+            ++e;
+        if (e < end && *e >= '0' && *e <= '9') {
+            while (e < end && *e >= '0' && *e <= '9')
+                ++e;
+            q = e;
+        }
+    }
+    double v = 0;
+    std::from_chars(start, q, v);
+    return negative ? -v : v;
+}
+
+// The integer at the start of a text, clamped to 32 bits.
+std::int64_t leadingInt(const QString& text) {
+    const QString t = text.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
+        negative = t[i] == QLatin1Char('-');
+        ++i;
+    }
+    std::int64_t v = 0;
+    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
+        v = v * 10 + (t[i].unicode() - '0');
+        if (v > std::int64_t(INT_MAX) + 1)
+            v = std::int64_t(INT_MAX) + 1;
+    }
+    if (negative)
+        v = -v;
+    return std::clamp<std::int64_t>(v, INT_MIN, INT_MAX);
+}
+
+} // namespace
+
+// --- Math codes -----------------------------------------------------------------------------
+
+const QStringList& mathCodes() {
+    static const QStringList codes = {QStringLiteral("STRING"),   QStringLiteral("UINT"),
+                                      QStringLiteral("INT"),      QStringLiteral("BOOL"),
+                                      QStringLiteral("FLOAT"),    QStringLiteral("FLOAT0"),
+                                      QStringLiteral("FLOAT2"),   QStringLiteral("FLOAT5"),
+                                      QStringLiteral("CURRENCY"), QStringLiteral("CALDATE")};
+    return codes;
+}
+
+MathCode mathCodeNamed(const QString& code) {
+    const qsizetype i = mathCodes().indexOf(code);
+    return i < 0 ? MathCode::Unknown : static_cast<MathCode>(i);
+}
+
+QString mathCodeName(MathCode code) {
+    const auto i = static_cast<qsizetype>(code);
+    return i < mathCodes().size() ? mathCodes()[i] : QString();
+}
+
+bool isMathCode(const QString& code) {
+    return mathCodeNamed(code) != MathCode::Unknown;
+}
+
+bool isSummedCode(MathCode code) {
+    switch (code) {
+    case MathCode::UInt:
+    case MathCode::Int:
+    case MathCode::Float:
+    case MathCode::Float0:
+    case MathCode::Float2:
+    case MathCode::Float5:
+    case MathCode::Currency:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString sqlType(const QString& code) {
+    switch (mathCodeNamed(code)) {
+    case MathCode::UInt:
+    case MathCode::Int:
+        return QStringLiteral("integer");
+    case MathCode::Bool:
+        return QStringLiteral("boolean");
+    case MathCode::Float:
+        return QStringLiteral("number(9,10)");
+    case MathCode::Float0:
+        return QStringLiteral("number(9,0)");
+    case MathCode::Float2:
+    case MathCode::Currency:
+        return QStringLiteral("number(9,2)");
+    case MathCode::Float5:
+        return QStringLiteral("number(9,5)");
+    case MathCode::CalDate:
+        return QStringLiteral("date");
+    default:
+        return QStringLiteral("text");
+    }
+}
+
+// --- User-defined fields --------------------------------------------------------------------
+
+AssetField::AssetField(QString name, Value value, QString mathCode)
+    : name_(std::move(name)), codeName_(std::move(mathCode)), code_(mathCodeNamed(codeName_)) {
+    if (code_ == MathCode::String)
+        string_ = std::move(value);
+    else if (code_ == MathCode::CalDate)
+        date_ = std::move(value);
+    else
+        number_ = std::move(value);
+}
+
+AssetField::Ptr AssetField::fieldWithData(QString name, Value value, QString mathCode) {
+    return std::make_shared<AssetField>(std::move(name), std::move(value), std::move(mathCode));
+}
+
+void AssetField::setFieldMathCode(QString c) {
+    codeName_ = std::move(c);
+    code_ = mathCodeNamed(codeName_);
+}
+
+const Value& AssetField::value() const {
+    if (code_ == MathCode::String)
+        return string_;
+    if (code_ == MathCode::CalDate)
+        return date_;
+    return number_;
+}
+
+void AssetField::encodeWithCoder(platform::KeyedArchiver& coder) const {
+    coder.encodeObject("fieldName", Value(name_.toStdString()));
+    coder.encodeObject("fieldStringValue", string_);
+    coder.encodeObject("fieldNumberValue", number_);
+    coder.encodeObject("fieldDateValue", date_);
+    coder.encodeObject("fieldMathCode", Value(codeName_.toStdString()));
+}
+
+void AssetField::initWithCoder(platform::KeyedUnarchiver& coder) {
+    name_ = qs(coder.decodeObject("fieldName").toString());
+    const Value s = coder.decodeObject("fieldStringValue");
+    string_ = s.type() == Value::Type::String ? s : Value();
+    const Value n = coder.decodeObject("fieldNumberValue");
+    number_ = n.isNumber() ? n : Value();
+    const Value d = coder.decodeObject("fieldDateValue");
+    date_ = d.type() == Value::Type::Date ? d : Value();
+    setFieldMathCode(qs(coder.decodeObject("fieldMathCode").toString()));
+}
+
+Value defaultFieldValue(const QString& code, const platform::CalendarDate& now) {
+    switch (mathCodeNamed(code)) {
+    case MathCode::String:
+        return Value(std::string());
+    case MathCode::CalDate:
+        return dateValue(now);
+    case MathCode::Bool:
+        return Value(false);
+    case MathCode::UInt:
+    case MathCode::Int:
+        return Value(0);
+    default:
+        return Value(0.0);
+    }
+}
+
+Value parseFieldText(const QString& code, const QString& text, const QString& dateFormat,
+                     const platform::CalendarDate& now) {
+    switch (mathCodeNamed(code)) {
+    case MathCode::String:
+        return Value(text.toStdString());
+    case MathCode::Bool: {
+        static const QStringList yes = {QStringLiteral("Y"), QStringLiteral("y"), QStringLiteral("Yes"),
+                                        QStringLiteral("YES"), QStringLiteral("1")};
+        return Value(yes.contains(text));
+    }
+    case MathCode::CalDate: {
+        auto d = platform::CalendarDate::parse(text, dateFormat, now, true);
+        return dateValue(d ? *d : now);
+    }
+    case MathCode::UInt: {
+        const double v = std::trunc(std::fabs(leadingDouble(text)));
+        return Value(static_cast<std::int64_t>(std::min(v, 4294967295.0)));
+    }
+    case MathCode::Int:
+        return Value(leadingInt(text));
+    default:
+        return floatValue(static_cast<float>(leadingDouble(text)));
+    }
+}
+
+QString tableText(const AssetField& field, const QString& dateFormat, const platform::CalendarDate& now) {
+    const Value& v = field.value();
+    switch (field.mathCode()) {
+    case MathCode::String:
+        return qs(v.toString());
+    case MathCode::CalDate:
+        return (v.type() == Value::Type::Date ? toCalendarDate(v) : now).toString(dateFormat);
+    default:
+        break;
+    }
+    if (v.isNull())
+        return {};
+    switch (field.mathCode()) {
+    case MathCode::Bool:
+        return v.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+    case MathCode::Float0:
+        return formatNumber("%.0f", static_cast<float>(v.toReal()));
+    case MathCode::Float2:
+    case MathCode::Currency:
+        return formatNumber("%.2f", static_cast<float>(v.toReal()));
+    case MathCode::Float5:
+        return formatNumber("%.5f", static_cast<float>(v.toReal()));
+    default:
+        return plainNumber(v);
+    }
+}
+
+std::optional<QString> reportText(const AssetField& field, const QString& dateFormat) {
+    const Value& v = field.value();
+    if (v.isNull())
+        return std::nullopt;
+    const float f = static_cast<float>(v.toReal());
+    switch (field.mathCode()) {
+    case MathCode::String:
+        return qs(v.toString());
+    case MathCode::CalDate:
+        return toCalendarDate(v).toString(dateFormat);
+    case MathCode::Bool:
+        return v.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+    case MathCode::UInt:
+        return QString::fromStdString(platform::cformat("%u", static_cast<unsigned>(v.toInteger())));
+    case MathCode::Int:
+        return QString::fromStdString(platform::cformat("%d", static_cast<int>(v.toInteger())));
+    case MathCode::Currency:
+        return QString::fromStdString(platform::money(f));
+    case MathCode::Float:
+        return formatNumber("%f", f);
+    case MathCode::Float0:
+        return formatNumber("%.0f", f);
+    case MathCode::Float2:
+        return formatNumber("%.2f", f);
+    case MathCode::Float5:
+        return formatNumber("%.5f", f);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace tallymere

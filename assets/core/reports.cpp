@@ -1,0 +1,465 @@
+#include "assets/core/reports.h"
+
+#include "assets/core/pictures.h"
+#include "coreframe/zvcharts.h"
+#include "platform/cformat.h"
+#include "platform/services.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QUrl>
+
+namespace tallymere {
+
+namespace {
+
+QString money(double v) {
+    return QString::fromStdString(platform::money(v));
+}
+
+QString count(std::uint32_t n) {
+    return QString::fromStdString(platform::cformat("%u", n));
+}
+
+platform::CalendarDate now() {
+    return platform::CalendarDate(platform::Services::clock().now());
+}
+
+bool canDraw() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+// --- Report choices --------------------------------------------------------------------------
+
+ReportChoices updateReportSelection(ReportChoices c, const Nodes& selected) {
+    const QString summary = QString::fromLatin1(summaryChoice);
+    const QString group = QString::fromLatin1(groupChoice);
+    const QString asset = QString::fromLatin1(assetChoice);
+    if (selected.size() == 1) {
+        c.groupEnabled = selected.front()->isGroup();
+        c.assetEnabled = selected.front()->isLeaf();
+        if (c.shown == group && !c.groupEnabled)
+            c.shown = asset;
+        else if (c.shown == asset && !c.assetEnabled)
+            c.shown = group;
+    } else {
+        c.groupEnabled = false;
+        c.assetEnabled = false;
+        if (c.shown == group || c.shown == asset)
+            c.shown = summary;
+    }
+    return c;
+}
+
+// --- Lines -----------------------------------------------------------------------------------
+
+QString reportHeading(const QString& label, const QString& value) {
+    const QString l = label.left(45).leftJustified(45, QLatin1Char(' '));
+    const QString v = value.left(30).rightJustified(30, QLatin1Char(' '));
+    return l + v + QLatin1Char('\n');
+}
+
+QString tableLine(const QString& label, const QString& first, const QString& second) {
+    return label.left(5).leftJustified(5, QLatin1Char(' ')) + first.rightJustified(20, QLatin1Char(' ')) +
+           second.rightJustified(20, QLatin1Char(' '));
+}
+
+// --- Charts ----------------------------------------------------------------------------------
+
+QColor chartColor(int n) {
+    static const float rgb[6][3] = {{0.235f, 0.337f, 0.255f}, {0.192f, 0.227f, 0.239f},
+                                    {0.329f, 0.267f, 0.267f}, {0.471f, 0.31f, 0.235f},
+                                    {0.443f, 0.51f, 0.49f},   {0.29f, 0.361f, 0.427f}};
+    const int i = std::clamp(n, 1, 6) - 1;
+    return QColor::fromRgbF(rgb[i][0], rgb[i][1], rgb[i][2], 0.6f);
+}
+
+std::vector<ZVPieChartWedge> pieChartAWedges(const ZVNode& root) {
+    const std::uint32_t n = totalLeafNodesUnderNode(root);
+    if (n == 0)
+        return {};
+    const std::uint32_t k = totalCurrentLeafNodesUnderNode(root);
+    return {{chartColor(1), static_cast<float>(k) / static_cast<float>(n), QStringLiteral("Current")},
+            {chartColor(2), static_cast<float>(n - k) / static_cast<float>(n), QStringLiteral("Disposed")}};
+}
+
+std::vector<ZVPieChartWedge> pieChartBWedges(const ZVNode& root) {
+    const std::uint32_t n = totalLeafNodesUnderNode(root);
+    if (n == 0)
+        return {};
+    const std::vector<std::pair<QString, QStringList>> wedges = {
+        {QStringLiteral("None"), {QStringLiteral("None")}},
+        {QStringLiteral("Straight Line"), {QStringLiteral("Straight Line")}},
+        {QStringLiteral("Declining Balance (100% and 150%)"),
+         {QStringLiteral("Declining Balance (100%)"), QStringLiteral("Declining Balance (150%)")}},
+        {QStringLiteral("Declining Balance (200%)"), {QStringLiteral("Declining Balance (200%)")}},
+        {QStringLiteral("Sum of Years Digits"), {QStringLiteral("Sum of Years Digits")}},
+        {QStringLiteral("Specified % Per Yr"), {QStringLiteral("Specified % Per Yr")}},
+    };
+    std::vector<std::uint32_t> counts(wedges.size(), 0);
+    forEachLeaf(root, [&](ZVNode& a) {
+        const Value& m = entryOf(a, key::assetDepreciationMethod);
+        if (m.type() != Value::Type::String)
+            return;
+        const QString method = QString::fromStdString(m.toString());
+        for (std::size_t i = 0; i < wedges.size(); ++i)
+            if (wedges[i].second.contains(method))
+                ++counts[i];
+    });
+    std::vector<ZVPieChartWedge> out;
+    for (std::size_t i = 0; i < wedges.size(); ++i)
+        out.emplace_back(chartColor(static_cast<int>(i) + 1),
+                         static_cast<float>(counts[i]) / static_cast<float>(n), wedges[i].first);
+    return out;
+}
+
+namespace {
+
+// The assets that existed in each of the last five years (an asset without a commencement date
+// counts as year 0, so in every year). One walk finds each asset's year.
+template <class F>
+std::vector<ZVBarChartBarPair> fiveYears(const ZVNode& root, F&& pairFor) {
+    const int thisYear = now().year();
+    std::vector<std::pair<int, ZVNode*>> years;
+    forEachLeaf(root, [&](ZVNode& a) {
+        auto d = dateOf(a, key::assetCommencementDate);
+        years.emplace_back(d ? d->year() : 0, &a);
+    });
+    std::vector<ZVBarChartBarPair> pairs;
+    for (int y = thisYear - 4; y <= thisYear; ++y) {
+        std::vector<const ZVNode*> existing;
+        for (const auto& [year, node] : years)
+            if (year <= y)
+                existing.push_back(node);
+        auto [first, second] = pairFor(existing);
+        pairs.emplace_back(QString::number(y), first, second);
+    }
+    return pairs;
+}
+
+} // namespace
+
+std::vector<ZVBarChartBarPair> barChartAPairs(const ZVNode& root) {
+    return fiveYears(root, [](const std::vector<const ZVNode*>& assets) {
+        float initial = 0, current = 0;
+        for (const auto& a : assets) {
+            initial += floatOf(*a, key::assetInitialValue);
+            current += floatOf(*a, key::assetCurrentValue);
+        }
+        return std::pair<double, double>(initial, current);
+    });
+}
+
+std::vector<ZVBarChartBarPair> barChartBPairs(const ZVNode& root) {
+    return fiveYears(root, [](const std::vector<const ZVNode*>& assets) {
+        double current = 0, disposed = 0;
+        for (const auto& a : assets)
+            (boolOf(*a, key::assetDisposed) ? disposed : current) += 1;
+        return std::pair<double, double>(current, disposed);
+    });
+}
+
+void clearAndRebuildPieChartA(ZVPieChart& chart, const ZVNode& root) {
+    chart.removeAllWedges();
+    chart.setChartTitle(QStringLiteral("Current vs Disposed"));
+    for (const auto& w : pieChartAWedges(root))
+        chart.addWedgeWithColor(w.wedgeColor(), w.percentage(), w.labelString());
+}
+
+void clearAndRebuildPieChartB(ZVPieChart& chart, const ZVNode& root) {
+    chart.removeAllWedges();
+    chart.setChartTitle(QStringLiteral("Depreciation Methods"));
+    for (const auto& w : pieChartBWedges(root))
+        chart.addWedgeWithColor(w.wedgeColor(), w.percentage(), w.labelString());
+}
+
+void clearAndRebuildBarChartA(ZVBarChart& chart, const ZVNode& root) {
+    chart.removeAllBarPairs();
+    chart.setBarSet1Label(QStringLiteral("Initial Value"));
+    chart.setBarSet2Label(QStringLiteral("Current Value"));
+    for (const auto& p : barChartAPairs(root))
+        chart.addBarPairWithLabel(p.pairLabel(), p.bar1Value(), p.bar2Value());
+}
+
+void clearAndRebuildBarChartB(ZVBarChart& chart, const ZVNode& root) {
+    chart.removeAllBarPairs();
+    chart.setBarSet1Label(QStringLiteral("Current"));
+    chart.setBarSet2Label(QStringLiteral("Disposed"));
+    for (const auto& p : barChartBPairs(root))
+        chart.addBarPairWithLabel(p.pairLabel(), p.bar1Value(), p.bar2Value());
+}
+
+// --- Reports ---------------------------------------------------------------------------------
+
+ReportBuilder::ReportBuilder(QString dateFormat)
+    : dateFormat_(std::move(dateFormat)), document_(std::make_unique<QTextDocument>()) {}
+ReportBuilder::~ReportBuilder() = default;
+
+void ReportBuilder::attString(const QString& text, const QString& fontName, int fontSize) {
+    QTextCursor cursor(document_.get());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setFontFamilies({fontName});
+    format.setFontPointSize(fontSize);
+    if (fontName == QLatin1String("Courier"))
+        format.setFontFixedPitch(true);
+    cursor.insertText(text, format);
+    plain_ += text;
+}
+
+void ReportBuilder::valueLine(const QString& label, const QString& value) {
+    attString(reportHeading(label, value), QStringLiteral("Courier"), 12);
+}
+
+void ReportBuilder::sectionTitle(const QString& title) {
+    attString(title, QStringLiteral("Helvetica"), 14);
+    newlines(2);
+}
+
+void ReportBuilder::newlines(int count) {
+    for (int i = 0; i < count; ++i)
+        attString(QStringLiteral("\n"), QStringLiteral("Helvetica"), 10);
+}
+
+void ReportBuilder::attributedStringForImage(const QImage& image) {
+    if (image.isNull())
+        return;
+    const QUrl name(QStringLiteral("report-picture-%1").arg(++images_));
+    document_->addResource(QTextDocument::ImageResource, name, image);
+    QTextCursor cursor(document_.get());
+    cursor.movePosition(QTextCursor::End);
+    QTextImageFormat format;
+    format.setName(name.toString());
+    format.setWidth(image.width());
+    format.setHeight(image.height());
+    cursor.insertImage(format);
+}
+
+void ReportBuilder::clearAndGenerateReportHeader(const QString& title) {
+    document_->clear();
+    plain_.clear();
+    attString(title, QStringLiteral("Helvetica"), 18);
+    newlines(1);
+    attributedStringForImage(imageOf(imageValue(builtinImage(QStringLiteral("reportBar")))));
+    newlines(1);
+    attString(QStringLiteral("Generated: ") + now().toString(QStringLiteral("%Y-%m-%d %H:%M:%S %z")),
+              QStringLiteral("Helvetica"), 10);
+    newlines(1);
+}
+
+void ReportBuilder::reportSelectedAsset(ZVNode& a, DepScheduleDataSource& schedule) {
+    const QString& fmt = dateFormat_;
+    const QString id = QString::fromStdString(a.nodeID());
+    const QString na = QStringLiteral("n/a");
+    auto displayDate = [&](const std::string& k) {
+        auto d = dateOf(a, k);
+        return d ? d->toString(fmt) : na;
+    };
+    valueLine(QStringLiteral("Asset ID:"), id);
+    newlines(4);
+    sectionTitle(QStringLiteral("Core Fields"));
+    const Value& name = entryOf(a, key::itemName);
+    valueLine(QStringLiteral("Name:"),
+              name.type() == Value::Type::String ? QString::fromStdString(name.toString()) : na);
+    valueLine(QStringLiteral("ID:"), id);
+    valueLine(QStringLiteral("Initial Value:"), money(floatOf(a, key::assetInitialValue)));
+    valueLine(QStringLiteral("Current Value:"), money(floatOf(a, key::assetCurrentValue)));
+    valueLine(QStringLiteral("Commencement Date:"), displayDate(key::assetCommencementDate));
+    valueLine(QStringLiteral("Depreciation Life:"),
+              QString::number(clampToInt(floatOf(a, key::assetDepreciationLife))));
+    valueLine(QStringLiteral("Depreciation Rate:"),
+              formatNumber("%.2f%%", floatOf(a, key::assetDepreciationRate)));
+    const Value& method = entryOf(a, key::assetDepreciationMethod);
+    const QString methodText =
+        method.type() == Value::Type::String ? QString::fromStdString(method.toString()) : na;
+    valueLine(QStringLiteral("Depreciation Method:"), methodText);
+    valueLine(QStringLiteral("Depreciation Convention:"), conventionOf(a));
+    valueLine(QStringLiteral("Depreciation Half First?:"),
+              boolOf(a, key::assetDepreciationHalfFirst) ? QStringLiteral("Yes") : QStringLiteral("No"));
+    valueLine(QStringLiteral("Salvage Value:"), money(floatOf(a, key::assetSalvageValue)));
+    if (boolOf(a, key::assetDisposed)) {
+        valueLine(QStringLiteral("Disposed?:"), QStringLiteral("Yes"));
+        valueLine(QStringLiteral("Disposal Date:"), displayDate(key::assetDisposalDate));
+    } else {
+        valueLine(QStringLiteral("Disposed?:"), QStringLiteral("No"));
+    }
+    newlines(4);
+    const auto fields = fieldsOf(a);
+    if (!fields.empty()) {
+        sectionTitle(QStringLiteral("Custom Fields"));
+        for (const auto& f : fields)
+            if (auto text = reportText(*f, fmt))
+                valueLine(f->fieldName(), *text);
+        newlines(1);
+    }
+    newlines(3);
+    if (methodText != QLatin1String("None")) {
+        newlines(1);
+        sectionTitle(QStringLiteral("Depreciation Schedule"));
+        attString(QStringLiteral("Year\t\t\tDepreciation\t\t\tValue"), QStringLiteral("Courier"), 12);
+        newlines(2);
+        schedule.setCurrentNode(a.shared_from_this());
+        for (const ScheduleRow& row : schedule.tableInfo()) {
+            attString(tableLine(QString::number(row.year), money(row.depreciation), money(row.value)),
+                      QStringLiteral("Courier"), 12);
+            newlines(1);
+        }
+    }
+}
+
+void ReportBuilder::totals(const ZVNode& node, const char* assetsLabel, int newlinesAfter) {
+    sectionTitle(QStringLiteral("Totals"));
+    const std::uint32_t all = totalLeafNodesUnderNode(node);
+    const std::uint32_t current = totalCurrentLeafNodesUnderNode(node);
+    valueLine(QString::fromLatin1(assetsLabel), count(all));
+    valueLine(QStringLiteral("Current Assets:"), count(current));
+    valueLine(QStringLiteral("Disposed Assets:"), count(all - current));
+    valueLine(QStringLiteral("Value Current Assets:"), money(totalCurrentLeafNodesValueUnderNode(node)));
+    valueLine(QStringLiteral("Value Disposed Assets:"), money(totalDisposedLeafNodesValueUnderNode(node)));
+    newlines(newlinesAfter);
+}
+
+void ReportBuilder::fieldTotals(const ZVNode& node, int newlinesAfter) {
+    sectionTitle(QStringLiteral("Currency Totals"));
+    for (const auto& s : listOfAllFieldsWithTotalsUnderNode(MathCode::Currency, node))
+        valueLine(s.fieldName, money(static_cast<float>(s.total.toReal())));
+    newlines(newlinesAfter);
+    sectionTitle(QStringLiteral("Other Totals"));
+    const std::vector<std::pair<MathCode, const char*>> codes = {
+        {MathCode::UInt, "%u"},     {MathCode::Int, "%d"},      {MathCode::Float, "%9.10f"},
+        {MathCode::Float0, "%.0f"}, {MathCode::Float2, "%.2f"}, {MathCode::Float5, "%.5f"}};
+    for (const auto& [code, format] : codes) {
+        for (const auto& s : listOfAllFieldsWithTotalsUnderNode(code, node)) {
+            QString text;
+            if (code == MathCode::UInt)
+                text = QString::fromStdString(
+                    platform::cformat("%u", static_cast<unsigned>(s.total.toInteger())));
+            else if (code == MathCode::Int)
+                text = QString::fromStdString(platform::cformat("%d", static_cast<int>(s.total.toInteger())));
+            else
+                text = formatNumber(format, static_cast<float>(s.total.toReal()));
+            valueLine(s.fieldName, text);
+        }
+    }
+    newlines(newlinesAfter);
+}
+
+void ReportBuilder::reportSelectedGroup(const ZVNode& g) {
+    valueLine(QStringLiteral("Group ID:"), QString::fromStdString(g.nodeID()));
+    newlines(2);
+    totals(g, "Assets in Group:", 2);
+    fieldTotals(g, 2);
+    sectionTitle(QStringLiteral("Depreciation Totals"));
+    const float ic = totalLeafNodesInitialValueUnderNode(g, false);
+    const float id = totalLeafNodesInitialValueUnderNode(g, true);
+    const float cc = totalCurrentLeafNodesValueUnderNode(g);
+    const float cd = totalDisposedLeafNodesValueUnderNode(g);
+    const double Ic = ic, Id = id, Cc = cc, Cd = cd;
+    valueLine(QStringLiteral("Initial Values (Current):"), money(Ic));
+    valueLine(QStringLiteral("Initial Values (Disp.):"), money(Id));
+    valueLine(QStringLiteral("Current Values (Current):"), money(Cc));
+    valueLine(QStringLiteral("Current Values (Disp.):"), money(Cd));
+    valueLine(QStringLiteral("Initial - Current (Current):"), money(Ic - Cc));
+    valueLine(QStringLiteral("Initial - Current (Disp.):"), money(Id - Cd));
+    newlines(1);
+    valueLine(QStringLiteral("Initial Values (Total):"), money(Ic + Id));
+    valueLine(QStringLiteral("Current Values (Total):"), money(Cc + Cd));
+    valueLine(QStringLiteral("Initial - Current (Total):"), money((Ic + Id) - (Cc + Cd)));
+}
+
+void ReportBuilder::reportSummaryOfAssets(const ZVNode& root, ZVBarChart& barA, ZVBarChart& barB) {
+    newlines(2);
+    totals(root, "Assets:", 4);
+    fieldTotals(root, 4);
+    const QSizeF chartSize(480, 280);
+    attString(QStringLiteral("Initial and Current Values - History"), QStringLiteral("Helvetica"), 14);
+    newlines(4);
+    if (canDraw())
+        attributedStringForImage(barA.renderImage(chartSize));
+    newlines(2);
+    attString(QStringLiteral("Year\t\t\t Initial\t\t\t Current"), QStringLiteral("Courier"), 12);
+    newlines(2);
+    for (const auto& p : barA.barPairs()) {
+        attString(tableLine(p.pairLabel(), money(p.bar1Value()), money(p.bar2Value())),
+                  QStringLiteral("Courier"), 12);
+        newlines(1);
+    }
+    newlines(4);
+    attString(QStringLiteral("Current and Disposed - History"), QStringLiteral("Helvetica"), 14);
+    newlines(4);
+    if (canDraw())
+        attributedStringForImage(barB.renderImage(chartSize));
+    newlines(2);
+    attString(QStringLiteral("Year\t\t\t\t Current\t\t\t Disposed"), QStringLiteral("Courier"), 12);
+    newlines(2);
+    for (const auto& p : barB.barPairs()) {
+        attString(tableLine(p.pairLabel(), formatNumber("%.0f", p.bar1Value()),
+                            formatNumber("%.0f", p.bar2Value())),
+                  QStringLiteral("Courier"), 12);
+        newlines(1);
+    }
+}
+
+bool generateReport(ReportBuilder& builder, const QString& choice, const ZVNode& root, const NodePtr& node,
+                    DepScheduleDataSource& schedule) {
+    if (choice == QLatin1String(summaryChoice)) {
+        ZVBarChart barA, barB;
+        clearAndRebuildBarChartA(barA, root);
+        clearAndRebuildBarChartB(barB, root);
+        builder.clearAndGenerateReportHeader(choice);
+        builder.reportSummaryOfAssets(root, barA, barB);
+        return true;
+    }
+    if (!node)
+        return false;
+    if (choice == QLatin1String(groupChoice) && node->isGroup()) {
+        builder.clearAndGenerateReportHeader(textOf(*node, key::itemName));
+        builder.reportSelectedGroup(*node);
+        return true;
+    }
+    if (choice == QLatin1String(assetChoice) && node->isLeaf()) {
+        builder.clearAndGenerateReportHeader(textOf(*node, key::itemName));
+        builder.reportSelectedAsset(*node, schedule);
+        return true;
+    }
+    return false;
+}
+
+platform::WriteResult saveReportPdf(QTextDocument& document, const QString& path) {
+    if (!canDraw())
+        return {false,
+                QStringLiteral(
+                    "A report can only be drawn by a program with a display or the offscreen platform.")};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        // One page holding the whole report, as wide as its widest line.
+        document.setPageSize(QSizeF());
+        document.adjustSize();
+        const QSizeF size(std::max(document.idealWidth() + 2 * document.documentMargin(), 100.0),
+                          std::max(document.size().height(), 100.0));
+        document.setPageSize(size);
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(72);
+        pdf.setCreator(QStringLiteral("Tallymere"));
+        pdf.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QPainter painter;
+        if (!painter.begin(&pdf))
+            return {false, QStringLiteral("The PDF could not be started.")};
+        document.drawContents(&painter, QRectF(QPointF(0, 0), size));
+        painter.end();
+    }
+    return platform::writeFileAtomically(path, bytes);
+}
+
+} // namespace tallymere

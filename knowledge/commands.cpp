@@ -1,0 +1,220 @@
+#include "knowledge/commands.h"
+
+#include "knowledge/core/knowledgebase.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <optional>
+
+namespace lorestash {
+
+namespace {
+
+struct Parsed {
+    QHash<QString, QString> options;
+    QStringList positional;
+};
+
+// Options are "--name VALUE" or "--name=VALUE"; every option takes a value.
+std::optional<Parsed> parseArgs(const QStringList& args, const QStringList& known, qsizetype positionals,
+                                CommandContext& c) {
+    Parsed p;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a.startsWith(QLatin1String("--"))) {
+            QString name = a.mid(2);
+            QString value;
+            const qsizetype eq = name.indexOf(QLatin1Char('='));
+            if (eq >= 0)
+                name.truncate(eq);
+            if (!known.contains(name) && name != QLatin1String("data-folder")) {
+                c.err << "Unknown option --" << name << ".\n";
+                return std::nullopt;
+            }
+            if (eq >= 0) {
+                value = a.mid(2 + eq + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                c.err << "The option --" << name << " needs a value.\n";
+                return std::nullopt;
+            }
+            p.options.insert(name, value);
+        } else {
+            p.positional.append(a);
+        }
+    }
+    if (p.positional.size() != positionals) {
+        c.err << (positionals ? "Expected one argument.\n"
+                              : "Unexpected argument " + p.positional.value(0) + ".\n");
+        return std::nullopt;
+    }
+    return p;
+}
+
+// Opens the knowledge base named by the preference or by --data-folder.
+void open(KnowledgeBase& kb, const Parsed& p) {
+    if (p.options.contains(QStringLiteral("data-folder"))) {
+        QString folder = p.options.value(QStringLiteral("data-folder"));
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        kb.setLoadAndSavePathOverride(folder);
+    }
+    kb.reload();
+}
+
+// A field on one line of the listing: tabs and line breaks would split it.
+QString oneLine(QString text) {
+    for (QChar& ch : text)
+        if (ch == u'\t' || ch == u'\n' || ch == u'\r')
+            ch = u' ';
+    return text;
+}
+
+Lorpost* findOrComplain(const KnowledgeBase& kb, const QString& id, CommandContext& c) {
+    Lorpost* post = kb.findPost(id);
+    if (!post)
+        c.err << "No post has the identifier " << id << ".\n";
+    return post;
+}
+
+} // namespace
+
+int runList(const QStringList& args, CommandContext& c) {
+    const auto p = parseArgs(args, {QStringLiteral("category"), QStringLiteral("search")}, 0, c);
+    if (!p)
+        return 2;
+    KnowledgeBase kb(c.prefs);
+    open(kb, *p);
+    if (!kb.postsLoadError().isEmpty()) {
+        c.err << kb.postsLoadError() << '\n';
+        return 1;
+    }
+    if (p->options.contains(QStringLiteral("category")))
+        kb.chooseCategory(p->options.value(QStringLiteral("category")));
+    if (p->options.contains(QStringLiteral("search")))
+        kb.setSearchFieldText(p->options.value(QStringLiteral("search")));
+    c.out << kb.infoText() << '\n';
+    for (const Lorpost* post : kb.browseSource().posts())
+        c.out << post->identifier() << '\t' << oneLine(post->getCategory()) << '\t'
+              << oneLine(post->getTopic()) << '\n';
+    return 0;
+}
+
+int runShow(const QStringList& args, CommandContext& c) {
+    const auto p = parseArgs(args, {}, 1, c);
+    if (!p)
+        return 2;
+    KnowledgeBase kb(c.prefs);
+    open(kb, *p);
+    if (!kb.postsLoadError().isEmpty()) {
+        c.err << kb.postsLoadError() << '\n';
+        return 1;
+    }
+    const Lorpost* post = findOrComplain(kb, p->positional[0], c);
+    if (!post)
+        return 1;
+    c.out << printText(*post) << '\n';
+    return 0;
+}
+
+int runAdd(const QStringList& args, CommandContext& c) {
+    const auto p = parseArgs(args,
+                             {QStringLiteral("category"), QStringLiteral("topic"), QStringLiteral("body"),
+                              QStringLiteral("version"), QStringLiteral("url"), QStringLiteral("file")},
+                             0, c);
+    if (!p)
+        return 2;
+    const auto opt = [&](const char* name) { return p->options.value(QString::fromLatin1(name)); };
+    PostFields fields{opt("category"), opt("topic"), opt("version"), opt("url"), {}, opt("body")};
+    const QString source = opt("file");
+    if (!source.isEmpty()) {
+        if (!QFileInfo(source).isFile()) {
+            c.err << "The file " << source << " does not exist.\n";
+            return 1;
+        }
+        fields.file = QFileInfo(source).fileName();
+    }
+    KnowledgeBase kb(c.prefs);
+    open(kb, *p);
+    const Result r = kb.publish(fields, source.isEmpty() ? QString() : QFileInfo(source).absoluteFilePath());
+    if (r.status == Result::Status::Refused) {
+        c.err << "Not published: " << r.reason << '\n';
+        return 1;
+    }
+    if (r.status == Result::Status::Failed)
+        c.err << "Not saved: " << r.reason << '\n';
+    else
+        c.out << r.post->identifier() << '\n';
+    if (!r.warning.isEmpty())
+        c.err << r.warning << '\n';
+    return r.done() && r.warning.isEmpty() ? 0 : 1;
+}
+
+int runRemove(const QStringList& args, CommandContext& c) {
+    const auto p = parseArgs(args, {}, 1, c);
+    if (!p)
+        return 2;
+    KnowledgeBase kb(c.prefs);
+    open(kb, *p);
+    if (!kb.postsLoadError().isEmpty()) {
+        c.err << kb.postsLoadError() << " Nothing was removed.\n";
+        return 1;
+    }
+    const Lorpost* post = findOrComplain(kb, p->positional[0], c);
+    if (!post)
+        return 1;
+    const Result r = kb.remove(post);
+    if (!r.done())
+        c.err << r.reason << '\n';
+    if (!r.warning.isEmpty())
+        c.err << r.warning << '\n';
+    return r.done() && r.warning.isEmpty() ? 0 : 1;
+}
+
+int runBackups(const QStringList& args, CommandContext& c) {
+    const auto p = parseArgs(args, {}, 0, c);
+    if (!p)
+        return 2;
+    KnowledgeBase kb(c.prefs);
+    open(kb, *p);
+    for (const QString& backup : kb.backups())
+        c.out << backup << '\n';
+    return 0;
+}
+
+int runRestore(const QStringList& args, CommandContext& c) {
+    const auto p = parseArgs(args, {}, 1, c);
+    if (!p)
+        return 2;
+    KnowledgeBase kb(c.prefs);
+    open(kb, *p);
+    const Result r = kb.restoreBackup(p->positional[0]);
+    if (!r.done()) {
+        c.err << r.reason << '\n';
+        return 1;
+    }
+    c.out << kb.infoText() << '\n';
+    return 0;
+}
+
+int runRecover(const QStringList& args, CommandContext& c) {
+    const auto p = parseArgs(args, {}, 0, c);
+    if (!p)
+        return 2;
+    KnowledgeBase kb(c.prefs);
+    open(kb, *p);
+    if (kb.postsLoadError().isEmpty() && kb.templatesLoadError().isEmpty()) {
+        c.out << "Nothing to recover: the knowledge base and the templates can be read.\n";
+        return 0;
+    }
+    const Result r = kb.recoverDamaged();
+    if (!r.done()) {
+        c.err << r.reason << '\n';
+        return 1;
+    }
+    c.out << r.reason << '\n';
+    return 0;
+}
+
+} // namespace lorestash

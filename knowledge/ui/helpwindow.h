@@ -1,0 +1,33 @@
+// The guide to Lorestash, read inside the program.
+// The controller owns the window and reaches its fields (the .ui's objectNames) through ui().
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class HelpWindow;
+}
+
+namespace lorestash {
+
+class HelpWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit HelpWindow(QWidget* parent = nullptr);
+    ~HelpWindow() override;
+    Ui::HelpWindow& ui() { return *ui_; }
+
+    // Runs in place of closing when the user closes the window (its close box, Escape in a
+    // sheet, the Close command): the controller asks its questions and hides the window.
+    std::function<void()> onClose;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::HelpWindow> ui_;
+};
+
+} // namespace lorestash

@@ -1,0 +1,590 @@
+#include "loan/commands.h"
+
+#include "loan/calculators/bcalc.h"
+#include "loan/calculators/ccmpcore.h"
+#include "loan/calculators/csolvercore.h"
+#include "loan/calculators/debtconsolidatorcore.h"
+#include "loan/calculators/ilcalccore.h"
+#include "loan/calculators/intratecore.h"
+#include "loan/calculators/lcalccore.h"
+#include "loan/calculators/rvocore.h"
+#include "loan/calculators/tdscalccore.h"
+#include "loan/document/loandocument.h"
+#include "loan/document/reportcharts.h"
+#include "platform/cformat.h"
+#include "platform/commandline.h"
+#include "platform/preferences.h"
+
+#include <QDate>
+#include <QFile>
+#include <cstdio>
+#include <map>
+
+namespace quillo {
+
+namespace {
+
+using platform::printErr;
+using platform::printOut;
+
+// Options of the form "--name VALUE" (the last one given counts) or "--flag", and positional
+// arguments.
+struct Parsed {
+    std::map<QString, QString> values;
+    QStringList flags;
+    QStringList positional;
+    QString error;
+};
+
+Parsed parse(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions) {
+    std::map<QString, int> counts;
+    for (const QString& name : valueOptions)
+        counts[name] = 1;
+    const platform::ParsedArguments a = platform::parseArguments(args, counts, flagOptions, valueOptions);
+    Parsed p{{}, a.flags, a.positional, a.error};
+    for (const auto& [name, values] : a.values)
+        p.values[name] = values.last();
+    return p;
+}
+
+std::optional<QDate> parseDay(const QString& text) {
+    const QDate d = QDate::fromString(text, Qt::ISODate);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+int usage(const QString& message) {
+    printErr(message + QLatin1Char('\n'));
+    return 2;
+}
+
+// Reads a document and does what opening it in the window does.
+bool openDocument(LoanDocument& doc, const QString& path) {
+    QString error;
+    if (!doc.readFromFile(path, &error)) {
+        printErr(QStringLiteral("%1: %2\n").arg(path, error));
+        return false;
+    }
+    doc.documentDidOpen();
+    return true;
+}
+
+int runSolve(const QStringList& args) {
+    static const QStringList numberOptions = {
+        QStringLiteral("principal"), QStringLiteral("period"),         QStringLiteral("ppy"),
+        QStringLiteral("payment"),   QStringLiteral("rate"),           QStringLiteral("tpyic"),
+        QStringLiteral("extra"),     QStringLiteral("balloon-period"), QStringLiteral("balloon-payment"),
+        QStringLiteral("buy-price"), QStringLiteral("appreciation")};
+    QStringList valueOptions = numberOptions;
+    valueOptions << QStringLiteral("start") << QStringLiteral("appreciation-mode") << QStringLiteral("save");
+    const Parsed p = parse(args, valueOptions, {QStringLiteral("balloon")});
+    if (!p.error.isEmpty())
+        return usage(p.error);
+    if (!p.positional.isEmpty())
+        return usage(QStringLiteral("solve takes no file; use --save FILE."));
+
+    LoanDocument doc;
+    doc.setCustomPreferenceFields();
+    LoanForm& f = doc.form;
+    const std::map<QString, NumberField*> fields = {
+        {QStringLiteral("principal"), &f.principalField},
+        {QStringLiteral("period"), &f.periodField},
+        {QStringLiteral("ppy"), &f.paymentsPerYearField},
+        {QStringLiteral("payment"), &f.paymentField},
+        {QStringLiteral("rate"), &f.interestRateField},
+        {QStringLiteral("tpyic"), &f.tpyicField},
+        {QStringLiteral("extra"), &f.extraPaymentField},
+        {QStringLiteral("balloon-period"), &f.balloonPeriodField},
+        {QStringLiteral("balloon-payment"), &f.balloonPaymentField},
+        {QStringLiteral("buy-price"), &f.buyPriceField},
+        {QStringLiteral("appreciation"), &f.appreciationField},
+    };
+    for (const auto& [name, field] : fields) {
+        auto it = p.values.find(name);
+        if (it == p.values.end())
+            continue;
+        bool ok = false;
+        const double v = it->second.toDouble(&ok);
+        if (!ok)
+            return usage(QStringLiteral("--%1 needs a number, not \"%2\".").arg(name, it->second));
+        field->setDouble(v);
+    }
+    if (auto it = p.values.find(QStringLiteral("start")); it != p.values.end()) {
+        const std::optional<QDate> d = parseDay(it->second);
+        if (!d)
+            return usage(QStringLiteral("--start needs a date as YYYY-MM-DD."));
+        f.startDateField =
+            platform::CalendarDate::fromLocal(d->year(), d->month(), d->day(), 0, 0, 0, 0, f.fieldDateFormat);
+    }
+    if (auto it = p.values.find(QStringLiteral("appreciation-mode")); it != p.values.end()) {
+        if (it->second == QLatin1String("per-year"))
+            f.appreciationPM = QStringLiteral("Per Year");
+        else if (it->second == QLatin1String("over-loan"))
+            f.appreciationPM = QStringLiteral("Over Loan");
+        else
+            return usage(QStringLiteral("--appreciation-mode is per-year or over-loan."));
+    }
+    f.isBalloonButton = p.flags.contains(QStringLiteral("balloon"));
+
+    const qsizetype before = f.historyField.size();
+    if (const std::optional<LoanAlert> alert = doc.calculate()) {
+        printErr(QStringLiteral("%1: %2\n").arg(alert->title, alert->message));
+        return 1;
+    }
+    printOut(f.historyField.mid(before));
+
+    if (auto it = p.values.find(QStringLiteral("save")); it != p.values.end()) {
+        const platform::WriteResult r = doc.saveToFile(it->second);
+        if (!r) {
+            printErr(r.error + QLatin1Char('\n'));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int runSchedule(const QStringList& args) {
+    const Parsed p = parse(args, {QStringLiteral("format"), QStringLiteral("output")}, {});
+    if (!p.error.isEmpty())
+        return usage(p.error);
+    if (p.positional.size() != 1)
+        return usage(QStringLiteral("schedule needs one document."));
+    const QString format = p.values.count(QStringLiteral("format")) ? p.values.at(QStringLiteral("format"))
+                                                                    : QStringLiteral("csv-crlf");
+    static const std::map<QString, std::pair<const char*, const char*>> delimited = {
+        {QStringLiteral("csv-cr"), {"\r", ","}},
+        {QStringLiteral("csv-crlf"), {"\r\n", ","}},
+        {QStringLiteral("tab-cr"), {"\r", "\t"}},
+        {QStringLiteral("tab-crlf"), {"\r\n", "\t"}},
+    };
+    const bool xml = format == QLatin1String("xml");
+    if (!xml && !delimited.count(format))
+        return usage(QStringLiteral("--format is one of csv-cr, csv-crlf, tab-cr, tab-crlf, xml."));
+
+    LoanDocument doc;
+    if (!openDocument(doc, p.positional.front()))
+        return 1;
+    QByteArray out;
+    if (xml) {
+        if (doc.items.empty()) {
+            printErr(QStringLiteral("%1: the document has no schedule.\n").arg(p.positional.front()));
+            return 1;
+        }
+        out = QByteArray::fromStdString(doc.xmlExportText());
+    } else {
+        const auto& [lineEnd, delimiter] = delimited.at(format);
+        out = doc.csvText(QString::fromLatin1(lineEnd), QString::fromLatin1(delimiter)).toUtf8();
+    }
+    if (auto it = p.values.find(QStringLiteral("output")); it != p.values.end()) {
+        const platform::WriteResult r = platform::writeFileAtomically(it->second, out);
+        if (!r) {
+            printErr(r.error + QLatin1Char('\n'));
+            return 1;
+        }
+        return 0;
+    }
+    printOut(QString::fromUtf8(out));
+    return 0;
+}
+
+int runReport(const QStringList& args) {
+    const Parsed p = parse(args, {QStringLiteral("today"), QStringLiteral("charts")}, {});
+    if (!p.error.isEmpty())
+        return usage(p.error);
+    if (p.positional.size() != 1)
+        return usage(QStringLiteral("report needs one document."));
+    LoanDocument doc;
+    if (auto it = p.values.find(QStringLiteral("today")); it != p.values.end()) {
+        const std::optional<QDate> d = parseDay(it->second);
+        if (!d)
+            return usage(QStringLiteral("--today needs a date as YYYY-MM-DD."));
+        doc.setNow(QDateTime(*d, QTime(0, 0)));
+    }
+    if (!openDocument(doc, p.positional.front()))
+        return 1;
+    QString out;
+    for (const auto& [name, text] : doc.reports.fields)
+        out += name + QLatin1Char('\t') + text + QLatin1Char('\n');
+    const std::pair<const char*, const std::vector<PieWedge>*> pies[] = {
+        {"pieA", &doc.reports.pieA}, {"pieB", &doc.reports.pieB}, {"pieC", &doc.reports.pieC}};
+    for (const auto& [name, wedges] : pies)
+        for (const PieWedge& w : *wedges)
+            out += QString::fromLatin1(name) + QLatin1Char('\t') + w.label + QLatin1Char('\t') +
+                   QString::fromStdString(platform::cformat("%.6f", static_cast<double>(w.fraction))) +
+                   QLatin1Char('\n');
+    printOut(out);
+    if (auto it = p.values.find(QStringLiteral("charts")); it != p.values.end()) {
+        QString error;
+        if (!writeReportCharts(doc.reports, it->second, &error)) {
+            printErr(error + QLatin1Char('\n'));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int runTotals(const QStringList& args) {
+    const Parsed p = parse(args, {}, {});
+    if (!p.error.isEmpty())
+        return usage(p.error);
+    if (p.positional.size() != 1)
+        return usage(QStringLiteral("totals needs one document."));
+    LoanDocument doc;
+    if (!openDocument(doc, p.positional.front()))
+        return 1;
+    doc.totalsButtonPressed();
+    QString out;
+    for (const TotalsItem& t : doc.totalsArray)
+        out +=
+            t.totalsYear + QString::fromStdString(platform::cformat(
+                               "\t%.2f\t%.2f\t%.2f\n", static_cast<double>(t.totalPayments),
+                               static_cast<double>(t.totalInterest), static_cast<double>(t.totalPrincipal)));
+    printOut(out);
+    return 0;
+}
+
+int runInfo(const QStringList& args) {
+    const Parsed p = parse(args, {}, {});
+    if (!p.error.isEmpty())
+        return usage(p.error);
+    if (p.positional.size() != 1)
+        return usage(QStringLiteral("info needs one document."));
+    LoanDocument doc;
+    QString error;
+    if (!doc.readFromFile(p.positional.front(), &error)) {
+        printErr(QStringLiteral("%1: %2\n").arg(p.positional.front(), error));
+        return 1;
+    }
+    QString out;
+    const SolverFields& s = doc.solver();
+    for (const SolverFields::Key& k : SolverFields::keys())
+        out += QString::fromLatin1(k.name) + QLatin1Char('=') + s.textForKey(k) + QLatin1Char('\n');
+    out += QStringLiteral("rows=%1\n").arg(doc.items.size());
+    printOut(out);
+    return 0;
+}
+
+} // namespace
+
+std::vector<platform::Subcommand> documentSubcommands() {
+    return {
+        {QStringLiteral("solve"),
+         QStringLiteral(
+             "[--principal P] [--period Y] [--ppy N] [--payment A] [--rate R] [--tpyic T] [--extra X] "
+             "[--start YYYY-MM-DD] [--balloon] [--balloon-period BT] [--balloon-payment BP] "
+             "[--buy-price B] [--appreciation A] [--appreciation-mode per-year|over-loan] [--save FILE]"),
+         QStringLiteral("solve a loan for the term left out and print its history block"), runSolve},
+        {QStringLiteral("schedule"),
+         QStringLiteral("FILE [--format csv-cr|csv-crlf|tab-cr|tab-crlf|xml] [--output OUT]"),
+         QStringLiteral("write a loan document's amortization schedule"), runSchedule},
+        {QStringLiteral("report"), QStringLiteral("FILE [--today YYYY-MM-DD] [--charts DIR]"),
+         QStringLiteral("print the four loan reports and their pie charts"), runReport, true},
+        {QStringLiteral("totals"), QStringLiteral("FILE"),
+         QStringLiteral("print the yearly totals of a loan"), runTotals},
+        {QStringLiteral("info"), QStringLiteral("FILE"),
+         QStringLiteral("print every field of a loan document and its number of rows"), runInfo},
+    };
+}
+
+// The side calculators.
+
+namespace {
+
+const char* const calcUsage = "NAME [--FIELD VALUE ...] [--example] [--choice TITLE]";
+const char* const names = "compare, rate, consolidate, rent-vs-own, loan-vs-investment, lease, credit-card, "
+                          "debt-service, desk";
+
+struct Request {
+    QString panel;
+    std::vector<std::pair<QString, QString>> fields; // in the order given
+    QStringList choices;
+    bool example = false;
+    QString loan;
+    QString keys;
+    bool hasLoan = false;
+    bool hasKeys = false;
+};
+
+class UsageError {
+public:
+    explicit UsageError(QString m) : message(std::move(m)) {}
+    QString message;
+};
+
+Request parseRequest(const QStringList& args) {
+    if (args.isEmpty())
+        throw UsageError(QStringLiteral("name a calculator: %1").arg(QLatin1String(names)));
+    Request r;
+    r.panel = args.first();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--example")) {
+            r.example = true;
+            continue;
+        }
+        if (!a.startsWith(QLatin1String("--")) || a.size() == 2)
+            throw UsageError(QStringLiteral("unexpected argument \"%1\"").arg(a));
+        if (i + 1 >= args.size())
+            throw UsageError(QStringLiteral("%1 needs a value").arg(a));
+        const QString& value = args.at(++i);
+        const QString name = a.mid(2);
+        if (name == QLatin1String("choice"))
+            r.choices << value;
+        else if (name == QLatin1String("loan")) {
+            r.loan = value;
+            r.hasLoan = true;
+        } else if (name == QLatin1String("keys")) {
+            r.keys = value;
+            r.hasKeys = true;
+        } else
+            r.fields.emplace_back(name, value);
+    }
+    return r;
+}
+
+// Sets the given fields; pop-up menus are taken by the caller first.
+void applyFields(const Request& r, PanelFields& fields) {
+    for (const auto& [name, value] : r.fields) {
+        if (!fields.contains(name))
+            throw UsageError(QStringLiteral("%1 has no field %2").arg(r.panel, name));
+        fields[name].setText(value);
+    }
+}
+
+// Takes the value of a pop-up outlet out of the request's fields.
+std::optional<QString> takeChoice(Request& r, const QString& outlet) {
+    std::optional<QString> found;
+    for (auto it = r.fields.begin(); it != r.fields.end();) {
+        if (it->first == outlet) {
+            found = it->second;
+            it = r.fields.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return found;
+}
+
+void checkChoice(const QString& title, const QStringList& items) {
+    if (!items.contains(title))
+        throw UsageError(
+            QStringLiteral("\"%1\" is not one of: %2").arg(title, items.join(QStringLiteral(", "))));
+}
+
+void noExample(const Request& r) {
+    if (r.example)
+        throw UsageError(QStringLiteral("%1 has no example").arg(r.panel));
+}
+
+void noChoice(const Request& r) {
+    if (!r.choices.isEmpty())
+        throw UsageError(QStringLiteral("%1 has no choice to make").arg(r.panel));
+}
+
+QString line(const QString& name, const QString& text) {
+    return name + QLatin1Char('\t') + text + QLatin1Char('\n');
+}
+
+QString print(const PanelFields& fields) {
+    QString out;
+    for (const QString& name : fields.names())
+        out += line(name, fields[name].text());
+    return out;
+}
+
+int finish(const ActionResult& result, QString& err) {
+    if (!result.alert)
+        return 0;
+    err += result.alert->title + QStringLiteral(": ") + result.alert->message + QLatin1Char('\n');
+    return 1;
+}
+
+int compare(Request& r, QString& out, QString& err) {
+    noExample(r);
+    noChoice(r);
+    bool ok = false;
+    const int loan = r.loan.toInt(&ok);
+    if (!r.hasLoan || !ok || loan < 1 || loan > CSolverCore::loanCount)
+        throw UsageError(QStringLiteral("compare needs --loan 1 to 6"));
+    CSolverCore core;
+    applyFields(r, core.fields());
+    const ActionResult result = core.solveX(loan);
+    for (int n = 1; n <= CSolverCore::loanCount; ++n) {
+        for (const char* term : {"Principal", "Period", "Ppy", "Payment", "Interest", "Tpyic"})
+            out += line(CSolverCore::fieldName(n, term), core.field(n, term).text());
+        out += line(QStringLiteral("l%1_LPImage").arg(n), core.lpImage(n));
+        out += line(QStringLiteral("l%1_LIImage").arg(n), core.liImage(n));
+    }
+    return finish(result, err);
+}
+
+int rate(Request& r, QString& out, QString& err) {
+    noExample(r);
+    IntRateCore core;
+    const QStringList kinds = IntRateCore::rateKinds();
+    if (r.choices.size() > 2)
+        throw UsageError(QStringLiteral("rate takes --choice twice at most: from, then to"));
+    if (!r.choices.isEmpty())
+        core.fromPM = r.choices.at(0);
+    if (r.choices.size() == 2)
+        core.toPM = r.choices.at(1);
+    if (auto v = takeChoice(r, QStringLiteral("fromPM")))
+        core.fromPM = *v;
+    if (auto v = takeChoice(r, QStringLiteral("toPM")))
+        core.toPM = *v;
+    checkChoice(core.fromPM, kinds);
+    checkChoice(core.toPM, kinds);
+    applyFields(r, core.fields());
+    core.convert();
+    const PanelFields& f = core.fields();
+    out += line(QStringLiteral("interestRateField"), f[QStringLiteral("interestRateField")].text());
+    out += line(QStringLiteral("tpyicField"), f[QStringLiteral("tpyicField")].text());
+    out += line(QStringLiteral("fromPM"), core.fromPM);
+    out += line(QStringLiteral("toPM"), core.toPM);
+    out += line(QStringLiteral("answerField"), f[QStringLiteral("answerField")].text());
+    return finish({}, err);
+}
+
+int consolidate(Request& r, QString& out, QString& err) {
+    noChoice(r);
+    DebtConsolidatorCore core(platform::currencySymbol());
+    applyFields(r, core.fields());
+    const ActionResult result = r.example ? core.showExample() : core.calculate();
+    out += print(core.fields());
+    out += print(core.bars());
+    return finish(result, err);
+}
+
+int rentVsOwn(Request& r, QString& out, QString& err) {
+    RVOCore core;
+    if (r.choices.size() > 1)
+        throw UsageError(QStringLiteral("rent-vs-own takes one --choice"));
+    if (!r.choices.isEmpty())
+        core.compoundingPM = r.choices.first();
+    if (auto v = takeChoice(r, QStringLiteral("compoundingPM")))
+        core.compoundingPM = *v;
+    checkChoice(core.compoundingPM, RVOCore::compoundingItems());
+    applyFields(r, core.fields());
+    if (r.example)
+        core.exampleButtonPressed();
+    else
+        core.calculateButtonPressed();
+    out += core.reportText();
+    if (!out.endsWith(QLatin1Char('\n')))
+        out += QLatin1Char('\n');
+    return finish({}, err);
+}
+
+int loanVsInvestment(Request& r, QString& out, QString& err) {
+    noChoice(r);
+    ILCalcCore core;
+    applyFields(r, core.fields());
+    const ActionResult result = r.example ? core.showExample() : core.calculate();
+    out += print(core.fields());
+    for (const ILCalcPeriod& p : core.periods())
+        out += QString::fromStdString(platform::cformat("%d\t%.2f\t%.2f\t%.2f\n", p.period(), p.loanBalance(),
+                                                        p.investmentBalance(), p.netBalance()));
+    return finish(result, err);
+}
+
+template <class Core>
+int simple(Request& r, Core& core, QString& out) {
+    noChoice(r);
+    applyFields(r, core.fields());
+    if (r.example)
+        core.exampleButtonPressed();
+    else
+        core.calculateButtonPressed();
+    out += print(core.fields());
+    return 0;
+}
+
+int debtService(Request& r, QString& out, QString&) {
+    // The limits are the user's preferences, as the panel reads them.
+    platform::PreferencesStore prefs(QStringLiteral("Quillo"));
+    prefs.registerDefaults({{QStringLiteral("GDSMax"), 0.32}, {QStringLiteral("TDSMax"), 0.4}});
+    TDSCalcCore core(prefs.floatValue(QStringLiteral("GDSMax")), prefs.floatValue(QStringLiteral("TDSMax")));
+    simple(r, core, out);
+    out += line(QStringLiteral("gdsColorWell"), QLatin1String(core.gdsColour.name));
+    out += line(QStringLiteral("gdsColorWell.toolTip"), core.gdsToolTip);
+    out += line(QStringLiteral("tdsColorWell"), QLatin1String(core.tdsColour.name));
+    out += line(QStringLiteral("tdsColorWell.toolTip"), core.tdsToolTip);
+    return 0;
+}
+
+int desk(Request& r, QString& out, QString&) {
+    noChoice(r);
+    noExample(r);
+    if (!r.fields.empty())
+        throw UsageError(QStringLiteral("desk takes only --keys"));
+    if (!r.hasKeys)
+        throw UsageError(QStringLiteral("desk needs --keys, such as \"7/0=\""));
+    for (QChar k : r.keys)
+        if (!BCalcCore::isKey(k))
+            throw UsageError(QStringLiteral("\"%1\" is not a key: use 0-9 . ~ + - * / = c").arg(k));
+    BCalcCore core;
+    for (QChar k : r.keys) {
+        core.press(k);
+        out += line(QStringLiteral("displayField"), core.displayText());
+    }
+    return 0;
+}
+
+} // namespace
+
+int runCalc(const QStringList& args, QString& out, QString& err) {
+    try {
+        Request r = parseRequest(args);
+        if (r.panel != QLatin1String("compare") && r.hasLoan)
+            throw UsageError(QStringLiteral("--loan is for compare"));
+        if (r.panel != QLatin1String("desk") && r.hasKeys)
+            throw UsageError(QStringLiteral("--keys is for desk"));
+        if (r.panel == QLatin1String("compare"))
+            return compare(r, out, err);
+        if (r.panel == QLatin1String("rate"))
+            return rate(r, out, err);
+        if (r.panel == QLatin1String("consolidate"))
+            return consolidate(r, out, err);
+        if (r.panel == QLatin1String("rent-vs-own"))
+            return rentVsOwn(r, out, err);
+        if (r.panel == QLatin1String("loan-vs-investment"))
+            return loanVsInvestment(r, out, err);
+        if (r.panel == QLatin1String("lease")) {
+            LCalcCore core;
+            return simple(r, core, out);
+        }
+        if (r.panel == QLatin1String("credit-card")) {
+            CCMPCore core;
+            return simple(r, core, out);
+        }
+        if (r.panel == QLatin1String("debt-service"))
+            return debtService(r, out, err);
+        if (r.panel == QLatin1String("desk"))
+            return desk(r, out, err);
+        throw UsageError(
+            QStringLiteral("no calculator \"%1\"; one of: %2").arg(r.panel, QLatin1String(names)));
+    } catch (const UsageError& e) {
+        out.clear();
+        err += QStringLiteral("quillo calc: ") + e.message + QStringLiteral("\nusage: quillo calc ") +
+               QLatin1String(calcUsage) + QLatin1Char('\n');
+        return 2;
+    }
+}
+
+std::vector<platform::Subcommand> calculatorSubcommands() {
+    return {{QStringLiteral("calc"), QLatin1String(calcUsage),
+             QStringLiteral("Run a side calculator (%1) and print its fields").arg(QLatin1String(names)),
+             [](const QStringList& args) {
+                 QString out, err;
+                 const int status = runCalc(args, out, err);
+                 // Written here rather than through the desktop layer, so the calculators need
+                 // nothing beyond Qt Core.
+                 std::fputs(out.toUtf8().constData(), stdout);
+                 std::fflush(stdout);
+                 std::fputs(err.toUtf8().constData(), stderr);
+                 return status;
+             }}};
+}
+
+} // namespace quillo

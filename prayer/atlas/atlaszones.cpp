@@ -1,0 +1,104 @@
+#include "atlaszones.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace salatrix {
+
+namespace {
+
+// FNV-1a over the whole record: copies of a record are byte for byte the same.
+std::uint64_t recordKey(const std::uint8_t* bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < CityRecord::kSize; ++i) {
+        h ^= bytes[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+QDateTime utc(TimeValue t) {
+    return QDateTime::fromSecsSinceEpoch(t - kUnixEpochOffset, QTimeZone::utc());
+}
+
+TimeValue timeValue(const QDateTime& d) {
+    return d.toSecsSinceEpoch() + kUnixEpochOffset;
+}
+
+ZoneOffset offsetOf(const QTimeZone::OffsetData& d) {
+    // Morocco's hour back through Ramadan is written as a negative daylight saving time; only
+    // clocks put forward count as summer time.
+    return {d.offsetFromUtc, d.daylightTimeOffset > 0};
+}
+
+} // namespace
+
+void SystemTimeZone::load(TimeValue from, TimeValue to, ZoneOffset& initial,
+                          std::vector<Transition>& changes) const {
+    initial = offsetOf(zone_.offsetData(utc(from)));
+    for (const QTimeZone::OffsetData& d : zone_.transitions(utc(from), utc(to))) {
+        const TimeValue at = timeValue(d.atUtc);
+        if (at > from && at < to)
+            changes.push_back({at, offsetOf(d)});
+    }
+}
+
+AtlasZones::AtlasZones(const QByteArray& master, const AtlasIndexes& indexes) {
+    const std::size_t count = static_cast<std::size_t>(master.size()) / CityRecord::kSize;
+    if (indexes.zoneOfRecord.size() != count)
+        return;
+    for (const std::string& n : indexes.zoneNames)
+        names_.push_back(QByteArray::fromStdString(n));
+    zones_.resize(names_.size());
+    looked_.resize(names_.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(master.constData());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t z = indexes.zoneOfRecord[i];
+        if (z != 0 && z <= names_.size())
+            entries_.push_back({recordKey(bytes + i * CityRecord::kSize), z});
+    }
+    // Equal records keep the first one's zone.
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
+}
+
+const LegalTimeZone* AtlasZones::zoneOf(const CityRecord& city) const {
+    const std::uint64_t key = recordKey(city.bytes.data());
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                     [](const Entry& e, std::uint64_t k) { return e.key < k; });
+    if (it == entries_.end() || it->key != key)
+        return nullptr;
+    const std::size_t z = it->zone - 1u;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!looked_[z]) {
+        looked_[z] = true;
+        QTimeZone zone(names_[z]);
+        if (zone.isValid())
+            zones_[z] = std::make_unique<SystemTimeZone>(std::move(zone));
+    }
+    return zones_[z].get();
+}
+
+void installAtlasZones(const QByteArray& master, const AtlasIndexes& indexes) {
+    // The atlas in use is known by its creation stamp, its size and its zones.
+    struct Installed {
+        CreationStamp created;
+        qsizetype size = -1;
+        std::size_t zones = 0;
+        std::size_t zoned = 0;
+    };
+    static Installed installed;
+    const std::size_t zoned = static_cast<std::size_t>(std::count_if(
+        indexes.zoneOfRecord.begin(), indexes.zoneOfRecord.end(), [](std::uint16_t z) { return z != 0; }));
+    if (installed.size == master.size() && !(installed.created < indexes.created) &&
+        !(indexes.created < installed.created) && installed.zones == indexes.zoneNames.size() &&
+        installed.zoned == zoned)
+        return;
+    installed = {indexes.created, master.size(), indexes.zoneNames.size(), zoned};
+    if (zoned == 0)
+        SetLegalTimeDirectory(nullptr);
+    else
+        SetLegalTimeDirectory(std::make_shared<AtlasZones>(master, indexes));
+}
+
+} // namespace salatrix

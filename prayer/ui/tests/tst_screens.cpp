@@ -1,0 +1,108 @@
+// Every window of Salatrix opened on a real X server: it shows without warnings and every
+// visible widget lies inside its window. Set SALATRIX_SCREENSHOTS to a folder to keep the
+// pictures.
+#include "prayer/ui/aboutwindow.h"
+#include "prayer/ui/selectcitysheet.h"
+#include "prayer/ui/tests/uifixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace salatrix;
+using namespace salatrix::testing;
+
+namespace {
+QStringList warnings;
+void collect(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        warnings << msg;
+}
+
+// Widgets that stick out of their top-level window, by name.
+QStringList outside(QWidget* window) {
+    QStringList out;
+    const QRect bounds = window->rect();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow() || w->window() != window)
+            continue;
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!bounds.contains(r))
+            out << w->objectName() + QStringLiteral(" ") + QString::fromLatin1(w->metaObject()->className());
+    }
+    return out;
+}
+} // namespace
+
+class ScreensTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<UiFixture> f;
+
+    void check(QWidget* window, const QString& name) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(50);
+        const QString folder = qEnvironmentVariable("SALATRIX_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            window->grab().save(folder + "/" + name + ".png");
+        }
+        QVERIFY2(outside(window).isEmpty(), qPrintable(name + ": " + outside(window).join(", ")));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        f = std::make_unique<UiFixture>();
+        qInstallMessageHandler(collect);
+    }
+    void cleanupTestCase() {
+        qInstallMessageHandler(nullptr);
+        f.reset();
+    }
+
+    void qiblaWindow() {
+        QiblaWindow* w = f->app->Qibla_NewWindow(false, findSample("London"), QPoint(20, 20), true);
+        check(w, "qibla");
+        w->setDisclosed(false);
+        check(w, "qibla-closed");
+        w->close();
+    }
+
+    void preferencesWindow() {
+        f->app->prefs().firstRun = true;
+        PrefsWindow* p = f->app->PrefsWindow_Open();
+        auto* tabs = p->findChild<QTabWidget*>("prefsTabs");
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            check(p, QStringLiteral("prefs-%1").arg(i));
+        }
+        QTRY_VERIFY(p->welcomeSheet() && p->welcomeSheet()->isVisible());
+        check(p->welcomeSheet(), "welcome");
+        p->welcomeSheet()->accept();
+        CitySheet* sheet = p->newCity();
+        sheet->findChild<QCheckBox*>("dstCheckBox")->setChecked(true);
+        check(sheet, "city-sheet");
+        sheet->reject();
+        delete p;
+    }
+
+    void selectCitySheet() {
+        QiblaWindow* w = f->app->Qibla_NewWindow(true);
+        SelectCitySheet sheet(f->app->atlasLocation(), w);
+        check(&sheet, "select-city");
+        sheet.reject();
+        w->close();
+    }
+
+    void aboutWindow() {
+        AboutWindow* about = f->app->About_Open();
+        check(about, "about");
+        about->close();
+    }
+
+    void noWarnings() { QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n"))); }
+};
+
+QTEST_MAIN(ScreensTest)
+#include "tst_screens.moc"
