@@ -11,6 +11,7 @@
 #include "knowledge/ui/templatewindow.h"
 #include "knowledge/ui/viewwindow.h"
 #include "knowledge/ui/webcontroller.h"
+#include "knowledge/ui/windowhelpers.h"
 
 #include "ui_backupssheet.h"
 #include "ui_browsewindow.h"
@@ -95,54 +96,6 @@ private:
 };
 
 namespace {
-
-void beep() {
-    platform::Services::alerts().beep();
-}
-
-// A critical question on a window, the first button the default; the index of the answer.
-int ask(QWidget* parent, const QString& title, const QString& message, const QStringList& buttons) {
-    platform::Alert alert;
-    alert.title = title;
-    alert.message = message;
-    alert.buttons = buttons;
-    alert.style = platform::Alert::Style::Critical;
-    alert.sheet = true;
-    alert.parent = parent;
-    return platform::Services::alerts().runAlert(alert);
-}
-
-void inform(QWidget* parent, const QString& title, const QString& message,
-            platform::Alert::Style style = platform::Alert::Style::Informational) {
-    platform::Alert alert;
-    alert.title = title;
-    alert.message = message;
-    alert.style = style;
-    alert.sheet = true;
-    alert.parent = parent;
-    platform::Services::alerts().runAlert(alert);
-}
-
-void setItems(QComboBox* combo, const QStringList& items) {
-    const QSignalBlocker block(combo);
-    combo->clear();
-    combo->addItems(items);
-}
-
-// A combo box of free text plus a list: new items, the text kept as it was or emptied.
-void setComboItems(QComboBox* combo, const QStringList& items, const QString& text) {
-    const QSignalBlocker block(combo);
-    combo->clear();
-    combo->addItems(items);
-    combo->setCurrentIndex(-1);
-    combo->setEditText(text);
-}
-
-void present(QWidget* w) {
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
 
 const QString kCategoryTooltip =
     QStringLiteral("Enter category or choose a previous entered category [mandatory input]");
@@ -527,14 +480,6 @@ bool LorpostController::report(const Result& r, QWidget* parent) {
     return true;
 }
 
-void LorpostController::setTemplateControls(QComboBox* popup, QPushButton* button) {
-    const bool any = kb_.templateStore().getCollectionSize() > 0;
-    popup->setEnabled(any);
-    button->setEnabled(any);
-    popup->setToolTip(any ? tr("Choose template") : QString());
-    button->setToolTip(any ? tr("Add chosen template") : QString());
-}
-
 // --- post workflows ---
 
 PostFields LorpostController::entryFields() const {
@@ -571,7 +516,7 @@ void LorpostController::addPost() {
     e.fileField->clear();
     e.entryField->clear();
     attachmentSource_.clear();
-    setTemplateControls(e.templatePopup, e.addTemplateButton);
+    setTemplateControls(e.templatePopup, e.addTemplateButton, kb_.templateStore().getCollectionSize() > 0);
     present(entry_.get());
     e.categoryField->setFocus();
     updateControls();
@@ -697,7 +642,8 @@ void LorpostController::setViewEditMode(bool edit) {
             v.vGetButton->setToolTip(tr("Add fileattachment"));
         }
         v.vGetButton->setEnabled(true);
-        setTemplateControls(v.vtemplatePopup, v.vaddTemplateButton);
+        setTemplateControls(v.vtemplatePopup, v.vaddTemplateButton,
+                            kb_.templateStore().getCollectionSize() > 0);
     } else {
         for (QWidget* w : {static_cast<QWidget*>(v.vcategoryField), static_cast<QWidget*>(v.vtopicField),
                            static_cast<QWidget*>(v.vversionField), static_cast<QWidget*>(v.vurlField),

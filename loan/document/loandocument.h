@@ -13,10 +13,12 @@
 #include "loan/document/localcalendar.h"
 #include "loan/document/solverfields.h"
 #include "platform/atomicfile.h"
+#include "platform/filelock.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,9 +75,19 @@ public:
 
     // --- File (keyed archive with the root keys "Items" and "Solver") -------------------------
     QByteArray dataRepresentation();
+    // All or nothing: a file that cannot be read leaves the document as it was.
     bool loadDataRepresentation(const QByteArray& data, QString* error);
-    platform::WriteResult saveToFile(const QString& path);
+    // Saving holds the file's lock (platform::FileLock) while it writes. A file that another
+    // program changed since this document read or wrote it is not overwritten unless asked
+    // for: the result then says changedElsewhere, and the file is left as it is.
+    struct SaveResult : platform::WriteResult {
+        bool changedElsewhere = false;
+    };
+    enum class OnChange { Keep, Overwrite };
+    SaveResult saveToFile(const QString& path, OnChange onChange = OnChange::Keep);
     bool readFromFile(const QString& path, QString* error);
+    // How long a save waits for another program's lock on the file.
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
     // What opening a document does once it has been read: fill the form, apply the
     // preferences, recompute a stored schedule (keeping its extra and skipped payments), the
     // labels and the reports.
@@ -191,6 +203,10 @@ private:
     bool edited_ = false;
     QString lastSortColumn_;
     mutable std::unique_ptr<LocalCalendar> calendar_;
+    // The file this document last read or wrote, and a digest of its bytes then.
+    QString diskPath_;
+    QByteArray diskDigest_;
+    std::chrono::milliseconds lockWait_ = platform::FileLock::kDefaultWait;
 };
 
 } // namespace quillo

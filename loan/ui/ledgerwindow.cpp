@@ -70,8 +70,12 @@ void LedgerWindow::showAddEntrySheet() {
             auto field = [this](const char* n) {
                 return ui::parseNumber(sheet_->findChild<QLineEdit*>(n)->text());
             };
+            // The ledger keeps a rate as a fraction; the sheet asks for percent.
+            std::optional<double> rate = field("rateField");
+            if (rate)
+                *rate /= 100.0;
             model_->addEntryFromAddForm(sheet_->findChild<QComboBox*>("typePopUp")->currentText(),
-                                        field("debitField"), field("creditField"), field("rateField"));
+                                        field("debitField"), field("creditField"), rate);
             sheet_->accept();
         });
     }

@@ -669,7 +669,15 @@ bool MyDocument::readFromFile(const QString& path, QString* error) {
 
 bool MyDocument::saveToPath(const QString& path) {
     syncFromWidgets();
-    const platform::WriteResult result = doc_->saveToFile(path);
+    LoanDocument::SaveResult result = doc_->saveToFile(path);
+    if (result.changedElsewhere) {
+        const int answer = runSheetAlert(
+            tr("The document “%1” was changed by another program since you opened it.").arg(displayName()),
+            tr("Saving now replaces those changes with yours."), {tr("Save Anyway"), tr("Cancel")});
+        if (answer != 0)
+            return false;
+        result = doc_->saveToFile(path, LoanDocument::OnChange::Overwrite);
+    }
     if (!result) {
         runSheetAlert(tr("The document could not be saved."), result.error, {tr("OK")});
         return false;
@@ -713,16 +721,13 @@ void MyDocument::revertDocumentToSaved() {
                       tr("Your current changes will be lost."), {tr("Revert"), tr("Cancel")});
     if (answer != 0)
         return;
-    auto fresh = std::make_unique<LoanDocument>();
+    // The same document object (the models and the graph refer to it) takes the saved
+    // contents; reading is all or nothing, so a file that cannot be read leaves the edits.
     QString error;
-    if (!fresh->readFromFile(filePath_, &error)) {
+    if (!doc_->readFromFile(filePath_, &error)) {
         runSheetAlert(tr("The document could not be reverted."), error, {tr("OK")});
         return;
     }
-    // Keep the same document object (the models and the graph refer to it) and take the
-    // saved contents into it.
-    QString ignored;
-    doc_->readFromFile(filePath_, &ignored);
     doc_->documentDidOpen();
     doc_->markSaved();
     syncToWidgets();

@@ -52,17 +52,20 @@ double invInterpolate(double y1, double y2, double y3, double y0, double& lastSt
 // than its neighbours, is the Sun past the meridian) is first taken on a cheap stand-in for the
 // solar model: the Sun's position at four instants of each GMT day, computed with the model and
 // shared by every city and rule of that day, with a cubic through them for the instants between.
-// Its cosine of the zenith distance stays within 1e-8 of the model's and its hour angle within
-// 3e-7 degrees (measured over every century from year 1 to 9999); the bounds below leave ten
-// times that and more. A decision closer to its threshold than that, or one on a day where the
-// model's calendar jumps (the Julian and Gregorian calendars parting before 1582), is taken with
-// the model itself. Interpolated instants carry the bound of their error, and are computed again
-// from the model's own values where the bound could change the second they round to. The
-// answers are therefore exactly those of the searches evaluated with the model throughout.
+// Each day also checks its cubics against the model halfway between those instants, where their
+// error is largest, and bounds the stand-in's error by twice what it finds there plus the
+// model's own rounding: its cosine of the zenith distance then stays well within 2e-8 of the
+// model's, its hour angle within 1e-6 degrees. A decision closer to its threshold than the
+// bound, or one on a day where the model's calendar jumps (the Julian and Gregorian calendars
+// parting before 1582), is taken with the model itself. Interpolated instants carry the bound of their error,
+// and are computed again from the model's own values where the bound could change the second they round to.
+// The answers are therefore exactly those of the searches evaluated with the model throughout.
 // ---------------------------------------------------------------------------------------------
 
-constexpr double kCosineError = 1e-7;
-constexpr double kHourError = 1e-5; // degrees
+// What the stand-in's error comes to beyond its interpolation: the model rounds each instant's
+// Julian date (about 2e-5 seconds), which moves its Sun by that much of its course.
+constexpr double kCosineNoise = 5e-9;
+constexpr double kHourNoise = 3e-7; // degrees
 // The fastest the cosine of the zenith distance changes: the Earth's turn, 7.29e-5 per second.
 constexpr double kCosineRate = 8e-5;
 constexpr double kHourRate = 15.05 / 3600; // degrees per second
@@ -83,6 +86,49 @@ Cubic cubicThrough(const double (&y)[4]) {
     return {y[0], d10 - d20 * h + d3 * 2 * h * h, d20 - d3 * 3 * h, d3};
 }
 
+// The cosine of an angle in degrees, to within 1e-16: the angle brought within 45 degrees of a
+// right angle's multiple, then the Taylor series (the library's cosine would take most of a
+// search's time, for an accuracy the stand-in has no use for).
+double cosDegrees(double degrees) {
+    if (!(std::fabs(degrees) < 1e15))
+        return std::cos(degrees * kDegToRad);
+    const double quarters = degrees * (1.0 / 90);
+    const long long q = static_cast<long long>(quarters + (quarters < 0 ? -0.5 : 0.5));
+    const double r = (degrees - 90 * static_cast<double>(q)) * kDegToRad;
+    const double r2 = r * r;
+    double v = 0;
+    if ((q & 1) == 0) {
+        v = ((((((((1.0 / 20922789888000) * r2 - 1.0 / 87178291200) * r2 + 1.0 / 479001600) * r2 -
+                 1.0 / 3628800) *
+                    r2 +
+                1.0 / 40320) *
+                   r2 -
+               1.0 / 720) *
+                  r2 +
+              1.0 / 24) *
+                 r2 -
+             1.0 / 2) *
+                r2 +
+            1;
+    } else {
+        v = (((((((((1.0 / 355687428096000) * r2 - 1.0 / 1307674368000) * r2 + 1.0 / 6227020800) * r2 -
+                  1.0 / 39916800) *
+                     r2 +
+                 1.0 / 362880) *
+                    r2 -
+                1.0 / 5040) *
+                   r2 +
+               1.0 / 120) *
+                  r2 -
+              1.0 / 6) *
+                 r2 +
+             1) *
+            r;
+    }
+    // cos(r + 90q): cos r, -sin r, -cos r, sin r.
+    return ((q + 1) & 2) != 0 ? -v : v;
+}
+
 // The Sun through one GMT day.
 struct SunDay {
     std::int64_t day = std::numeric_limits<std::int64_t>::min();
@@ -90,6 +136,8 @@ struct SunDay {
     Cubic hour{};        // 15 x sidereal time at 0h - right ascension, degrees
     Cubic sinDecl{};
     Cubic cosDecl{};
+    double cosineError = 0; // bounds on the stand-in's error this day
+    double hourError = 0;   // degrees
 };
 
 SunDay makeSunDay(std::int64_t day) {
@@ -115,7 +163,8 @@ SunDay makeSunDay(std::int64_t day) {
         if (k > 0)
             alpha += 360 * std::round((previous - alpha) / 360);
         previous = alpha;
-        hour[k] = 15 * theta0 - alpha;
+        // Whole turns of the sidereal time change no angle; dropping them keeps the numbers small.
+        hour[k] = normalise(15 * theta0) - alpha;
         const double delta = p[k].declination * kDegToRad;
         sinDecl[k] = std::sin(delta);
         cosDecl[k] = std::cos(delta);
@@ -123,6 +172,21 @@ SunDay makeSunDay(std::int64_t day) {
     s.hour = cubicThrough(hour);
     s.sinDecl = cubicThrough(sinDecl);
     s.cosDecl = cubicThrough(cosDecl);
+    // The cubics against the model between their instants.
+    double hourDeviation = 0, declDeviation = 0;
+    for (const double u : {1.0 / 6, 0.5, 5.0 / 6}) {
+        const double jdu = GregorianToJulian(t0 + static_cast<TimeValue>(u * 86400));
+        SunPosition q;
+        SunLocation(jdu, q);
+        const double d = normalise(15 * theta0) - q.rightAscension * kRadToDeg - cubicAt(s.hour, u);
+        hourDeviation = std::max(hourDeviation, std::fabs(d - 360 * std::round(d / 360)));
+        const double delta = q.declination * kDegToRad;
+        declDeviation = std::max({declDeviation, std::fabs(std::sin(delta) - cubicAt(s.sinDecl, u)),
+                                  std::fabs(std::cos(delta) - cubicAt(s.cosDecl, u))});
+    }
+    s.hourError = 2 * hourDeviation + kHourNoise;
+    s.cosineError = 2 * (2 * declDeviation + hourDeviation * kDegToRad) + kCosineNoise;
+    s.smooth = s.smooth && std::isfinite(s.hourError) && std::isfinite(s.cosineError);
     return s;
 }
 
@@ -134,18 +198,8 @@ struct Observer {
     double lonDegrees = 0;
     double sinLat = 0;
     double cosLat = 0;
+    SunDay* days = nullptr; // the thread's days of the Sun
 };
-
-Observer observerOf(const CityRecord& city) {
-    const Coordinates c = TranslateCoordinates(city);
-    Observer o;
-    o.lat = c.latitude * kDegToRad;
-    o.lon = c.longitude * kDegToRad;
-    o.lonDegrees = o.lon * kRadToDeg;
-    o.sinLat = std::sin(o.lat);
-    o.cosLat = std::cos(o.lat);
-    return o;
-}
 
 // The Julian date of an instant given in seconds with a fraction (the checks of an interpolated
 // instant look one second either side of it).
@@ -155,7 +209,14 @@ double julianAt(double gmtSeconds) {
 }
 
 double wrapHour(double h) {
-    return h - 360 * std::ceil((h - 180) / 360);
+    const double turns = (h - 180) * (1.0 / 360);
+    if (!(std::fabs(turns) < 1e15))
+        return h - 360 * std::ceil(turns);
+    // ceil, without the library call in the searches' innermost step.
+    double whole = static_cast<double>(static_cast<long long>(turns));
+    if (whole < turns)
+        whole += 1;
+    return h - 360 * whole;
 }
 
 // The model's own altitude and hour angle (degrees in (-180, 180]: negative before the transit).
@@ -187,6 +248,8 @@ struct Estimate {
     double c = 0;    // cosine of the zenith distance
     double hour = 0; // hour angle, degrees in (-180, 180]
     bool usable = false;
+    double cosineError = 0; // how far c and hour may be from the model's
+    double hourError = 0;
 };
 
 // ---- Memory of the searches: fixed tables on each thread, keyed on integers --------------------
@@ -222,6 +285,13 @@ std::uint64_t hashOf(const PlaceKey& k) {
     return mix(h, reinterpret_cast<std::uintptr_t>(k.zone));
 }
 
+// A city as the searches need it: what keys its memory, and the observer.
+struct Place {
+    PlaceKey key;
+    std::uint64_t hash = 0;
+    Observer observer;
+};
+
 struct NoonResult {
     TimeValue noon = 0; // GMT, half a minute added for rounding
     SearchStatus status = kSearching;
@@ -246,6 +316,7 @@ struct CrossingEntry {
 // noon: the rising searches of a day and the setting searches of the day before share them.
 constexpr int kMaxSamples = static_cast<int>(kLongestWindow / 1800) + 4;
 struct Sample {
+    unsigned epoch = 0; // the window's epoch when computed
     Estimate estimate;
     double altitude = std::numeric_limits<double>::quiet_NaN(); // the model's, once needed
     double hour = std::numeric_limits<double>::quiet_NaN();     // likewise
@@ -254,17 +325,28 @@ struct Window {
     PlaceKey place;
     TimeValue start = 0;
     TimeValue end = 0;
-    int filled = 0;
+    unsigned epoch = 0;       // 0: not in use; samples of another epoch are not computed yet
+    signed char oneTurn = -1; // whether the window is one turn of the Earth; -1 not known yet
     std::array<Sample, kMaxSamples> samples;
+};
+
+struct PlaceEntry {
+    CityRecord city;
+    bool used = false;
+    Place place;
 };
 
 struct Memory {
     unsigned generation = 0;
     std::array<SunDay, 1024> days;
+    // The last cities asked about: a day's rules ask about the city and its substitutes.
+    std::array<PlaceEntry, 4> places;
+    std::size_t nextPlace = 0;
     std::array<NoonEntry, 1024> noons;
     std::array<CrossingEntry, 2048> crossings;
     std::array<Window, 8> windows;
     std::size_t nextWindow = 0;
+    unsigned nextEpoch = 1;
 };
 
 Memory& memory() {
@@ -273,31 +355,58 @@ Memory& memory() {
         m = std::make_unique<Memory>();
     // Another time-zone directory gives the same records other clocks: forget every place.
     if (m->generation != LegalTimeGeneration()) {
-        const auto days = std::move(m->days);
-        m = std::make_unique<Memory>();
-        m->days = days;
+        m->noons.fill(NoonEntry{});
+        for (PlaceEntry& e : m->places)
+            e.used = false;
+        m->crossings.fill(CrossingEntry{});
+        for (Window& w : m->windows)
+            w.epoch = 0;
         m->generation = LegalTimeGeneration();
     }
     return *m;
 }
 
-const SunDay& sunDay(std::int64_t day) {
-    SunDay& s = memory().days[static_cast<std::size_t>(day) & 1023];
-    if (s.day != day)
-        s = makeSunDay(day);
-    return s;
+const Place& placeOf(const CityRecord& city) {
+    Memory& m = memory();
+    for (PlaceEntry& e : m.places) {
+        if (e.used && e.city == city)
+            return e.place;
+    }
+    PlaceEntry& e = m.places[m.nextPlace++ % m.places.size()];
+    e.city = city;
+    e.used = true;
+    e.place.key = placeKeyOf(city);
+    e.place.hash = hashOf(e.place.key);
+    const Coordinates c = TranslateCoordinates(city);
+    Observer& o = e.place.observer;
+    o.lat = c.latitude * kDegToRad;
+    o.lon = c.longitude * kDegToRad;
+    o.lonDegrees = o.lon * kRadToDeg;
+    o.sinLat = std::sin(o.lat);
+    o.cosLat = std::cos(o.lat);
+    o.days = m.days.data();
+    return e.place;
 }
 
 Estimate estimate(const Observer& o, double t) {
-    const std::int64_t day = static_cast<std::int64_t>(std::floor(t / 86400));
-    const SunDay& s = sunDay(day);
+    if (!(std::fabs(t) < 1e15))
+        return {}; // not usable: the model decides
+    // The day's number: t / 86400 rounded down (a day's cubics hold a little beyond it too).
+    std::int64_t day = static_cast<std::int64_t>(t * (1.0 / 86400));
+    if (static_cast<double>(day) * 86400 > t)
+        --day;
+    SunDay& s = o.days[static_cast<std::size_t>(day) & 1023];
+    if (s.day != day)
+        s = makeSunDay(day);
     const double sec = t - static_cast<double>(day) * 86400;
     const double u = sec * (1.0 / 86400);
     const double hour = o.lonDegrees + cubicAt(s.hour, u) + kSiderealDegreesPerSecond * sec;
     Estimate e;
-    e.c = o.sinLat * cubicAt(s.sinDecl, u) + o.cosLat * cubicAt(s.cosDecl, u) * std::cos(hour * kDegToRad);
+    e.c = o.sinLat * cubicAt(s.sinDecl, u) + o.cosLat * cubicAt(s.cosDecl, u) * cosDegrees(hour);
     e.hour = wrapHour(hour);
     e.usable = s.smooth;
+    e.cosineError = s.cosineError;
+    e.hourError = s.hourError;
     return e;
 }
 
@@ -311,16 +420,16 @@ struct Target {
     bool reached(double h) const { return rising ? h >= altitude : h <= altitude; }
 };
 
-bool reachedAt(const Observer& o, const Target& g, double t, double margin = kCosineError) {
+bool reachedAt(const Observer& o, const Target& g, double t) {
     const Estimate e = estimate(o, t);
-    if (e.usable && std::fabs(e.c - g.cosine) > margin)
+    if (e.usable && std::fabs(e.c - g.cosine) > e.cosineError)
         return g.rising ? e.c >= g.cosine : e.c <= g.cosine;
     return g.reached(modelAltitude(o, julianAt(t)));
 }
 
 bool reachedAt(const Observer& o, const Target& g, TimeValue t) {
     const Estimate e = estimate(o, static_cast<double>(t));
-    if (e.usable && std::fabs(e.c - g.cosine) > kCosineError)
+    if (e.usable && std::fabs(e.c - g.cosine) > e.cosineError)
         return g.rising ? e.c >= g.cosine : e.c <= g.cosine;
     return g.reached(modelAltitude(o, GregorianToJulian(t)));
 }
@@ -330,16 +439,16 @@ bool hourClear(const Estimate& e, double value, double margin) {
     return e.usable && std::fabs(e.hour - value) > margin && 180 - std::fabs(e.hour) > margin;
 }
 
-bool hourAtLeastZero(const Observer& o, double t, double margin = kHourError) {
+bool hourAtLeastZero(const Observer& o, double t) {
     const Estimate e = estimate(o, t);
-    if (hourClear(e, 0, margin))
+    if (hourClear(e, 0, e.hourError))
         return e.hour >= 0;
     return modelHour(o, julianAt(t)) >= 0;
 }
 
 bool hourAtLeastZero(const Observer& o, TimeValue t) {
     const Estimate e = estimate(o, static_cast<double>(t));
-    if (hourClear(e, 0, kHourError))
+    if (hourClear(e, 0, e.hourError))
         return e.hour >= 0;
     return modelHour(o, GregorianToJulian(t)) >= 0;
 }
@@ -360,9 +469,9 @@ TimeValue firstSecond(TimeValue lo, TimeValue hi, Predicate reached) {
 
 // How far an instant found by InterpolMax may be from the model's, given the stand-in's three
 // cosines and the altitudes from them (infinite where the model's own values must be used).
-double altitudeError(double c) {
-    const double s = 1 - c * c;
-    return s > 1e-10 ? kCosineError / std::sqrt(s) * kRadToDeg * 1.01
+double altitudeError(const Estimate& e) {
+    const double s = 1 - e.c * e.c;
+    return s > 1e-10 ? e.cosineError / std::sqrt(s) * kRadToDeg * 1.01
                      : std::numeric_limits<double>::infinity();
 }
 
@@ -372,6 +481,79 @@ bool nearWholeSecond(double x, double error) {
 }
 
 // ---- The noon ---------------------------------------------------------------------------------
+
+// The first second in (a, b] at which the hour angle is not negative, given that it is negative
+// at a and not at b: where the stand-in puts the transit, when the seconds either side confirm
+// it (the hour angle only grows between them), else by bisection.
+TimeValue firstSecondOfTransit(const Observer& o, TimeValue a, TimeValue b) {
+    constexpr double solarRate = 15.0 / 3600;
+    double transit = static_cast<double>(a + (b - a) / 2);
+    for (int i = 0; i < 2; ++i) {
+        const Estimate e = estimate(o, transit);
+        if (!e.usable)
+            break;
+        transit -= e.hour / solarRate;
+    }
+    if (std::isfinite(transit) && transit > static_cast<double>(a) && transit < static_cast<double>(b)) {
+        const TimeValue s = static_cast<TimeValue>(std::ceil(transit));
+        if (s > a && s <= b && !hourAtLeastZero(o, s - 1) && hourAtLeastZero(o, s))
+            return s;
+    }
+    return firstSecond(a, b, [&](TimeValue u) { return hourAtLeastZero(o, u); });
+}
+
+// The model's Julian dates run evenly from a to b: no day of the Julian calendar's leap years or
+// of the calendar reform of 1582 lies between them, where the model's Sun jumps.
+bool evenDates(TimeValue a, TimeValue b) {
+    return std::fabs(GregorianToJulian(b) - GregorianToJulian(a) - static_cast<double>(b - a) / 86400) < 1e-6;
+}
+
+// The scan for the first sample higher than both its neighbours, taken where it must end. Away
+// from the poles (within 85 degrees of the equator, where the Earth's turn outruns the change of
+// the declination more than thirtyfold) the altitude has one maximum and one minimum a day, a
+// few minutes at most from the transit and its opposite: the samples fall from the day's start
+// to the lowest Sun and rise to the highest, and only the sample nearest the maximum, one of
+// the three about the transit, can be higher than both its neighbours. Nothing when the
+// transit lies too near either end of the day or the estimates cannot tell.
+template <typename Lower>
+bool peakNearTransit(const Observer& o, TimeValue start, TimeValue end, Lower lower, TimeValue& t,
+                     Estimate& y0, Estimate& y1, Estimate& y2) {
+    if (o.cosLat < 0.087 || !evenDates(start, end))
+        return false;
+    // The first transit after the start: the hour angle grows by about 15 degrees an hour.
+    constexpr double solarRate = 15.0 / 3600;
+    const Estimate first = estimate(o, static_cast<double>(start));
+    if (!first.usable)
+        return false;
+    double transit =
+        static_cast<double>(start) + (first.hour < 0 ? -first.hour : 360 - first.hour) / solarRate;
+    for (int i = 0; i < 2; ++i) {
+        const Estimate e = estimate(o, transit);
+        if (!e.usable)
+            return false;
+        transit -= e.hour / solarRate;
+    }
+    if (!(transit - static_cast<double>(start) >= 3600 && static_cast<double>(end) - transit >= 3600))
+        return false;
+    const TimeValue nearest =
+        start + 900 * static_cast<TimeValue>(std::lround((transit - static_cast<double>(start)) / 900));
+    for (TimeValue middle = nearest - 900; middle <= nearest + 900; middle += 900) {
+        // Within the scan: a middle sample after the first, its later neighbour not past the end.
+        if (middle - 900 < start || middle + 900 > end)
+            return false;
+        const Estimate before = estimate(o, static_cast<double>(middle - 900));
+        const Estimate here = estimate(o, static_cast<double>(middle));
+        const Estimate after = estimate(o, static_cast<double>(middle + 900));
+        if (lower(middle - 900, before, middle, here) && lower(middle + 900, after, middle, here)) {
+            t = middle;
+            y0 = before;
+            y1 = here;
+            y2 = after;
+            return true;
+        }
+    }
+    return false;
+}
 
 // The maximum of the altitude within the local day of `day`, as GMT: the samples every 15
 // minutes find the interval that holds it, and the noon is the Sun's transit in it. Where the
@@ -386,15 +568,18 @@ NoonResult computeNoon(const CityRecord& city, const Observer& o, TimeValue day)
         return r;
     // The altitude at t0 below the one at t1: on the stand-in where clear.
     auto lower = [&](TimeValue t0, const Estimate& e0, TimeValue t1, const Estimate& e1) {
-        if (e1.usable && e0.usable && std::fabs(e1.c - e0.c) > 2 * kCosineError)
+        if (e1.usable && e0.usable && std::fabs(e1.c - e0.c) > e0.cosineError + e1.cosineError)
             return e0.c < e1.c;
         return modelAltitude(o, GregorianToJulian(t0)) < modelAltitude(o, GregorianToJulian(t1));
     };
-    Estimate y0 = estimate(o, static_cast<double>(start));
-    TimeValue t = start + 900;
-    Estimate y1 = estimate(o, static_cast<double>(t));
-    Estimate y2;
-    bool peak = false;
+    Estimate y0, y1, y2;
+    TimeValue t = 0;
+    bool peak = peakNearTransit(o, start, end, lower, t, y0, y1, y2);
+    if (!peak) {
+        y0 = estimate(o, static_cast<double>(start));
+        t = start + 900;
+        y1 = estimate(o, static_cast<double>(t));
+    }
     while (t <= end - 900 && !peak) {
         t += 900;
         y2 = estimate(o, static_cast<double>(t));
@@ -415,7 +600,7 @@ NoonResult computeNoon(const CityRecord& city, const Observer& o, TimeValue day)
     double dx = std::numeric_limits<double>::infinity();
     if (y0.usable && y1.usable) {
         const double h0 = altitudeOfCosine(y0.c), h1 = altitudeOfCosine(y1.c), h2 = altitudeOfCosine(y2.c);
-        const double e0 = altitudeError(y0.c), e1 = altitudeError(y1.c), e2 = altitudeError(y2.c);
+        const double e0 = altitudeError(y0), e1 = altitudeError(y1), e2 = altitudeError(y2);
         const double s = h0 - 2 * h1 + h2;
         const double es = e0 + 2 * e1 + e2;
         if (y2.usable && std::fabs(s) > 2 * es) {
@@ -431,11 +616,11 @@ NoonResult computeNoon(const CityRecord& city, const Observer& o, TimeValue day)
             std::fabs(std::fabs(xx - static_cast<double>(t)) - 900) <= error)
             return std::nullopt;
         if (inside) {
-            const double margin = kHourError + kHourRate * error;
             const Estimate before = estimate(o, xx - 1), after = estimate(o, xx + 1);
             bool transit = false;
             if (error > 0) {
-                if (!hourClear(before, 0, margin) || !hourClear(after, 0, margin))
+                if (!hourClear(before, 0, before.hourError + kHourRate * error) ||
+                    !hourClear(after, 0, after.hourError + kHourRate * error))
                     return std::nullopt;
                 transit = before.hour < 0 && after.hour >= 0;
             } else {
@@ -448,14 +633,14 @@ NoonResult computeNoon(const CityRecord& city, const Observer& o, TimeValue day)
             }
         }
         if (!hourAtLeastZero(o, a) && hourAtLeastZero(o, b))
-            return firstSecond(a, b, [&](TimeValue u) { return hourAtLeastZero(o, u); }) - 1 + 30;
+            return firstSecondOfTransit(o, a, b) - 1 + 30;
         // Close to a pole the highest Sun need not be at the transit: keep the peak.
         if (error > 0 && std::isfinite(xx) && nearWholeSecond(xx + 30, error))
             return std::nullopt;
         return TruncateTime(xx + 30, t);
     };
     std::optional<TimeValue> noon;
-    if (std::isfinite(dx) && dx < 0.05)
+    if (std::isfinite(dx) && dx < 0.5)
         noon = decide(x, dx);
     if (!noon) {
         const double h0 = modelAltitude(o, GregorianToJulian(a));
@@ -469,14 +654,14 @@ NoonResult computeNoon(const CityRecord& city, const Observer& o, TimeValue day)
 }
 
 NoonResult searchNoon(const CityRecord& city, TimeValue day) {
-    const PlaceKey place = placeKeyOf(city);
+    const Place& place = placeOf(city);
     const std::int64_t localDay = floorDiv(day, 86400);
     NoonEntry& slot =
-        memory().noons[(hashOf(place) ^ static_cast<std::uint64_t>(localDay) * 0x9E3779B97F4A7C15ull) >> 54];
-    if (slot.localDay == localDay && slot.place == place)
+        memory().noons[(place.hash ^ static_cast<std::uint64_t>(localDay) * 0x9E3779B97F4A7C15ull) >> 54];
+    if (slot.localDay == localDay && slot.place == place.key)
         return slot.result;
-    const NoonResult r = computeNoon(city, observerOf(city), day);
-    slot.place = place;
+    const NoonResult r = computeNoon(city, place.observer, day);
+    slot.place = place.key;
     slot.localDay = localDay;
     slot.result = r;
     return r;
@@ -487,14 +672,25 @@ NoonResult searchNoon(const CityRecord& city, TimeValue day) {
 Window& windowOf(const PlaceKey& place, TimeValue start, TimeValue end) {
     Memory& m = memory();
     for (Window& w : m.windows) {
-        if (w.filled > 0 && w.start == start && w.end == end && w.place == place)
+        if (w.epoch != 0 && w.start == start && w.end == end && w.place == place)
             return w;
     }
     Window& w = m.windows[m.nextWindow++ % m.windows.size()];
     w.place = place;
     w.start = start;
     w.end = end;
-    w.filled = 0;
+    w.epoch = m.nextEpoch++;
+    w.oneTurn = -1;
+    if (m.nextEpoch == 0) {
+        // The count went round: no sample may look computed by chance.
+        for (Window& other : m.windows) {
+            for (Sample& x : other.samples)
+                x.epoch = 0;
+            other.epoch = other.epoch == 0 ? 0 : 1;
+        }
+        w.epoch = 1;
+        m.nextEpoch = 2;
+    }
     return w;
 }
 
@@ -511,22 +707,26 @@ public:
     // The crossing is bracketed by the samples, or lies on either side of an extremum within the
     // interval (a dip or a peak shorter than the sampling). An interpolated crossing is kept when
     // it lies within a second of the true one; otherwise the crossing is found by bisection.
-    TimeValue crossingIn(int k) {
+    // `fromA` is whether the target is reached at sample k - 1 (the previous interval's `atB`).
+    TimeValue crossingIn(int k, bool fromA, bool& atB) {
         const TimeValue a = timeOf(k - 1);
         const TimeValue b = timeOf(k);
-        const bool fromA = reached(k - 1);
-        const bool atB = reached(k);
+        atB = reached(k);
         if (!fromA && atB)
             return bracketed(k, a, b);
-        const bool transit = hourBelow(k - 1, 0) && !hourBelow(k, 0);
-        const bool lowest = hourAbove(k - 1, 90) && hourBelow(k, -90);
-        if (!transit && !lowest)
+        // Reached at the start and not at the end: whichever the extremum, the crossing through
+        // it would lie before a start already past the target or after an end short of it.
+        if (fromA && !atB)
             return -1;
-        const bool maximum = transit;
-        // Up to a peak while rising or down into a dip while setting: the crossing lies before
-        // the extremum; down from a peak or up out of a dip, after it.
-        const bool before = maximum == g_.rising;
-        if (before ? fromA : !atB)
+        // Up to a peak while rising or down into a dip while setting, the crossing lies before
+        // the extremum and the target is not reached at the start; down from a peak or up out of
+        // a dip, after it, and the target is reached at the end. Which extremum the interval
+        // must hold follows.
+        const bool before = !fromA;
+        const bool maximum = before == g_.rising;
+        const bool holds =
+            maximum ? hourBelow(k - 1, 0) && !hourBelow(k, 0) : hourAbove(k - 1, 90) && hourBelow(k, -90);
+        if (!holds)
             return -1;
         TimeValue e = 0;
         bool reachedAtE = false;
@@ -541,15 +741,18 @@ public:
                1 + 30;
     }
 
+    bool reachedAtSample(int k) { return reached(k); }
+
 private:
     Sample& sample(int k) {
-        while (w_.filled <= k) {
-            Sample& s = w_.samples[static_cast<std::size_t>(w_.filled)];
-            s = Sample{};
-            s.estimate = estimate(o_, static_cast<double>(timeOf(w_.filled)));
-            ++w_.filled;
+        Sample& s = w_.samples[static_cast<std::size_t>(k)];
+        if (s.epoch != w_.epoch) {
+            s.epoch = w_.epoch;
+            s.estimate = estimate(o_, static_cast<double>(timeOf(k)));
+            s.altitude = std::numeric_limits<double>::quiet_NaN();
+            s.hour = std::numeric_limits<double>::quiet_NaN();
         }
-        return w_.samples[static_cast<std::size_t>(k)];
+        return s;
     }
     double modelAltitudeAt(int k) {
         Sample& s = sample(k);
@@ -565,19 +768,19 @@ private:
     }
     bool reached(int k) {
         const Estimate& e = sample(k).estimate;
-        if (e.usable && std::fabs(e.c - g_.cosine) > kCosineError)
+        if (e.usable && std::fabs(e.c - g_.cosine) > e.cosineError)
             return g_.rising ? e.c >= g_.cosine : e.c <= g_.cosine;
         return g_.reached(modelAltitudeAt(k));
     }
     bool hourBelow(int k, double value) {
         const Estimate& e = sample(k).estimate;
-        if (hourClear(e, value, kHourError))
+        if (hourClear(e, value, e.hourError))
             return e.hour < value;
         return modelHourAt(k) < value;
     }
     bool hourAbove(int k, double value) {
         const Estimate& e = sample(k).estimate;
-        if (hourClear(e, value, kHourError))
+        if (hourClear(e, value, e.hourError))
             return e.hour > value;
         return modelHourAt(k) > value;
     }
@@ -591,14 +794,14 @@ private:
         if (ea.usable && eb.usable && em.usable) {
             const double ha = altitudeOfCosine(ea.c), hm = altitudeOfCosine(em.c),
                          hb = altitudeOfCosine(eb.c);
-            const double error = std::max({altitudeError(ea.c), altitudeError(em.c), altitudeError(eb.c)});
+            const double error = std::max({altitudeError(ea), altitudeError(em), altitudeError(eb)});
             double lastStep = 0;
             const double n = invInterpolate(ha, hm, hb, g_.altitude, lastStep);
             // The slope of the parabola at the crossing, in altitude per sample step.
             const double slope = std::fabs((hb - ha) / 2 + (ha - 2 * hm + hb) * n / 2);
             if (lastStep <= 0.00000001 && std::isfinite(n) && slope > 2.5 * error) {
                 const double dx = 900 * (1.25 * error / (slope - 1.25 * error) + 4e-8) * 1.01 + 1e-6;
-                if (dx < 0.05) {
+                if (dx < 0.5) {
                     if (const auto r = decideBracketed(a, m, b, static_cast<double>(m) + 900 * n, dx))
                         return *r;
                 }
@@ -619,9 +822,10 @@ private:
             bool close = false;
             bool lies = false;
             if (dx > 0) {
-                const double margin = kCosineError + kCosineRate * dx;
                 const Estimate before = estimate(o_, x - 1), after = estimate(o_, x + 1);
-                close = std::fabs(before.c - g_.cosine) <= margin || std::fabs(after.c - g_.cosine) <= margin;
+                close = !before.usable || !after.usable ||
+                        std::fabs(before.c - g_.cosine) <= before.cosineError + kCosineRate * dx ||
+                        std::fabs(after.c - g_.cosine) <= after.cosineError + kCosineRate * dx;
                 const auto reachedOn = [&](const Estimate& e) {
                     return g_.rising ? e.c >= g_.cosine : e.c <= g_.cosine;
                 };
@@ -652,7 +856,7 @@ private:
         const Estimate there = estimate(o_, static_cast<double>(e));
         // The stand-in's turning second may differ from the model's by a few seconds, where
         // the altitudes differ by less than the stand-in's error again.
-        if (!usable || !there.usable || std::fabs(there.c - g_.cosine) <= 4 * kCosineError)
+        if (!usable || !there.usable || std::fabs(there.c - g_.cosine) <= 4 * there.cosineError)
             return false;
         reachedThere = g_.rising ? there.c >= g_.cosine : there.c <= g_.cosine;
         return true;
@@ -676,6 +880,13 @@ private:
     Target g_;
 };
 
+// The window spans one turn of the Earth between two transits, away from the poles (within 85
+// degrees of the equator, where the altitude has one maximum and one minimum a day, within a few
+// minutes of the transit and its opposite).
+bool oneTurn(const Observer& o, TimeValue start, TimeValue end) {
+    return o.cosLat >= 0.087 && std::llabs(end - start - 86400) <= 600 && evenDates(start, end);
+}
+
 void computeCrossing(bool rising, double target, const CityRecord& city, TimeValue day, TimeValue& time,
                      SearchStatus& status) {
     status = kSearching;
@@ -684,23 +895,71 @@ void computeCrossing(bool rising, double target, const CityRecord& city, TimeVal
     // A window without a noon at either end has nothing to search (with the original unsigned
     // values a missing start ended the search at once, a missing end never ended it).
     if (start != 0 && end != 0 && end - start <= kLongestWindow) {
-        const Observer o = observerOf(city);
-        Window& w = windowOf(placeKeyOf(city), start, end);
+        const Place& place = placeOf(city);
+        const Observer& o = place.observer;
+        Window& w = windowOf(place.key, start, end);
         Target g;
         g.altitude = target;
         g.cosine = cosineOf(target);
         g.rising = rising;
         CrossingSearch search(o, w, g);
-        TimeValue t = start - 900;
-        for (int k = 1; t <= end - 900 && status == kSearching; ++k) {
-            t += 1800;
-            const TimeValue found = search.crossingIn(k);
-            // Only crossings between the two noons count: the first and last samples reach a
-            // quarter of an hour beyond them, into the neighbouring days.
-            if (found >= start && found < end) {
-                time = GMTToLocal(city, found);
-                status = kSearchFound;
+        // The walk's intervals: k from 1 while its first sample is not past end - 900.
+        const std::int64_t intervals = end >= start ? (end - start) / 1800 + 1 : 0;
+        // Only crossings between the two noons count: the first and last samples reach a
+        // quarter of an hour beyond them, into the neighbouring days.
+        auto accept = [&](TimeValue found) {
+            if (found < start || found >= end)
+                return false;
+            time = GMTToLocal(city, found);
+            status = kSearchFound;
+            return true;
+        };
+        auto walk = [&](int from, int to) {
+            bool reachedBefore = search.reachedAtSample(from - 1);
+            for (int k = from; k <= to; ++k) {
+                if (accept(search.crossingIn(k, reachedBefore, reachedBefore)))
+                    return true;
             }
+            return false;
+        };
+        if (w.oneTurn < 0)
+            w.oneTurn = oneTurn(o, start, end) ? 1 : 0;
+        if (w.oneTurn == 0) {
+            walk(1, static_cast<int>(intervals));
+        } else {
+            // Between the highest Sun at the start, the lowest about halfway and the highest at
+            // the end, the altitude only falls and then only rises: there the target is crossed
+            // at most once, where the samples pass it, and only on the side where the Sun moves
+            // the searched way. The intervals near the extremes are walked as they are.
+            const TimeValue middle = start + (end - start) / 2;
+            const int count = static_cast<int>(intervals);
+            // The intervals within half an hour of each extreme (interval k spans start - 900 +
+            // 1800 (k - 1) to start - 900 + 1800 k), and the runs between them.
+            auto firstNear = [&](TimeValue centre) {
+                return static_cast<int>(floorDiv(centre - 1800 - (start - 900), 1800));
+            };
+            auto lastNear = [&](TimeValue centre) {
+                return static_cast<int>(floorDiv(centre + 1800 - (start - 900), 1800)) + 1;
+            };
+            const int firstEnd = std::min(count, lastNear(start));
+            const int middleBegin = std::max(firstEnd + 1, firstNear(middle));
+            const int middleEnd = std::min(count, std::max(middleBegin - 1, lastNear(middle)));
+            const int lastBegin = std::max(middleEnd + 1, firstNear(end));
+            // A run of intervals on one side of the lowest Sun: only where the Sun moves the
+            // searched way can it hold a crossing, the one where the samples pass the target.
+            auto run = [&](int from, int to, bool falling) {
+                if (from > to || falling == rising)
+                    return false;
+                if (search.reachedAtSample(from - 1) || !search.reachedAtSample(to))
+                    return false;
+                const int first = static_cast<int>(firstSecond(
+                    from - 1, to, [&](TimeValue i) { return search.reachedAtSample(static_cast<int>(i)); }));
+                bool unused = false;
+                return accept(search.crossingIn(first, false, unused));
+            };
+            walk(1, firstEnd) || run(firstEnd + 1, middleBegin - 1, true) ||
+                (middleBegin <= middleEnd && walk(middleBegin, middleEnd)) ||
+                run(middleEnd + 1, lastBegin - 1, false) || (lastBegin <= count && walk(lastBegin, count));
         }
     }
     if (status != kSearchFound)
@@ -709,12 +968,13 @@ void computeCrossing(bool rising, double target, const CityRecord& city, TimeVal
 
 void searchCrossing(bool rising, double target, const CityRecord& city, TimeValue day, TimeValue& time,
                     SearchStatus& status) {
-    const PlaceKey place = placeKeyOf(city);
+    const Place& place = placeOf(city);
     const std::int64_t localDay = floorDiv(day, 86400);
-    std::uint64_t h = mix(hashOf(place), static_cast<std::uint64_t>(localDay));
+    std::uint64_t h = mix(place.hash, static_cast<std::uint64_t>(localDay));
     h = mix(h, static_cast<std::uint64_t>(std::hash<double>()(target)) * 2 + (rising ? 1 : 0));
     CrossingEntry& slot = memory().crossings[(h * 0x9E3779B97F4A7C15ull) >> 53];
-    if (slot.localDay == localDay && slot.target == target && slot.rising == rising && slot.place == place) {
+    if (slot.localDay == localDay && slot.target == target && slot.rising == rising &&
+        slot.place == place.key) {
         status = slot.status;
         if (status == kSearchFound)
             time = slot.time;
@@ -724,7 +984,7 @@ void searchCrossing(bool rising, double target, const CityRecord& city, TimeValu
     computeCrossing(rising, target, city, day, t, status);
     if (status == kSearchFound)
         time = t;
-    slot.place = place;
+    slot.place = place.key;
     slot.localDay = localDay;
     slot.target = target;
     slot.rising = rising;

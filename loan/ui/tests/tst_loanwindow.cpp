@@ -1,5 +1,6 @@
 // The loan window's wiring: typed fields to the solver and back, alerts as sheets, schedule
 // edits and sorting, exports and PDF printing through scripted panels, the preferences window.
+#include "coreframe/ui/zvaboutpanel.h"
 #include "loan/document/preferences.h"
 #include "loan/ui/amorttablemodel.h"
 #include "loan/ui/controller.h"
@@ -287,6 +288,18 @@ private Q_SLOTS:
                               "<key>Quillo</key><string>") +
                    build + "</string><key>Quillo*</key><string>2.0</string></dict></plist>";
         };
+        // The build follows the program's version, in the About panel too.
+        qApp->setProperty("CFBundleVersion", QVariant());
+        QCOMPARE(Controller::buildNumber("1.0.0"), QString("10000"));
+        QCOMPARE(Controller::buildNumber("2.13.4"), QString("21304"));
+        QCOMPARE(Controller::ownBuild(), Controller::buildNumber(ZV_VERSION));
+        Controller::instance()->showAbout();
+        ZVAboutPanelController* about = ZVAboutPanelController::sharedInstance();
+        QCOMPARE(about->versionField()->text(),
+                 QString("Version %1 (build %2)").arg(ZV_VERSION, Controller::buildNumber(ZV_VERSION)));
+        // Its widgets go while the application is whole, as at the end of a run.
+        delete about;
+
         qApp->setProperty("CFBundleVersion", "56");
         Controller* c = Controller::instance();
         c->handleVersionList(list("56"), false);
