@@ -599,7 +599,7 @@ private:
                     fail("A dictionary of the archive has a key that is not a string.");
                     continue;
                 }
-                entries.emplace_back(key.toString(), decodeUid(values[i]));
+                entries.emplace_back(key.toSharedString(), decodeUid(values[i]));
             }
             ArchiveValue v(std::move(entries));
             if (className != "NSDictionary")

@@ -7,9 +7,18 @@ namespace platform {
 
 namespace {
 
-const std::string& emptyString() {
-    static const std::string s;
-    return s;
+// The class names the programs and the archive use most, made once: naming a container's
+// class then costs no text of its own.
+const SharedString* knownClassName(const std::string& name) {
+    static const SharedString names[] = {"NSMutableArray", "NSArray",         "NSMutableDictionary",
+                                         "NSDictionary",   "NSMutableString", "NSString",
+                                         "NSMutableData",  "NSData",          "NSDate",
+                                         "NSSet",          "NSMutableSet",    "NSOrderedSet",
+                                         "NSMutableOrderedSet"};
+    for (const SharedString& known : names)
+        if (known == name)
+            return &known;
+    return nullptr;
 }
 
 std::int64_t realToInteger(double v) {
@@ -24,15 +33,39 @@ std::int64_t realToInteger(double v) {
 
 } // namespace
 
+SharedString::SharedString(std::string text) {
+    if (!text.empty())
+        text_ = std::make_shared<const std::string>(std::move(text));
+}
+
+const std::string& SharedString::none() {
+    static const std::string none;
+    return none;
+}
+
 ArchiveValue::ArchiveValue(std::shared_ptr<Archivable> v) {
     if (v)
         v_ = std::move(v);
 }
 
+ArchiveValue::ArchiveValue(std::shared_ptr<const Array> v) {
+    v_ = v ? std::move(v) : std::make_shared<const Array>();
+}
+
+ArchiveValue::ArchiveValue(std::shared_ptr<const Dictionary> v) {
+    v_ = v ? std::move(v) : std::make_shared<const Dictionary>();
+}
+
 ArchiveValue ArchiveValue::fromData(Bytes v) {
     ArchiveValue value;
-    value.v_ = std::make_shared<DataBox>(DataBox{std::move(v)});
+    value.v_ = std::make_shared<const Bytes>(std::move(v));
     return value;
+}
+
+ArchiveValue& ArchiveValue::setClassName(const std::string& name) {
+    const SharedString* known = knownClassName(name);
+    className_ = known ? *known : SharedString(name);
+    return *this;
 }
 
 bool ArchiveValue::toBool() const {
@@ -75,15 +108,22 @@ double ArchiveValue::toReal() const {
 }
 
 const std::string& ArchiveValue::toString() const {
-    if (auto* s = std::get_if<std::string>(&v_))
+    if (auto* s = std::get_if<SharedString>(&v_))
+        return s->str();
+    static const std::string none;
+    return none;
+}
+
+SharedString ArchiveValue::toSharedString() const {
+    if (auto* s = std::get_if<SharedString>(&v_))
         return *s;
-    return emptyString();
+    return {};
 }
 
 const Bytes& ArchiveValue::toData() const {
     static const Bytes empty;
-    if (auto* d = std::get_if<std::shared_ptr<DataBox>>(&v_))
-        return (*d)->bytes;
+    if (auto* d = std::get_if<std::shared_ptr<const Bytes>>(&v_))
+        return **d;
     return empty;
 }
 
@@ -95,19 +135,31 @@ ArchiveDate ArchiveValue::toDate() const {
 
 const ArchiveValue::Array& ArchiveValue::toArray() const {
     static const Array empty;
-    if (auto* a = std::get_if<std::shared_ptr<Array>>(&v_))
+    if (auto* a = std::get_if<std::shared_ptr<const Array>>(&v_))
         return **a;
     return empty;
 }
 
 const ArchiveValue::Dictionary& ArchiveValue::toDictionary() const {
     static const Dictionary empty;
-    if (auto* d = std::get_if<std::shared_ptr<Dictionary>>(&v_))
+    if (auto* d = std::get_if<std::shared_ptr<const Dictionary>>(&v_))
         return **d;
     return empty;
 }
 
-const ArchiveValue* ArchiveValue::find(const std::string& key) const {
+std::shared_ptr<const ArchiveValue::Array> ArchiveValue::sharedArray() const {
+    if (auto* a = std::get_if<std::shared_ptr<const Array>>(&v_))
+        return *a;
+    return nullptr;
+}
+
+std::shared_ptr<const ArchiveValue::Dictionary> ArchiveValue::sharedDictionary() const {
+    if (auto* d = std::get_if<std::shared_ptr<const Dictionary>>(&v_))
+        return *d;
+    return nullptr;
+}
+
+const ArchiveValue* ArchiveValue::find(std::string_view key) const {
     for (const auto& [k, v] : toDictionary())
         if (k == key)
             return &v;
@@ -133,20 +185,20 @@ bool ArchiveValue::operator==(const ArchiveValue& other) const {
     case Type::Real:
         return std::get<double>(v_) == std::get<double>(other.v_);
     case Type::String:
-        return std::get<std::string>(v_) == std::get<std::string>(other.v_);
+        return std::get<SharedString>(v_) == std::get<SharedString>(other.v_);
     case Type::Data:
         return toData() == other.toData();
     case Type::Date:
         return toDate() == other.toDate();
     case Type::Array: {
         // Shared containers (a decoded archive shares them) compare without walking them again.
-        const auto& a = std::get<std::shared_ptr<Array>>(v_);
-        const auto& b = std::get<std::shared_ptr<Array>>(other.v_);
+        const auto& a = std::get<std::shared_ptr<const Array>>(v_);
+        const auto& b = std::get<std::shared_ptr<const Array>>(other.v_);
         return a == b || *a == *b;
     }
     case Type::Dictionary: {
-        const auto& a = std::get<std::shared_ptr<Dictionary>>(v_);
-        const auto& b = std::get<std::shared_ptr<Dictionary>>(other.v_);
+        const auto& a = std::get<std::shared_ptr<const Dictionary>>(v_);
+        const auto& b = std::get<std::shared_ptr<const Dictionary>>(other.v_);
         return a == b || *a == *b;
     }
     case Type::Object:

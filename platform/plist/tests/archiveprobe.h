@@ -113,7 +113,7 @@ public:
                 break;
             text += "{";
             for (const auto& [key, item] : v.toDictionary()) {
-                text += std::to_string(key.size()) + ":" + key + "=";
+                text += std::to_string(key.size()) + ":" + key.str() + "=";
                 value(item, depth + 1);
                 text += ",";
             }
