@@ -9,14 +9,6 @@
 
 namespace quillo {
 
-void showLoanAlert(const LoanAlert& alert) {
-    platform::Alert a;
-    a.title = alert.title;
-    a.message = alert.message;
-    a.buttons = QStringList{QStringLiteral("Close")};
-    platform::Services::alerts().runAlert(a);
-}
-
 LoanDocument::LoanDocument(QObject* parent) : QObject(parent) {
     solvers.push_back(SolverFields::blankSolver(platform::CalendarDate(now())));
     // A new loan prints the program's icon as its logo until the user gives it another.

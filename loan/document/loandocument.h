@@ -7,6 +7,7 @@
 #pragma once
 
 #include "finance/zvloanfunctions.h"
+#include "loan/document/alert.h"
 #include "loan/document/amortitem.h"
 #include "loan/document/loanform.h"
 #include "loan/document/loanreports.h"
@@ -25,16 +26,7 @@
 
 namespace quillo {
 
-// An alert of the loan window: a title, a message and the single button "Close".
-struct LoanAlert {
-    QString title;
-    QString message;
-    bool operator==(const LoanAlert&) const = default;
-};
-
-// Shows an alert through the platform's alert service, with the button "Close".
-void showLoanAlert(const LoanAlert& alert);
-
+struct ExportFormat;
 // The file name extension and MIME type of loan documents.
 inline constexpr const char* documentExtension = "quillo";
 inline constexpr const char* documentMimeType = "application/x-quillo-loan";
@@ -99,7 +91,7 @@ public:
 
     // --- Solver ------------------------------------------------------------------------------
     // The Calculate action. Answers the alert to show when the terms are refused.
-    std::optional<LoanAlert> calculate();
+    std::optional<Alert> calculate();
     void doamortization();
     void ppyPMChanged();
     void tpyicPMChanged();
@@ -158,18 +150,11 @@ public:
     platform::ArchiveValue xmlExportRoot() const;
     std::string xmlExportText() const;
     bool validateExportMenuItem() const { return amortDone; }
-    // The export commands: ask for a file through the platform's save panel and write it
-    // atomically. Cancelling writes nothing and answers ok; a failed write answers the reason.
-    platform::WriteResult exportCSVFile(const QString& lineEnd, const QString& delimiter);
-    platform::WriteResult exportCSV_CR() { return exportCSVFile(QStringLiteral("\r"), QStringLiteral(",")); }
-    platform::WriteResult exportCSV_CRLF() {
-        return exportCSVFile(QStringLiteral("\r\n"), QStringLiteral(","));
-    }
-    platform::WriteResult exportTab_CR() { return exportCSVFile(QStringLiteral("\r"), QStringLiteral("\t")); }
-    platform::WriteResult exportTab_CRLF() {
-        return exportCSVFile(QStringLiteral("\r\n"), QStringLiteral("\t"));
-    }
-    platform::WriteResult exportXML();
+    // The schedule in one of the export forms (exportformats.h).
+    QByteArray exportData(const ExportFormat& format) const;
+    // The export command of the panel and the menu (tag of exportFormats): asks for a file
+    // through the platform's save panel and writes it atomically. Cancelling writes nothing and
+    // answers ok; a failed write answers the reason.
     platform::WriteResult exportButtonPressed(int tag);
 
     // --- Purchase, insurance and pre-qualification -------------------------------------------
@@ -183,7 +168,7 @@ public:
     void propertyTaxFieldChanged();
     void propertyInsuranceFieldChanged();
     void preqFieldChanged();
-    std::optional<LoanAlert> preqTransfer();
+    std::optional<Alert> preqTransfer();
 
 Q_SIGNALS:
     void documentEditedChanged(bool edited);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -52,20 +53,17 @@ double invInterpolate(double y1, double y2, double y3, double y0, double& lastSt
 // than its neighbours, is the Sun past the meridian) is first taken on a cheap stand-in for the
 // solar model: the Sun's position at four instants of each GMT day, computed with the model and
 // shared by every city and rule of that day, with a cubic through them for the instants between.
-// Each day also checks its cubics against the model halfway between those instants, where their
-// error is largest, and bounds the stand-in's error by twice what it finds there plus the
-// model's own rounding: its cosine of the zenith distance then stays well within 2e-8 of the
-// model's, its hour angle within 1e-6 degrees. A decision closer to its threshold than the
-// bound, or one on a day where the model's calendar jumps (the Julian and Gregorian calendars
-// parting before 1582), is taken with the model itself. Interpolated instants carry the bound of their error,
-// and are computed again from the model's own values where the bound could change the second they round to.
-// The answers are therefore exactly those of the searches evaluated with the model throughout.
+// Each day checks its cubics against the model at midday and bounds the stand-in's error by
+// what that tells of their error anywhere in the day, twice over, plus six times the model's own
+// rounding. Measured over every century from year 1 to 9999, the stand-in's cosine of the zenith
+// distance stays within 1e-8 of the model's, its hour angle within 7e-7 degrees: less than
+// 40 percent of the bounds. A decision closer to its threshold than the bound, or one on a day
+// where the model's calendar jumps (the Julian and Gregorian calendars parting before 1582), is
+// taken with the model itself. Interpolated instants carry the bound of their error, and are
+// computed again from the model's own values where the bound could change the second they round
+// to. The answers are therefore exactly those of the searches evaluated with the model throughout.
 // ---------------------------------------------------------------------------------------------
 
-// What the stand-in's error comes to beyond its interpolation: the model rounds each instant's
-// Julian date (about 2e-5 seconds), which moves its Sun by that much of its course.
-constexpr double kCosineNoise = 5e-9;
-constexpr double kHourNoise = 3e-7; // degrees
 // The fastest the cosine of the zenith distance changes: the Earth's turn, 7.29e-5 per second.
 constexpr double kCosineRate = 8e-5;
 constexpr double kHourRate = 15.05 / 3600; // degrees per second
@@ -86,9 +84,10 @@ Cubic cubicThrough(const double (&y)[4]) {
     return {y[0], d10 - d20 * h + d3 * 2 * h * h, d20 - d3 * 3 * h, d3};
 }
 
-// The cosine of an angle in degrees, to within 1e-16: the angle brought within 45 degrees of a
-// right angle's multiple, then the Taylor series (the library's cosine would take most of a
-// search's time, for an accuracy the stand-in has no use for).
+// The cosine of an angle in degrees, to within 1e-13: the angle brought within 45 degrees of a
+// right angle's multiple, then the Taylor series, evaluated in pairs of terms so that the steps
+// overlap (the library's cosine would take most of a search's time, for an accuracy the stand-in
+// has no use for; the bounds of its error below allow for this one's).
 double cosDegrees(double degrees) {
     if (!(std::fabs(degrees) < 1e15))
         return std::cos(degrees * kDegToRad);
@@ -96,34 +95,21 @@ double cosDegrees(double degrees) {
     const long long q = static_cast<long long>(quarters + (quarters < 0 ? -0.5 : 0.5));
     const double r = (degrees - 90 * static_cast<double>(q)) * kDegToRad;
     const double r2 = r * r;
+    const double r4 = r2 * r2;
+    const double r8 = r4 * r4;
     double v = 0;
     if ((q & 1) == 0) {
-        v = ((((((((1.0 / 20922789888000) * r2 - 1.0 / 87178291200) * r2 + 1.0 / 479001600) * r2 -
-                 1.0 / 3628800) *
-                    r2 +
-                1.0 / 40320) *
-                   r2 -
-               1.0 / 720) *
-                  r2 +
-              1.0 / 24) *
-                 r2 -
-             1.0 / 2) *
-                r2 +
-            1;
+        const double p0 = 1 - r2 * (1.0 / 2);
+        const double p1 = 1.0 / 24 - r2 * (1.0 / 720);
+        const double p2 = 1.0 / 40320 - r2 * (1.0 / 3628800);
+        const double p3 = 1.0 / 479001600;
+        v = (p0 + r4 * p1) + r8 * (p2 + r4 * p3);
     } else {
-        v = (((((((((1.0 / 355687428096000) * r2 - 1.0 / 1307674368000) * r2 + 1.0 / 6227020800) * r2 -
-                  1.0 / 39916800) *
-                     r2 +
-                 1.0 / 362880) *
-                    r2 -
-                1.0 / 5040) *
-                   r2 +
-               1.0 / 120) *
-                  r2 -
-              1.0 / 6) *
-                 r2 +
-             1) *
-            r;
+        const double p0 = 1 - r2 * (1.0 / 6);
+        const double p1 = 1.0 / 120 - r2 * (1.0 / 5040);
+        const double p2 = 1.0 / 362880 - r2 * (1.0 / 39916800);
+        const double p3 = 1.0 / 6227020800;
+        v = ((p0 + r4 * p1) + r8 * (p2 + r4 * p3)) * r;
     }
     // cos(r + 90q): cos r, -sin r, -cos r, sin r.
     return ((q + 1) & 2) != 0 ? -v : v;
@@ -138,18 +124,36 @@ struct SunDay {
     Cubic cosDecl{};
     double cosineError = 0; // bounds on the stand-in's error this day
     double hourError = 0;   // degrees
+    // The model's Sun at the day's first and last instant, which the days either side share.
+    double firstJd = 0;
+    SunPosition first;
+    double lastJd = 0;
+    SunPosition last;
 };
 
-SunDay makeSunDay(std::int64_t day) {
+// The day, taking the instants it shares with the days before and after from them when known.
+SunDay makeSunDay(std::int64_t day, const SunDay& before, const SunDay& after) {
     SunDay s;
     s.day = day;
     const TimeValue t0 = day * 86400;
     double jd[4];
     SunPosition p[4];
     for (int k = 0; k < 4; ++k) {
-        jd[k] = GregorianToJulian(t0 + k * 28800);
-        SunLocation(jd[k], p[k]);
+        if (k == 0 && before.day == day - 1) {
+            jd[k] = before.lastJd;
+            p[k] = before.last;
+        } else if (k == 3 && after.day == day + 1) {
+            jd[k] = after.firstJd;
+            p[k] = after.first;
+        } else {
+            jd[k] = GregorianToJulian(t0 + k * 28800);
+            SunLocation(jd[k], p[k]);
+        }
     }
+    s.firstJd = jd[0];
+    s.first = p[0];
+    s.lastJd = jd[3];
+    s.last = p[3];
     s.smooth = std::floor(jd[0] + 0.5) == jd[0] + 0.5;
     for (int k = 1; k < 4; ++k)
         s.smooth = s.smooth && std::fabs(jd[k] - jd[0] - k / 3.0) < 1e-6;
@@ -172,20 +176,25 @@ SunDay makeSunDay(std::int64_t day) {
     s.hour = cubicThrough(hour);
     s.sinDecl = cubicThrough(sinDecl);
     s.cosDecl = cubicThrough(cosDecl);
-    // The cubics against the model between their instants.
-    double hourDeviation = 0, declDeviation = 0;
-    for (const double u : {1.0 / 6, 0.5, 5.0 / 6}) {
-        const double jdu = GregorianToJulian(t0 + static_cast<TimeValue>(u * 86400));
-        SunPosition q;
-        SunLocation(jdu, q);
-        const double d = normalise(15 * theta0) - q.rightAscension * kRadToDeg - cubicAt(s.hour, u);
-        hourDeviation = std::max(hourDeviation, std::fabs(d - 360 * std::round(d / 360)));
-        const double delta = q.declination * kDegToRad;
-        declDeviation = std::max({declDeviation, std::fabs(std::sin(delta) - cubicAt(s.sinDecl, u)),
-                                  std::fabs(std::cos(delta) - cubicAt(s.cosDecl, u))});
-    }
-    s.hourError = 2 * hourDeviation + kHourNoise;
-    s.cosineError = 2 * (2 * declDeviation + hourDeviation * kDegToRad) + kCosineNoise;
+    // The cubics against the model at midday. Their error, the fourth derivative of smooth
+    // functions times u (u - 1/3) (u - 2/3) (u - 1) / 24, is at most 1.8 times what it is there;
+    // the bound allows twice that again.
+    const double jdu = GregorianToJulian(t0 + 43200);
+    SunPosition q;
+    SunLocation(jdu, q);
+    const double d = normalise(15 * theta0) - q.rightAscension * kRadToDeg - cubicAt(s.hour, 0.5);
+    const double hourDeviation = std::fabs(d - 360 * std::round(d / 360));
+    const double delta = q.declination * kDegToRad;
+    const double declDeviation = std::max(std::fabs(std::sin(delta) - cubicAt(s.sinDecl, 0.5)),
+                                          std::fabs(std::cos(delta) - cubicAt(s.cosDecl, 0.5)));
+    // Beyond its interpolation the stand-in differs from the model by the model's own rounding:
+    // it rounds each instant's Julian date (to about 4e-5 seconds now, more in far centuries) and
+    // the fraction of the day taken from it, each of which moves its Sun by that part of a turn.
+    const double ulp =
+        std::nextafter(std::fabs(jd[0]), std::numeric_limits<double>::infinity()) - std::fabs(jd[0]);
+    const double hourNoise = 6 * 2 * ulp * 361 + 1e-9;
+    s.hourError = 4 * hourDeviation + hourNoise;
+    s.cosineError = 4 * (2 * declDeviation + hourDeviation * kDegToRad) + hourNoise * kDegToRad + 1e-9;
     s.smooth = s.smooth && std::isfinite(s.hourError) && std::isfinite(s.cosineError);
     return s;
 }
@@ -331,7 +340,6 @@ struct Window {
 };
 
 struct PlaceEntry {
-    CityRecord city;
     bool used = false;
     Place place;
 };
@@ -349,34 +357,44 @@ struct Memory {
     unsigned nextEpoch = 1;
 };
 
+// Another time-zone directory gives the same records other clocks: forget every place.
+[[gnu::noinline]] void forgetPlaces(Memory& m) {
+    m.noons.fill(NoonEntry{});
+    for (PlaceEntry& e : m.places)
+        e.used = false;
+    m.crossings.fill(CrossingEntry{});
+    for (Window& w : m.windows)
+        w.epoch = 0;
+    m.generation = LegalTimeGeneration();
+}
+
+[[gnu::noinline]] Memory* newMemory() {
+    thread_local std::unique_ptr<Memory> owned;
+    owned = std::make_unique<Memory>();
+    return owned.get();
+}
+
 Memory& memory() {
-    thread_local std::unique_ptr<Memory> m;
-    if (!m)
-        m = std::make_unique<Memory>();
-    // Another time-zone directory gives the same records other clocks: forget every place.
-    if (m->generation != LegalTimeGeneration()) {
-        m->noons.fill(NoonEntry{});
-        for (PlaceEntry& e : m->places)
-            e.used = false;
-        m->crossings.fill(CrossingEntry{});
-        for (Window& w : m->windows)
-            w.epoch = 0;
-        m->generation = LegalTimeGeneration();
-    }
+    // A plain pointer, quick to reach on every call; its owner only when it is first made.
+    thread_local Memory* m = nullptr;
+    if (!m) [[unlikely]]
+        m = newMemory();
+    if (m->generation != LegalTimeGeneration()) [[unlikely]]
+        forgetPlaces(*m);
     return *m;
 }
 
 const Place& placeOf(const CityRecord& city) {
     Memory& m = memory();
+    const PlaceKey key = placeKeyOf(city);
     for (PlaceEntry& e : m.places) {
-        if (e.used && e.city == city)
+        if (e.used && e.place.key == key)
             return e.place;
     }
     PlaceEntry& e = m.places[m.nextPlace++ % m.places.size()];
-    e.city = city;
     e.used = true;
-    e.place.key = placeKeyOf(city);
-    e.place.hash = hashOf(e.place.key);
+    e.place.key = key;
+    e.place.hash = hashOf(key);
     const Coordinates c = TranslateCoordinates(city);
     Observer& o = e.place.observer;
     o.lat = c.latitude * kDegToRad;
@@ -388,6 +406,19 @@ const Place& placeOf(const CityRecord& city) {
     return e.place;
 }
 
+// A day not in the table yet: rare, and kept out of the estimate's way.
+[[gnu::noinline]] void fillSunDay(SunDay* days, std::int64_t day) {
+    days[static_cast<std::size_t>(day) & 1023] = makeSunDay(
+        day, days[static_cast<std::size_t>(day - 1) & 1023], days[static_cast<std::size_t>(day + 1) & 1023]);
+}
+
+const SunDay& sunDayOf(const Observer& o, std::int64_t day) {
+    SunDay& s = o.days[static_cast<std::size_t>(day) & 1023];
+    if (s.day != day) [[unlikely]]
+        fillSunDay(o.days, day);
+    return s;
+}
+
 Estimate estimate(const Observer& o, double t) {
     if (!(std::fabs(t) < 1e15))
         return {}; // not usable: the model decides
@@ -395,9 +426,7 @@ Estimate estimate(const Observer& o, double t) {
     std::int64_t day = static_cast<std::int64_t>(t * (1.0 / 86400));
     if (static_cast<double>(day) * 86400 > t)
         --day;
-    SunDay& s = o.days[static_cast<std::size_t>(day) & 1023];
-    if (s.day != day)
-        s = makeSunDay(day);
+    const SunDay& s = sunDayOf(o, day);
     const double sec = t - static_cast<double>(day) * 86400;
     const double u = sec * (1.0 / 86400);
     const double hour = o.lonDegrees + cubicAt(s.hour, u) + kSiderealDegreesPerSecond * sec;
@@ -408,6 +437,20 @@ Estimate estimate(const Observer& o, double t) {
     e.cosineError = s.cosineError;
     e.hourError = s.hourError;
     return e;
+}
+
+// The sine and cosine of the declination at t, on the stand-in; false where it cannot tell.
+bool declinationAt(const Observer& o, double t, double& sinDecl, double& cosDecl) {
+    if (!(std::fabs(t) < 1e15))
+        return false;
+    std::int64_t day = static_cast<std::int64_t>(t * (1.0 / 86400));
+    if (static_cast<double>(day) * 86400 > t)
+        --day;
+    const SunDay& s = sunDayOf(o, day);
+    const double u = (t - static_cast<double>(day) * 86400) * (1.0 / 86400);
+    sinDecl = cubicAt(s.sinDecl, u);
+    cosDecl = cubicAt(s.cosDecl, u);
+    return s.smooth;
 }
 
 // The decisions, each on the stand-in where it is clear and on the model where it is close.
@@ -482,6 +525,30 @@ bool nearWholeSecond(double x, double error) {
 
 // ---- The noon ---------------------------------------------------------------------------------
 
+// The transit near `guess` on the stand-in (Newton's steps, the hour angle growing about 15
+// degrees an hour), and how far from it the model's transit may lie; error -1 when the stand-in
+// cannot tell.
+void transitNear(const Observer& o, double guess, int steps, double& transit, double& error) {
+    constexpr double solarRate = 15.0 / 3600;
+    error = -1;
+    transit = guess;
+    double step = 0;
+    double hourError = 0;
+    for (int i = 0; i < steps; ++i) {
+        const Estimate e = estimate(o, transit);
+        if (!e.usable || !(std::fabs(e.hour) < 90))
+            return;
+        step = e.hour / solarRate;
+        transit -= step;
+        hourError = std::max(hourError, e.hourError);
+    }
+    if (!std::isfinite(transit))
+        return;
+    // The rate is the Sun's within a part in a thousand: the last step leaves less than that of
+    // itself; the stand-in's hour angle is off by at most its error.
+    error = std::fabs(step) * 0.01 + hourError / (14.9 / 3600) + 1e-6;
+}
+
 // The first second in (a, b] at which the hour angle is not negative, given that it is negative
 // at a and not at b: where the stand-in puts the transit, when the seconds either side confirm
 // it (the hour angle only grows between them), else by bisection.
@@ -505,6 +572,16 @@ TimeValue firstSecondOfTransit(const Observer& o, TimeValue a, TimeValue b) {
 // The model's Julian dates run evenly from a to b: no day of the Julian calendar's leap years or
 // of the calendar reform of 1582 lies between them, where the model's Sun jumps.
 bool evenDates(TimeValue a, TimeValue b) {
+    // From the first day of the Gregorian calendar on, the model's dates are the calendar's.
+    static const TimeValue gregorian = [] {
+        DateTimeRec d;
+        d.year = 1582;
+        d.month = 10;
+        d.day = 16;
+        return DateToSeconds(d);
+    }();
+    if (a >= gregorian && b >= gregorian)
+        return true;
     return std::fabs(GregorianToJulian(b) - GregorianToJulian(a) - static_cast<double>(b - a) / 86400) < 1e-6;
 }
 
@@ -517,7 +594,7 @@ bool evenDates(TimeValue a, TimeValue b) {
 // transit lies too near either end of the day or the estimates cannot tell.
 template <typename Lower>
 bool peakNearTransit(const Observer& o, TimeValue start, TimeValue end, Lower lower, TimeValue& t,
-                     Estimate& y0, Estimate& y1, Estimate& y2) {
+                     Estimate& y0, Estimate& y1, Estimate& y2, double& transitGuess) {
     if (o.cosLat < 0.087 || !evenDates(start, end))
         return false;
     // The first transit after the start: the hour angle grows by about 15 degrees an hour.
@@ -533,22 +610,31 @@ bool peakNearTransit(const Observer& o, TimeValue start, TimeValue end, Lower lo
             return false;
         transit -= e.hour / solarRate;
     }
+    transitGuess = transit;
     if (!(transit - static_cast<double>(start) >= 3600 && static_cast<double>(end) - transit >= 3600))
         return false;
     const TimeValue nearest =
         start + 900 * static_cast<TimeValue>(std::lround((transit - static_cast<double>(start)) / 900));
-    for (TimeValue middle = nearest - 900; middle <= nearest + 900; middle += 900) {
+    // The five samples about the transit, each estimated once.
+    std::array<Estimate, 5> near;
+    std::array<bool, 5> known{};
+    auto at = [&](int i) -> const Estimate& {
+        if (!known[static_cast<std::size_t>(i)]) {
+            near[static_cast<std::size_t>(i)] = estimate(o, static_cast<double>(nearest + 900 * (i - 2)));
+            known[static_cast<std::size_t>(i)] = true;
+        }
+        return near[static_cast<std::size_t>(i)];
+    };
+    for (int i = 1; i <= 3; ++i) {
+        const TimeValue middle = nearest + 900 * (i - 2);
         // Within the scan: a middle sample after the first, its later neighbour not past the end.
         if (middle - 900 < start || middle + 900 > end)
             return false;
-        const Estimate before = estimate(o, static_cast<double>(middle - 900));
-        const Estimate here = estimate(o, static_cast<double>(middle));
-        const Estimate after = estimate(o, static_cast<double>(middle + 900));
-        if (lower(middle - 900, before, middle, here) && lower(middle + 900, after, middle, here)) {
+        if (lower(middle - 900, at(i - 1), middle, at(i)) && lower(middle + 900, at(i + 1), middle, at(i))) {
             t = middle;
-            y0 = before;
-            y1 = here;
-            y2 = after;
+            y0 = at(i - 1);
+            y1 = at(i);
+            y2 = at(i + 1);
             return true;
         }
     }
@@ -574,7 +660,8 @@ NoonResult computeNoon(const CityRecord& city, const Observer& o, TimeValue day)
     };
     Estimate y0, y1, y2;
     TimeValue t = 0;
-    bool peak = peakNearTransit(o, start, end, lower, t, y0, y1, y2);
+    double transitGuess = std::numeric_limits<double>::quiet_NaN();
+    bool peak = peakNearTransit(o, start, end, lower, t, y0, y1, y2, transitGuess);
     if (!peak) {
         y0 = estimate(o, static_cast<double>(start));
         t = start + 900;
@@ -610,30 +697,60 @@ NoonResult computeNoon(const CityRecord& city, const Observer& o, TimeValue day)
                  1e-6;
         }
     }
+    // The stand-in's transit near the peak, and how far the model's may lie from it: the hour
+    // angle grows with time, so "negative at u" is "u before the transit".
+    double transit = 0;
+    double transitError = -1;
+    transitNear(o, std::isfinite(transitGuess) ? transitGuess : static_cast<double>(t),
+                std::isfinite(transitGuess) ? 1 : 3, transit, transitError);
+    // Whether the model's transit lies in (lo, hi]; nothing when too close to tell.
+    auto transitWithin = [&](double lo, double hi, double error) -> std::optional<bool> {
+        if (transitError < 0)
+            return std::nullopt;
+        const double m = transitError + error;
+        if (transit - m > lo && transit + m <= hi)
+            return true;
+        if (transit + m <= lo || transit - m > hi)
+            return false;
+        return std::nullopt;
+    };
     auto decide = [&](double xx, double error) -> std::optional<TimeValue> {
         const bool inside = std::isfinite(xx) && std::fabs(xx - static_cast<double>(t)) <= 900;
         if (error > 0 && std::isfinite(xx) &&
             std::fabs(std::fabs(xx - static_cast<double>(t)) - 900) <= error)
             return std::nullopt;
-        if (inside) {
+        const std::optional<bool> near = inside ? transitWithin(xx - 1, xx + 1, error) : std::nullopt;
+        if (near) {
+            if (*near) {
+                if (error > 0 && nearWholeSecond(xx + 30, error))
+                    return std::nullopt;
+                return TruncateTime(xx + 30, t);
+            }
+        } else if (inside) {
             const Estimate before = estimate(o, xx - 1), after = estimate(o, xx + 1);
-            bool transit = false;
+            bool atTransit = false;
             if (error > 0) {
                 if (!hourClear(before, 0, before.hourError + kHourRate * error) ||
                     !hourClear(after, 0, after.hourError + kHourRate * error))
                     return std::nullopt;
-                transit = before.hour < 0 && after.hour >= 0;
+                atTransit = before.hour < 0 && after.hour >= 0;
             } else {
-                transit = !hourAtLeastZero(o, xx - 1) && hourAtLeastZero(o, xx + 1);
+                atTransit = !hourAtLeastZero(o, xx - 1) && hourAtLeastZero(o, xx + 1);
             }
-            if (transit) {
+            if (atTransit) {
                 if (error > 0 && nearWholeSecond(xx + 30, error))
                     return std::nullopt;
                 return TruncateTime(xx + 30, t);
             }
         }
-        if (!hourAtLeastZero(o, a) && hourAtLeastZero(o, b))
+        const std::optional<bool> bracketed =
+            transitWithin(static_cast<double>(a), static_cast<double>(b), 0);
+        if (bracketed ? *bracketed : !hourAtLeastZero(o, a) && hourAtLeastZero(o, b)) {
+            // The first second not before the model's transit.
+            if (transitError >= 0 && std::ceil(transit - transitError) == std::ceil(transit + transitError))
+                return static_cast<TimeValue>(std::ceil(transit)) - 1 + 30;
             return firstSecondOfTransit(o, a, b) - 1 + 30;
+        }
         // Close to a pole the highest Sun need not be at the transit: keep the peak.
         if (error > 0 && std::isfinite(xx) && nearWholeSecond(xx + 30, error))
             return std::nullopt;
@@ -653,8 +770,7 @@ NoonResult computeNoon(const CityRecord& city, const Observer& o, TimeValue day)
     return r;
 }
 
-NoonResult searchNoon(const CityRecord& city, TimeValue day) {
-    const Place& place = placeOf(city);
+NoonResult searchNoon(const Place& place, const CityRecord& city, TimeValue day) {
     const std::int64_t localDay = floorDiv(day, 86400);
     NoonEntry& slot =
         memory().noons[(place.hash ^ static_cast<std::uint64_t>(localDay) * 0x9E3779B97F4A7C15ull) >> 54];
@@ -742,6 +858,45 @@ public:
     }
 
     bool reachedAtSample(int k) { return reached(k); }
+
+    // Whether, over samples from - 1 ... to about the highest (or lowest) Sun at `centre`, the
+    // target lies clear of every altitude the Sun takes: beyond the extreme itself, or short of
+    // both ends. There no interval can hold a crossing. The extreme is the stand-in's at the
+    // centre; within the hour and a half either side the declination moves it by less than the
+    // margin allowed.
+    bool targetClearOfExtreme(int from, int to, TimeValue centre, bool highest) {
+        const Estimate& first = sample(from - 1).estimate;
+        const Estimate& last = sample(to).estimate;
+        double sinDecl = 0, cosDecl = 0;
+        if (!first.usable || !last.usable ||
+            !declinationAt(o_, static_cast<double>(centre), sinDecl, cosDecl))
+            return false;
+        const double extreme = o_.sinLat * sinDecl + (highest ? 1 : -1) * o_.cosLat * cosDecl;
+        const double lo = highest ? std::min(first.c, last.c) : extreme;
+        const double hi = highest ? extreme : std::max(first.c, last.c);
+        constexpr double margin = 2e-3;
+        return g_.cosine > hi + margin || g_.cosine < lo - margin;
+    }
+
+    // The sample in [from, to] just after the stand-in's Sun crosses the target on its way from
+    // (falling) or to the transit at `transit`, or -1. The Sun's declination from the middle of
+    // the samples is close enough for a guess.
+    int sampleAfterCrossing(TimeValue transit, bool falling, int from, int to) {
+        const double middle = static_cast<double>(timeOf((from + to) / 2));
+        double sinDecl = 0, cosDecl = 0;
+        if (!declinationAt(o_, middle, sinDecl, cosDecl))
+            return -1;
+        const double b = o_.cosLat * cosDecl;
+        const double cosHour = (g_.cosine - o_.sinLat * sinDecl) / b;
+        if (!(std::fabs(cosHour) < 1))
+            return -1;
+        const double hours = std::acos(cosHour) * kRadToDeg / 15.0 * 3600;
+        const double crossing = static_cast<double>(transit) + (falling ? hours : -hours);
+        const double k = std::floor((crossing - static_cast<double>(timeOf(0))) / 1800) + 1;
+        if (!(k >= from && k <= to))
+            return -1;
+        return static_cast<int>(k);
+    }
 
 private:
     Sample& sample(int k) {
@@ -887,15 +1042,20 @@ bool oneTurn(const Observer& o, TimeValue start, TimeValue end) {
     return o.cosLat >= 0.087 && std::llabs(end - start - 86400) <= 600 && evenDates(start, end);
 }
 
-void computeCrossing(bool rising, double target, const CityRecord& city, TimeValue day, TimeValue& time,
-                     SearchStatus& status) {
+// The noon of the local day of `day` as GMT, 0 when there is none.
+TimeValue noonAsGMT(const Place& place, const CityRecord& city, TimeValue day) {
+    const NoonResult r = searchNoon(place, city, day);
+    return r.status == kSearchFound ? r.noon : 0;
+}
+
+void computeCrossing(const Place& place, bool rising, double target, const CityRecord& city, TimeValue day,
+                     TimeValue& time, SearchStatus& status) {
     status = kSearching;
-    const TimeValue start = GetLocalSolarNoonAsGMT(city, rising ? day - 86400 : day);
-    const TimeValue end = GetLocalSolarNoonAsGMT(city, rising ? day : day + 86400);
+    const TimeValue start = noonAsGMT(place, city, rising ? day - 86400 : day);
+    const TimeValue end = noonAsGMT(place, city, rising ? day : day + 86400);
     // A window without a noon at either end has nothing to search (with the original unsigned
     // values a missing start ended the search at once, a missing end never ended it).
     if (start != 0 && end != 0 && end - start <= kLongestWindow) {
-        const Place& place = placeOf(city);
         const Observer& o = place.observer;
         Window& w = windowOf(place.key, start, end);
         Target g;
@@ -952,14 +1112,28 @@ void computeCrossing(bool rising, double target, const CityRecord& city, TimeVal
                     return false;
                 if (search.reachedAtSample(from - 1) || !search.reachedAtSample(to))
                     return false;
-                const int first = static_cast<int>(firstSecond(
-                    from - 1, to, [&](TimeValue i) { return search.reachedAtSample(static_cast<int>(i)); }));
+                // The first sample past the target: where the stand-in's Sun crosses it (a few
+                // samples' bisection only where that guess is not confirmed).
+                int first = search.sampleAfterCrossing(falling ? start : end, falling, from, to);
+                if (first < 0 || search.reachedAtSample(first - 1) || !search.reachedAtSample(first))
+                    first = static_cast<int>(firstSecond(from - 1, to, [&](TimeValue i) {
+                        return search.reachedAtSample(static_cast<int>(i));
+                    }));
                 bool unused = false;
                 return accept(search.crossingIn(first, false, unused));
             };
-            walk(1, firstEnd) || run(firstEnd + 1, middleBegin - 1, true) ||
-                (middleBegin <= middleEnd && walk(middleBegin, middleEnd)) ||
-                run(middleEnd + 1, lastBegin - 1, false) || (lastBegin <= count && walk(lastBegin, count));
+            // The intervals near an extreme, unless the target lies clear of every altitude the
+            // Sun takes there.
+            auto nearExtreme = [&](int from, int to, TimeValue centre, bool highest) {
+                if (from > to)
+                    return false;
+                if (search.targetClearOfExtreme(from, to, centre, highest))
+                    return false;
+                return walk(from, to);
+            };
+            nearExtreme(1, firstEnd, start, true) || run(firstEnd + 1, middleBegin - 1, true) ||
+                nearExtreme(middleBegin, middleEnd, middle, false) ||
+                run(middleEnd + 1, lastBegin - 1, false) || nearExtreme(lastBegin, count, end, true);
         }
     }
     if (status != kSearchFound)
@@ -971,7 +1145,7 @@ void searchCrossing(bool rising, double target, const CityRecord& city, TimeValu
     const Place& place = placeOf(city);
     const std::int64_t localDay = floorDiv(day, 86400);
     std::uint64_t h = mix(place.hash, static_cast<std::uint64_t>(localDay));
-    h = mix(h, static_cast<std::uint64_t>(std::hash<double>()(target)) * 2 + (rising ? 1 : 0));
+    h = mix(h, std::bit_cast<std::uint64_t>(target) * 2 + (rising ? 1 : 0));
     CrossingEntry& slot = memory().crossings[(h * 0x9E3779B97F4A7C15ull) >> 53];
     if (slot.localDay == localDay && slot.target == target && slot.rising == rising &&
         slot.place == place.key) {
@@ -981,7 +1155,7 @@ void searchCrossing(bool rising, double target, const CityRecord& city, TimeValu
         return;
     }
     TimeValue t = 0;
-    computeCrossing(rising, target, city, day, t, status);
+    computeCrossing(place, rising, target, city, day, t, status);
     if (status == kSearchFound)
         time = t;
     slot.place = place.key;
@@ -1083,7 +1257,7 @@ void FindSunset(double target, const CityRecord& city, TimeValue day, TimeValue&
 
 void FindSunnoon(const CityRecord& city, TimeValue day, TimeValue& time, SearchStatus& status) {
     status = kSearching;
-    const NoonResult r = searchNoon(city, day);
+    const NoonResult r = searchNoon(placeOf(city), city, day);
     if (r.status == kSearchFound) {
         time = GMTToLocal(city, r.noon);
         status = kSearchFound;
@@ -1091,8 +1265,7 @@ void FindSunnoon(const CityRecord& city, TimeValue day, TimeValue& time, SearchS
 }
 
 TimeValue GetLocalSolarNoonAsGMT(const CityRecord& city, TimeValue day) {
-    const NoonResult r = searchNoon(city, day);
-    return r.status == kSearchFound ? r.noon : 0;
+    return noonAsGMT(placeOf(city), city, day);
 }
 
 } // namespace salatrix
