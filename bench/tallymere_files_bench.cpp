@@ -3,8 +3,11 @@
 // File > Open and File > Save.
 //   The yardstick is plain I/O of the same bytes measured in the same run: the document's file
 // written and read back as a plain file. Each row carries it ("plain_io_ms") and its ratio to it
-// ("x_plain_io"), the figure to read; the three sizes show how the cost grows. Peak memory while
-// a document is open is measured from outside by tallymere_files.sh.
+// ("x_plain_io"), the figure to read; the three sizes show how the cost grows.
+//   Memory is measured in a fresh process (this program run again with --open-peak FILE), so
+// that the inventories this run keeps do not count: its resident memory just before opening, its
+// high-water mark while opening, and what stays resident while the document is open, each over
+// the file's size ("x_file").
 #include "bench/tallymere_inventory.h"
 
 #include <QFile>
@@ -12,7 +15,12 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,4 +123,101 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A figure of /proc/self/status ("VmRSS", "VmHWM") in bytes; -1 when it can not be read.
+long long statusBytes(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    long long kB = -1;
+    char line[256];
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+            kB = std::atoll(line + length + 1);
+            break;
+        }
+    std::fclose(f);
+    return kB < 0 ? -1 : kB * 1024;
+}
+
+// The child's side of BM_OpenMemory: opens the document as File > Open does and prints the
+// resident bytes before opening, the high-water mark while opening and the resident bytes with
+// the document open.
+int openPeak(const char* path) {
+    setup();
+    AssetDocument doc(*setup().store);
+    // The high-water mark starts again from what is resident now.
+    if (std::FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", reset);
+        std::fclose(reset);
+    }
+    const long long before = statusBytes("VmRSS");
+    QString error;
+    if (!doc.readFromFile(QString::fromLocal8Bit(path), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const long long peak = statusBytes("VmHWM");
+    const long long open = statusBytes("VmRSS");
+    std::printf("%lld %lld %lld\n", before, peak, open);
+    return 0;
+}
+
+// Memory of opening a document, measured in a fresh process.
+void BM_OpenMemory(benchmark::State& state) {
+    const Inventory& inv = inventory(state.range(0));
+    const QByteArray path = QFile::encodeName(inv.path);
+    long long before = 0, peak = 0, open = 0;
+    for (auto _ : state) {
+        int out[2];
+        if (::pipe(out) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char option[] = "--open-peak";
+        char* argv[] = {const_cast<char*>("bench_tallymere_files"), option,
+                        const_cast<char*>(path.constData()), nullptr};
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        char text[128] = {};
+        std::size_t got = 0;
+        for (ssize_t n; got + 1 < sizeof text && (n = ::read(out[0], text + got, sizeof text - 1 - got)) > 0;)
+            got += static_cast<std::size_t>(n);
+        ::close(out[0]);
+        int status = 0;
+        if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0 || std::sscanf(text, "%lld %lld %lld", &before, &peak, &open) != 3) {
+            state.SkipWithError("the document was not opened in a fresh process");
+            return;
+        }
+    }
+    const double file = static_cast<double>(inv.bytes.size());
+    state.counters["file_MB"] = file / 1e6;
+    state.counters["base_MB"] = static_cast<double>(before) / 1e6;
+    state.counters["peak_MB"] = static_cast<double>(peak - before) / 1e6;
+    state.counters["open_MB"] = static_cast<double>(open - before) / 1e6;
+    state.counters["peak_x_file"] = static_cast<double>(peak - before) / file;
+    state.counters["open_x_file"] = static_cast<double>(open - before) / file;
+}
+BENCHMARK(BM_OpenMemory)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
+
+// This program measures in its own process, or, with --open-peak FILE, opens one document for
+// BM_OpenMemory.
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--open-peak") == 0)
+        return openPeak(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
