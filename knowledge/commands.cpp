@@ -1,6 +1,7 @@
 #include "knowledge/commands.h"
 
 #include "knowledge/core/knowledgebase.h"
+#include "platform/filenames.h"
 #include "platform/preferences.h"
 
 #include <QFileInfo>
@@ -118,7 +119,7 @@ int runAdd(const QStringList& args, CommandContext& c) {
     PostFields fields{opt("category"), opt("topic"), opt("version"), opt("url"), {}, opt("body")};
     const QString source = opt("file");
     if (!source.isEmpty()) {
-        if (!QFileInfo(source).isFile()) {
+        if (!platform::fileStatus(source).isFile) {
             c.err << "The file " << source << " does not exist.\n";
             return 1;
         }
@@ -126,7 +127,7 @@ int runAdd(const QStringList& args, CommandContext& c) {
     }
     KnowledgeBase kb(c.prefs);
     open(kb, *p);
-    const Result r = kb.publish(fields, source.isEmpty() ? QString() : QFileInfo(source).absoluteFilePath());
+    const Result r = kb.publish(fields, source.isEmpty() ? QString() : platform::absoluteFileName(source));
     if (r.status == Result::Status::Refused) {
         c.err << "Not published: " << r.reason << '\n';
         return 1;
