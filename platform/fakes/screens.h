@@ -21,7 +21,9 @@ inline void logWarning(QtMsgType type, const QMessageLogContext&, const QString&
         loggedWarnings() << message;
 }
 
-inline void logWarnings(bool on) { qInstallMessageHandler(on ? logWarning : nullptr); }
+inline void logWarnings(bool on) {
+    qInstallMessageHandler(on ? logWarning : nullptr);
+}
 
 // The visible widgets that stick out of their top-level window, by object and class name. A
 // widget inside a scroll area's view may reach beyond it: it is scrolled into sight.
