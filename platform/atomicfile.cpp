@@ -252,6 +252,8 @@ ReadResult readFile(const QString& path, qint64 maxBytes) {
     // Read with a bound rather than trusting size() (pipes and special files report 0), in
     // pieces, so a generous bound costs nothing for a small file.
     const qint64 chunk = 1 << 20;
+    // Room for the size the file reports, so that a large file is not copied as it grows.
+    r.data.reserve(std::min(size, maxBytes) + 1);
     while (r.data.size() <= maxBytes) {
         const QByteArray piece = file.read(std::min(chunk, maxBytes + 1 - r.data.size()));
         if (piece.isEmpty())

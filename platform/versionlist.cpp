@@ -1,6 +1,6 @@
 #include "platform/versionlist.h"
 
-#include "platform/propertylist.h"
+#include "platform/plist/propertylist.h"
 #include "platform/services.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "loan/document/loandocument.h"
 #include "loan/document/preferences.h"
 #include "platform/cformat.h"
-#include "platform/propertylist.h"
+#include "platform/plist/propertylist.h"
 #include "platform/services.h"
 
 #include <QDir>

@@ -8,6 +8,7 @@
 #include "loan/ui/mydocument.h"
 #include "loan/ui/preferenceswindow.h"
 #include "platform/launchoption.h"
+#include "platform/plist/propertylist.h"
 #include "platform/qt/recentmenu.h"
 #include "platform/qt/versioncheck.h"
 #include "platform/recentdocuments.h"
