@@ -1,5 +1,6 @@
 #include "platform/qt/program.h"
 
+#include "platform/qt/manual.h"
 #include "platform/qt/qtservices.h"
 
 #include <QAction>
@@ -34,6 +35,9 @@ QString helpText(const ProgramInfo& info, const std::vector<Subcommand>& subcomm
 
 int runProgram(int argc, char** argv, const ProgramInfo& info, const std::vector<Subcommand>& subcommands,
                const WindowFactory& startWindows) {
+    // The build asks for the manual page and the shell completion, made from this same table.
+    if (const std::optional<int> status = printBuildText(argc, argv, info, subcommands))
+        return *status;
     if (argc > 1) {
         const char* first = argv[1];
         if (!std::strcmp(first, "--help") || !std::strcmp(first, "-h") || !std::strcmp(first, "help")) {
