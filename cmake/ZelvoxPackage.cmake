@@ -27,7 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6sql6-sqlite, qt6-image-formats-plugins, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, sound-theme-freedesktop, tzdata")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "evolution-data-server, gpsd")
-# The extended description: every line after the first starts with a space (deb-control(5)).
+# The extended description; CPack puts the summary above it and a space before each line.
 file(READ ${CMAKE_CURRENT_LIST_DIR}/../tools/package/description CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 string(STRIP "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 
@@ -43,3 +43,11 @@ add_custom_target(zv_package_changelog ALL DEPENDS ${changelog})
 install(FILES ${PROJECT_SOURCE_DIR}/tools/package/copyright ${changelog} DESTINATION ${doc})
 
 include(CPack)
+
+# The installed suite, checked as users and desktops meet it (tools/install-check.sh).
+if(ZV_BUILD_TESTS)
+  add_test(NAME zv_install_check COMMAND bash ${PROJECT_SOURCE_DIR}/tools/install-check.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(zv_install_check PROPERTIES
+    ENVIRONMENT "LANG=C.UTF-8;TZ=America/New_York;${ZV_SANITIZER_ENV}"
+    TIMEOUT 300)
+endif()
