@@ -160,7 +160,7 @@ int runExport(const QStringList& args) {
         }
         return writeText(values[0], QByteArray::fromStdString(*xml));
     }
-    if (totalLeafNodesUnderNode(*doc.rootNode()) == 0) {
+    if (doc.totals().all().totalLeafNodes() == 0) {
         err(QStringLiteral("The inventory has no assets; nothing was written.\n"));
         return 1;
     }
@@ -213,7 +213,7 @@ int runReport(const QStringList& args) {
         }
     }
     ReportBuilder builder(doc.preferences().fieldDateFormat());
-    generateReport(builder, choice, *doc.rootNode(), node, doc.dsds());
+    generateReport(builder, choice, doc.totals(), node, doc.dsds());
     if (!pdf) {
         out(builder.plainText());
         return 0;

@@ -1,25 +1,30 @@
-// What a Tallymere user waits for with a large inventory: 100000 assets in 1000 groups, each with
-// five user-defined fields. Opening and saving the document, the totals walk behind the reports
-// and charts, and each export. The baseline is reading and writing the same number of bytes as
-// a plain file in the same run; the figure to read is each operation's ratio to it. The HTML
-// export writes three pictures and a page per asset, so it is measured on one group's worth
-// (100 assets) beside the same baseline, and opening at 10000 assets (see below).
+// What a Tallymere user waits for with a large inventory, at 1000, 10000 and 100000 assets in
+// groups of 100, each asset with five user-defined fields: each export, the HTML export, and the
+// totals behind the reports and charts. (Opening and saving are measured by bench_tallymere_files.)
+//
+// Every file operation is measured next to plain I/O of the same bytes in the same run: each
+// iteration also writes the operation's output to a plain file and reads it back (for the HTML
+// export: copies the exported folder, as cp -r does), and the counter "x_plain_io" is the
+// operation's time over that. The totals are absolute: an update after one asset changes, and a
+// full walk, beside the barest walk of the same tree.
 #include "assets/core/assetdocument.h"
 #include "assets/core/exports.h"
 #include "assets/core/preferences.h"
-#include "assets/core/reports.h"
 #include "assets/core/treewalks.h"
 #include "platform/fakes/fakes.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <filesystem>
+#include <map>
 
 namespace {
 
 using namespace tallymere;
+using Clock = std::chrono::steady_clock;
 
 struct Setup {
     platform::fakes::ScopedFakes fakes;
@@ -32,22 +37,16 @@ Setup& setup() {
     return s;
 }
 
-// groups groups of perGroup assets; every asset carries Serial, Qty, Cost, Bought and Insured.
-std::unique_ptr<AssetDocument> makeInventory(int groups, int perGroup) {
-    setup();
+// groups groups of 100 assets; every asset carries Serial, Qty, Cost, Bought and Insured.
+std::unique_ptr<AssetDocument> makeInventory(int assets) {
     auto doc = std::make_unique<AssetDocument>(*setup().store);
     const Value image = doc->imageForNewAsset();
-    const std::vector<FieldPair> pairs = {{QStringLiteral("Serial"), QStringLiteral("STRING")},
-                                          {QStringLiteral("Qty"), QStringLiteral("INT")},
-                                          {QStringLiteral("Cost"), QStringLiteral("CURRENCY")},
-                                          {QStringLiteral("Bought"), QStringLiteral("CALDATE")},
-                                          {QStringLiteral("Insured"), QStringLiteral("BOOL")}};
     const QStringList methods = depreciationMethods();
     Nodes top;
-    for (int g = 0; g < groups; ++g) {
-        Nodes assets;
-        for (int i = 0; i < perGroup; ++i) {
-            const int n = g * perGroup + i;
+    for (int g = 0; g < assets / 100; ++g) {
+        Nodes members;
+        for (int i = 0; i < 100; ++i) {
+            const int n = g * 100 + i;
             auto a = createBlankAssetNode(image, platform::CalendarDate::fromLocal(2024, 1, 15));
             a->setObject(Value(QStringLiteral("Asset %1").arg(n).toStdString()), key::itemName);
             a->setObject(floatValue(100.0f + static_cast<float>(n % 977)), key::assetInitialValue);
@@ -58,21 +57,23 @@ std::unique_ptr<AssetDocument> makeInventory(int groups, int perGroup) {
                          key::assetCommencementDate);
             setFields(
                 *a,
-                {AssetField::fieldWithData(pairs[0].fieldName,
+                {AssetField::fieldWithData(QStringLiteral("Serial"),
                                            Value(QStringLiteral("SN-%1").arg(n).toStdString()),
-                                           pairs[0].fieldMathCode),
-                 AssetField::fieldWithData(pairs[1].fieldName, Value(n % 5), pairs[1].fieldMathCode),
-                 AssetField::fieldWithData(pairs[2].fieldName, floatValue(static_cast<float>(n % 1000) / 4),
-                                           pairs[2].fieldMathCode),
-                 AssetField::fieldWithData(pairs[3].fieldName,
+                                           QStringLiteral("STRING")),
+                 AssetField::fieldWithData(QStringLiteral("Qty"), Value(n % 5), QStringLiteral("INT")),
+                 AssetField::fieldWithData(QStringLiteral("Cost"),
+                                           floatValue(static_cast<float>(n % 1000) / 4),
+                                           QStringLiteral("CURRENCY")),
+                 AssetField::fieldWithData(QStringLiteral("Bought"),
                                            dateValue(platform::CalendarDate::fromLocal(2010, 1 + n % 12, 1)),
-                                           pairs[3].fieldMathCode),
-                 AssetField::fieldWithData(pairs[4].fieldName, Value(n % 2 == 0), pairs[4].fieldMathCode)});
-            assets.push_back(a);
+                                           QStringLiteral("CALDATE")),
+                 AssetField::fieldWithData(QStringLiteral("Insured"), Value(n % 2 == 0),
+                                           QStringLiteral("BOOL"))});
+            members.push_back(a);
         }
         auto group = createBlankGroupNode();
         group->setObject(Value(QStringLiteral("Group %1").arg(g).toStdString()), key::itemName);
-        group->insertChildren(assets, 0);
+        group->insertChildren(members, 0);
         top.push_back(group);
     }
     doc->rootNode()->insertChildren(top, 0);
@@ -80,144 +81,153 @@ std::unique_ptr<AssetDocument> makeInventory(int groups, int perGroup) {
     return doc;
 }
 
-AssetDocument& large() {
-    static std::unique_ptr<AssetDocument> doc = makeInventory(1000, 100);
+AssetDocument& inventory(int assets) {
+    static std::map<int, std::unique_ptr<AssetDocument>> docs;
+    auto& doc = docs[assets];
+    if (!doc)
+        doc = makeInventory(assets);
     return *doc;
 }
 
-const QByteArray& largeBytes() {
-    static const QByteArray bytes = large().dataRepresentation();
-    return bytes;
+double seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-// The same number of bytes written to a plain file and read back.
-void plainFileRoundTrip(benchmark::State& state, const QByteArray& bytes) {
+// Writing the bytes to a plain file and reading them back.
+double plainIO(const QByteArray& bytes) {
     const QString path = setup().dir.filePath(QStringLiteral("plain.bin"));
-    for (auto _ : state) {
+    const auto start = Clock::now();
+    {
         QFile out(path);
-        out.open(QIODevice::WriteOnly);
-        out.write(bytes);
-        out.close();
-        QFile in(path);
-        in.open(QIODevice::ReadOnly);
-        benchmark::DoNotOptimize(in.readAll());
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return 0;
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return 0;
+    benchmark::DoNotOptimize(in.readAll());
+    return seconds(start);
 }
 
-void BM_Baseline_PlainFile(benchmark::State& state) {
-    plainFileRoundTrip(state, largeBytes());
-}
-BENCHMARK(BM_Baseline_PlainFile)->Unit(benchmark::kMillisecond);
-
-void BM_Open(benchmark::State& state) {
-    const QByteArray& bytes = largeBytes();
+// Runs op (which answers the bytes it wrote) and the plain I/O of those bytes in each iteration.
+template <class Op>
+void againstPlainIO(benchmark::State& state, Op op) {
+    double opSeconds = 0, plainSeconds = 0, bytes = 0;
     for (auto _ : state) {
-        AssetDocument doc(*setup().store);
-        QString error;
-        if (!doc.loadDataRepresentation(bytes, &error))
-            state.SkipWithError(error.toStdString().c_str());
+        const auto start = Clock::now();
+        const QByteArray written = op();
+        const double took = seconds(start);
+        state.SetIterationTime(took);
+        opSeconds += took;
+        plainSeconds += plainIO(written);
+        bytes += static_cast<double>(written.size());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
+    state.counters["x_plain_io"] = plainSeconds > 0 ? opSeconds / plainSeconds : 0;
+    state.counters["plain_io_ms"] = 1000 * plainSeconds / static_cast<double>(state.iterations());
+    state.counters["MB"] = bytes / static_cast<double>(state.iterations()) / 1e6;
 }
-BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
 
-void BM_Save(benchmark::State& state) {
-    AssetDocument& doc = large();
-    const QString path = setup().dir.filePath(QStringLiteral("large.tallymere"));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(doc.saveToFile(path));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * largeBytes().size());
-}
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
-
-// What the summary report and the charts add up after every change.
-void BM_TotalsWalk(benchmark::State& state) {
-    const ZVNode& root = *large().rootNode();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(totalLeafNodesUnderNode(root));
-        benchmark::DoNotOptimize(totalCurrentLeafNodesUnderNode(root));
-        benchmark::DoNotOptimize(totalCurrentLeafNodesValueUnderNode(root));
-        benchmark::DoNotOptimize(totalDisposedLeafNodesValueUnderNode(root));
-        for (const QString& code : mathCodes())
-            benchmark::DoNotOptimize(listOfAllFieldsWithTotalsUnderNode(mathCodeNamed(code), root));
-        benchmark::DoNotOptimize(pieChartAWedges(root));
-        benchmark::DoNotOptimize(pieChartBWedges(root));
-        benchmark::DoNotOptimize(barChartAPairs(root));
-        benchmark::DoNotOptimize(barChartBPairs(root));
-    }
-}
-BENCHMARK(BM_TotalsWalk)->Unit(benchmark::kMillisecond);
-
+// The export step alone: the text built and written to its file.
 void BM_ExportSQL(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(platform::writeFileAtomically(
-            setup().dir.filePath(QStringLiteral("out.sql")), sqlScript(*large().rootNode(), true).toUtf8()));
+    const ZVNode& root = *inventory(static_cast<int>(state.range(0))).rootNode();
+    const QString path = setup().dir.filePath(QStringLiteral("out.sql"));
+    againstPlainIO(state, [&] {
+        const QByteArray text = sqlScript(root, true).toUtf8();
+        benchmark::DoNotOptimize(platform::writeFileAtomically(path, text));
+        return text;
+    });
 }
-BENCHMARK(BM_ExportSQL)->Unit(benchmark::kMillisecond);
 
 void BM_ExportCSV(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(platform::writeFileAtomically(
-            setup().dir.filePath(QStringLiteral("out.txt")),
-            delimitedText(*large().rootNode(), QStringLiteral("\n"), QStringLiteral(",")).toUtf8()));
+    const ZVNode& root = *inventory(static_cast<int>(state.range(0))).rootNode();
+    const QString path = setup().dir.filePath(QStringLiteral("out.txt"));
+    againstPlainIO(state, [&] {
+        const QByteArray text = delimitedText(root, QStringLiteral("\n"), QStringLiteral(",")).toUtf8();
+        benchmark::DoNotOptimize(platform::writeFileAtomically(path, text));
+        return text;
+    });
 }
-BENCHMARK(BM_ExportCSV)->Unit(benchmark::kMillisecond);
 
 void BM_ExportXML(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            platform::writeFileAtomically(setup().dir.filePath(QStringLiteral("out.xml")),
-                                          QByteArray::fromStdString(*xmlPropertyList(*large().rootNode()))));
-}
-BENCHMARK(BM_ExportXML)->Unit(benchmark::kMillisecond);
-
-// The keyed archive reader refuses property lists of more than 4 million objects, which a
-// document passes well before 30000 assets of this kind; opening is also measured at 10000.
-AssetDocument& openable() {
-    static std::unique_ptr<AssetDocument> doc = makeInventory(100, 100);
-    return *doc;
+    const ZVNode& root = *inventory(static_cast<int>(state.range(0))).rootNode();
+    const QString path = setup().dir.filePath(QStringLiteral("out.xml"));
+    againstPlainIO(state, [&] {
+        const QByteArray text = QByteArray::fromStdString(*xmlPropertyList(root));
+        benchmark::DoNotOptimize(platform::writeFileAtomically(path, text));
+        return text;
+    });
 }
 
-const QByteArray& openableBytes() {
-    static const QByteArray bytes = openable().dataRepresentation();
-    return bytes;
-}
-
-void BM_Baseline_PlainFile_10000(benchmark::State& state) {
-    plainFileRoundTrip(state, openableBytes());
-}
-BENCHMARK(BM_Baseline_PlainFile_10000)->Unit(benchmark::kMillisecond);
-
-void BM_Open_10000(benchmark::State& state) {
-    const QByteArray& bytes = openableBytes();
+// The HTML export next to a copy of the folder it wrote.
+void BM_ExportHTML(benchmark::State& state) {
+    AssetDocument& doc = inventory(static_cast<int>(state.range(0)));
+    const QString into = setup().dir.filePath(QStringLiteral("html"));
+    QDir().mkpath(into);
+    const std::filesystem::path exported = (into + QStringLiteral("/Tallymere Export")).toStdString();
+    const std::filesystem::path copy = setup().dir.filePath(QStringLiteral("html-copy")).toStdString();
+    double exportSeconds = 0, copySeconds = 0;
     for (auto _ : state) {
-        AssetDocument doc(*setup().store);
-        QString error;
-        if (!doc.loadDataRepresentation(bytes, &error))
-            state.SkipWithError(error.toStdString().c_str());
+        const auto start = Clock::now();
+        if (!exportHTMLFiles(*doc.rootNode(), doc.defaultBlankImage(), QStringLiteral("%d %b %Y"), into))
+            state.SkipWithError("export failed");
+        const double took = seconds(start);
+        state.SetIterationTime(took);
+        exportSeconds += took;
+        std::filesystem::remove_all(copy);
+        const auto copyStart = Clock::now();
+        std::filesystem::copy(exported, copy, std::filesystem::copy_options::recursive);
+        copySeconds += seconds(copyStart);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
-}
-BENCHMARK(BM_Open_10000)->Unit(benchmark::kMillisecond);
-
-AssetDocument& oneGroup() {
-    static std::unique_ptr<AssetDocument> doc = makeInventory(1, 100);
-    return *doc;
+    state.counters["x_copy"] = copySeconds > 0 ? exportSeconds / copySeconds : 0;
+    state.counters["copy_ms"] = 1000 * copySeconds / static_cast<double>(state.iterations());
 }
 
-void BM_Baseline_PlainFile_OneGroup(benchmark::State& state) {
-    static const QByteArray bytes = oneGroup().dataRepresentation();
-    plainFileRoundTrip(state, bytes);
+// One asset changed: its figures leave and enter every group above it.
+void BM_TotalsUpdate(benchmark::State& state) {
+    AssetDocument& doc = inventory(static_cast<int>(state.range(0)));
+    const NodePtr asset = doc.rootNode()->lastChild()->lastChild();
+    float value = 1;
+    for (auto _ : state) {
+        asset->setObject(floatValue(value += 1), key::assetCurrentValue);
+        doc.olds().assetChanged(*asset);
+        benchmark::DoNotOptimize(doc.totals().all().totalCurrentLeafNodesValue());
+    }
 }
-BENCHMARK(BM_Baseline_PlainFile_OneGroup)->Unit(benchmark::kMillisecond);
 
-void BM_ExportHTML_OneGroup(benchmark::State& state) {
-    AssetDocument& doc = oneGroup();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(exportHTMLFiles(*doc.rootNode(), doc.defaultBlankImage(),
-                                                 QStringLiteral("%d %b %Y"), setup().dir.path()));
+// The tree walked as plainly as it can be, reading one entry and the fields of every asset: the
+// floor under any walk of the tree, set by how the nodes hold their data.
+void BM_BareWalk(benchmark::State& state) {
+    AssetDocument& doc = inventory(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        double sum = 0;
+        forEachLeaf(*doc.rootNode(), [&](ZVNode& a) {
+            sum += entryOf(a, key::assetCurrentValue).toReal();
+            forEachField(a, [&](const AssetField& f) { sum += f.fieldNumberValue().toReal(); });
+        });
+        benchmark::DoNotOptimize(sum);
+    }
 }
-BENCHMARK(BM_ExportHTML_OneGroup)->Unit(benchmark::kMillisecond);
+
+// The walk after opening: every group's totals counted afresh.
+void BM_TotalsFullWalk(benchmark::State& state) {
+    AssetDocument& doc = inventory(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        doc.olds().recount();
+        benchmark::DoNotOptimize(doc.totals().all().totalLeafNodes());
+    }
+}
+
+BENCHMARK(BM_TotalsUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TotalsFullWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportSQL)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportCSV)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportXML)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportHTML)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

@@ -31,9 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)tallymere::sortedFieldNames(root);
     for (const QString& code : tallymere::mathCodes())
         (void)tallymere::listOfAllFieldsWithTotalsUnderNode(tallymere::mathCodeNamed(code), root);
-    (void)tallymere::pieChartAWedges(root);
-    (void)tallymere::pieChartBWedges(root);
-    (void)tallymere::barChartAPairs(root);
+    // The kept totals agree with a walk of whatever tree the file held.
+    if (!(doc.totals().all() == tallymere::InventoryTotals::walkedTotalsOf(root)))
+        __builtin_trap();
+    (void)tallymere::pieChartAWedges(doc.totals().all());
+    (void)tallymere::pieChartBWedges(doc.totals().all());
+    (void)tallymere::barChartAPairs(doc.totals().all());
     (void)tallymere::sqlScript(root, true);
     (void)tallymere::delimitedText(root, QStringLiteral("\r\n"), QStringLiteral(","));
     (void)tallymere::xmlPropertyList(root);
@@ -46,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         (void)tallymere::nodeToHTML(*asset, dateFormat);
         doc.dsds().setCurrentNode(asset);
-        tallymere::StandardFieldControls controls = tallymere::displayAssetInEditor(*asset);
+        tallymere::StandardFieldControls controls = tallymere::displayAssetInEditor(doc, *asset);
         tallymere::assetStandardFieldChanged(doc, *asset, controls);
-        tallymere::EditorTableDatasource table;
+        auto& table = doc.etds();
         table.setCurrentNode(asset);
         for (int row = 0; row < table.rowCount(); ++row)
             (void)table.data(table.index(row, 1));
@@ -58,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               : tallymere::Nodes{});
     olds.sortSelectedGroup();
     doc.addGroup();
+    doc.deleteSelection();
+    if (!(doc.totals().all() == tallymere::InventoryTotals::walkedTotalsOf(root)))
+        __builtin_trap();
     (void)doc.dataRepresentation();
     return 0;
 }

@@ -51,13 +51,17 @@ struct Local {
     QDateTime dt;
 };
 
-Local localOf(qint64 ms) {
+Local localOf(const QDateTime& dt) {
     Local l;
-    l.dt = QDateTime::fromMSecsSinceEpoch(clampMs(ms), Qt::LocalTime);
+    l.dt = dt;
     l.date = l.dt.date();
     l.msOfDay = l.dt.time().msecsSinceStartOfDay();
     l.offset = l.dt.offsetFromUtc();
     return l;
+}
+
+Local localOf(qint64 ms) {
+    return localOf(QDateTime::fromMSecsSinceEpoch(clampMs(ms), Qt::LocalTime));
 }
 
 int offsetAt(qint64 utcMs) {
@@ -814,6 +818,17 @@ QString CalendarDate::toString(const QString& format) const {
     QString out;
     out.reserve(format.size() + 16);
     formatInto(out, format, localOf(ms_));
+    return out;
+}
+
+QDateTime CalendarDate::toDateTime(const QTimeZone& zone) const {
+    return QDateTime::fromMSecsSinceEpoch(clampMs(ms_), zone);
+}
+
+QString CalendarDate::toString(const QString& format, const QTimeZone& zone) const {
+    QString out;
+    out.reserve(format.size() + 16);
+    formatInto(out, format, localOf(toDateTime(zone)));
     return out;
 }
 

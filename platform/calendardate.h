@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 #include <optional>
 
 namespace platform {
@@ -48,6 +49,11 @@ public:
 
     QString description() const; // formatted with calendarFormat() (the default when empty)
     QString toString(const QString& format) const;
+
+    // The same in a zone object made once (QTimeZone::systemTimeZone() is the local zone), for
+    // work over many dates: the local conversions above look the system's zone up at every call.
+    QDateTime toDateTime(const QTimeZone& zone) const;
+    QString toString(const QString& format, const QTimeZone& zone) const;
 
     // Parses text written in the given format. When that fails and naturalLanguage is set,
     // also accepts "today", "tomorrow", "yesterday", "now", weekday names ("monday",

@@ -27,7 +27,37 @@ platform::Alert versionOneAlert() {
 }
 
 AssetDocument::AssetDocument(platform::PreferencesStore& preferences, QObject* parent)
-    : QObject(parent), preferences_(preferences), defaultBlankImage_(imageValue(platform::Bytes{})) {}
+    : QObject(parent), preferences_(preferences), defaultBlankImage_(imageValue(platform::Bytes{})) {
+    setCustomPreferenceFields();
+    // An edit in the field table changes the user's data like any other edit, so it marks the
+    // document changed: closing without saving would otherwise lose it without a question.
+    connect(&etds_, &EditorTableDatasource::fieldsChanged, this, [this](const ZVNode* asset) {
+        assetChanged(*asset);
+        markChanged();
+    });
+    connect(&dsds_, &DepScheduleDataSource::methodRenamed, this,
+            [this](const ZVNode* asset) { assetChanged(*asset); });
+}
+
+void AssetDocument::setCustomPreferenceFields() {
+    etds_.setFieldDateFormat(preferences_.fieldDateFormat());
+}
+
+void AssetDocument::assetChanged(const ZVNode& asset) {
+    olds_.assetChanged(asset);
+    Q_EMIT inventoryChanged();
+}
+
+void AssetDocument::assetsChanged(const std::vector<ZVNode*>& assets) {
+    // Past a quarter of the inventory one walk of the tree costs less than as many updates.
+    if (assets.size() > 64 && assets.size() * 4 > totals().all().totalLeafNodes()) {
+        olds_.recount();
+    } else {
+        for (const ZVNode* a : assets)
+            olds_.assetChanged(*a);
+    }
+    Q_EMIT inventoryChanged();
+}
 
 Value AssetDocument::imageForNewAsset() {
     if (!holdsImage(defaultBlankImage_))
@@ -308,7 +338,7 @@ NodePtr AssetDocument::addGroup() {
 NodePtr AssetDocument::addAsset() {
     std::vector<FieldPair> fields;
     if (preferences_.addWithExistingFields())
-        fields = listOfAllUniqueFieldNamesAndMathCodesUnderNode(*rootNode());
+        fields = totals().all().listOfAllUniqueFieldNamesAndMathCodes();
     auto n = olds_.addBlankAsset(imageForNewAsset(), fields);
     markChanged();
     Q_EMIT inventoryChanged();

@@ -1,11 +1,13 @@
 // AssetDocument: one open inventory file. It owns the asset tree (through its outline data
-// source), the document's default blank picture, the depreciation schedule of the asset being
-// looked at and the changed state; it reads and writes the keyed archive ("rootNode",
-// "defaultBlankImage"), converts version-1 documents ("Assets", "Groups") when they are opened,
-// and carries out the document's tree commands. The window (MyDocument) only connects to it.
+// source, which keeps the totals of every group), the document's default blank picture, the
+// field table and the depreciation schedule of the asset being looked at, and the changed state; it reads and
+// writes the keyed archive ("rootNode", "defaultBlankImage"), converts version-1 documents ("Assets",
+// "Groups") when they are opened, and carries out the document's tree commands. The window (MyDocument) only
+// connects to it.
 #pragma once
 
 #include "assets/core/depreciation.h"
+#include "assets/core/fieldtable.h"
 #include "assets/core/outlinedatasource.h"
 #include "assets/core/preferences.h"
 #include "platform/atomicfile.h"
@@ -31,8 +33,18 @@ public:
 
     OutlineDatasource& olds() { return olds_; }
     const OutlineDatasource& olds() const { return olds_; }
+    EditorTableDatasource& etds() { return etds_; }
     DepScheduleDataSource& dsds() { return dsds_; }
     const NodePtr& rootNode() const { return olds_.rootNode(); }
+    // The totals of every group; totals().all() for the whole inventory.
+    const InventoryTotals& totals() const { return olds_.totals(); }
+
+    // An asset's entries or fields were changed by other code than the document's own commands
+    // (an undo, a window): the totals follow, and the charts are asked for.
+    void assetChanged(const ZVNode& asset);
+    void assetsChanged(const std::vector<ZVNode*>& assets);
+    // The preference "FieldDateFormat" changed: the field table shows and reads dates in it.
+    void setCustomPreferenceFields();
 
     // The picture for new assets and for missing pictures (may hold no picture).
     const Value& defaultBlankImage() const { return defaultBlankImage_; }
@@ -71,6 +83,7 @@ Q_SIGNALS:
 private:
     Preferences preferences_;
     OutlineDatasource olds_;
+    EditorTableDatasource etds_;
     DepScheduleDataSource dsds_;
     Value defaultBlankImage_;
     bool edited_ = false;

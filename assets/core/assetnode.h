@@ -49,13 +49,18 @@ QString conventionOf(const ZVNode& node); // missing: "None"
 // --- User-defined fields of an asset --------------------------------------------------------
 
 std::vector<AssetField::Ptr> fieldsOf(const ZVNode& node);
-// Calls f with each user-defined field of an asset, in order, without building a list.
+// Calls f with each field of a list of fields (an asset's "assetFields" entry), in order,
+// without building a list.
 template <class F>
-void forEachField(const ZVNode& node, F&& f) {
-    for (const Value& item : entryOf(node, key::assetFields).toArray())
+void forEachFieldIn(const Value& list, F&& f) {
+    for (const Value& item : list.toArray())
         if (item.type() == Value::Type::Object)
             if (auto* field = dynamic_cast<const AssetField*>(item.toObject().get()))
                 f(*field);
+}
+template <class F>
+void forEachField(const ZVNode& node, F&& f) {
+    forEachFieldIn(entryOf(node, key::assetFields), std::forward<F>(f));
 }
 void setFields(ZVNode& node, const std::vector<AssetField::Ptr>& fields);
 

@@ -448,6 +448,8 @@ void DepScheduleDataSource::convertCurrentNodeToTableInfo() {
     tableInfo_ = depreciationSchedule(
         depreciationTermsOf(a, platform::CalendarDate(platform::Services::clock().now())));
     endResetModel();
+    if (method != stored)
+        Q_EMIT methodRenamed(&a);
 }
 
 const QStringList& DepScheduleDataSource::columnIdentifiers() {

@@ -96,6 +96,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+Q_SIGNALS:
+    // A former method name of the asset was replaced by the current one.
+    void methodRenamed(const ZVNode* asset);
+
 private:
     NodePtr currentNode_;
     std::vector<ScheduleRow> tableInfo_;

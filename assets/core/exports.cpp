@@ -500,7 +500,7 @@ QString nodeToHTML(const ZVNode& a, const QString& fmt) {
     return page;
 }
 
-bool writeTiff(const Value& picture, const Value& defaultPicture, const QString& path) {
+platform::WriteResult writeTiff(const Value& picture, const Value& defaultPicture, const QString& path) {
     QImage image = imageOf(picture);
     if (image.isNull())
         image = imageOf(defaultPicture);
@@ -512,8 +512,8 @@ bool writeTiff(const Value& picture, const Value& defaultPicture, const QString&
     QImageWriter writer(&buffer, "tiff");
     writer.setCompression(1); // LZW, TIFF compression code 5
     if (!writer.write(image))
-        return false;
-    return bool(platform::writeFileAtomically(path, bytes));
+        return {false, QStringLiteral("Could not write \"%1\": %2").arg(path, writer.errorString())};
+    return platform::writeFileAtomically(path, bytes);
 }
 
 platform::WriteResult exportHTMLFiles(const ZVNode& root, const Value& defaultPicture,
@@ -562,16 +562,16 @@ platform::WriteResult exportHTMLFiles(const ZVNode& root, const Value& defaultPi
         for (const auto& p : pictures) {
             const QString path = imagesFolder + QLatin1Char('/') + QString::fromLatin1(p.prefix) + stem +
                                  QStringLiteral(".tif");
-            if (!writeTiff(entryOf(a, p.entry), defaultPicture, path)) {
+            if (const platform::WriteResult w = writeTiff(entryOf(a, p.entry), defaultPicture, path); !w) {
                 log.write(QString::fromLatin1(p.error));
-                problems << QStringLiteral("The picture %1 could not be written.").arg(path);
+                problems << w.error;
             }
             page.replace(QString::fromLatin1(p.tag), htmlEscape(path));
         }
         const QString pagePath = exportFolder + QLatin1Char('/') + stem + QStringLiteral(".html");
-        if (!platform::writeFileAtomically(pagePath, page.toUtf8())) {
+        if (const platform::WriteResult w = platform::writeFileAtomically(pagePath, page.toUtf8()); !w) {
             log.write(QStringLiteral("Error: could not write html file during export."));
-            problems << QStringLiteral("The page %1 could not be written.").arg(pagePath);
+            problems << w.error;
         }
         report(progress, static_cast<double>(i + 1) / static_cast<double>(assets.size()) * 100.0);
     }

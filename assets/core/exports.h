@@ -63,7 +63,7 @@ QString nodeToHTML(const ZVNode& node, const QString& dateFormat);
 
 // Writes a picture entry as a TIFF file with LZW compression; an entry without a picture is
 // written as the default picture (or a transparent one).
-bool writeTiff(const Value& picture, const Value& defaultPicture, const QString& path);
+platform::WriteResult writeTiff(const Value& picture, const Value& defaultPicture, const QString& path);
 
 // Writes the folder "Tallymere Export" inside folder: one page per asset named ID + ".html" and
 // its three pictures in "images". Failed writes are logged and reported in the result.

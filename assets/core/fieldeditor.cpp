@@ -22,94 +22,6 @@ platform::Alert closeAlert(const QString& title, const QString& message) {
 
 } // namespace
 
-// --- Field table ---------------------------------------------------------------------------
-
-const QStringList& EditorTableDatasource::columnIdentifiers() {
-    static const QStringList ids = {QStringLiteral("fieldName"), QStringLiteral("fieldValue"),
-                                    QStringLiteral("fieldMathCode")};
-    return ids;
-}
-
-void EditorTableDatasource::setCurrentNode(const NodePtr& node) {
-    currentNode_ = node;
-    convertCurrentNodeToTableInfo();
-}
-
-void EditorTableDatasource::convertCurrentNodeToTableInfo() {
-    beginResetModel();
-    tableInfo_ = currentNode_ ? fieldsOf(*currentNode_) : std::vector<AssetField::Ptr>{};
-    endResetModel();
-}
-
-void EditorTableDatasource::convertTableInfoToCurrentNode() {
-    if (currentNode_ && !tableInfo_.empty())
-        setFields(*currentNode_, tableInfo_);
-}
-
-int EditorTableDatasource::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(tableInfo_.size());
-}
-
-int EditorTableDatasource::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 3;
-}
-
-QVariant EditorTableDatasource::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return {};
-    const AssetField& f = *tableInfo_[static_cast<std::size_t>(index.row())];
-    switch (index.column()) {
-    case 0:
-        return f.fieldName();
-    case 1:
-        return tableText(f, fieldDateFormat_, now());
-    default:
-        return f.fieldMathCode();
-    }
-}
-
-QVariant EditorTableDatasource::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const QStringList titles = {QStringLiteral("Name"), QStringLiteral("Value"),
-                                       QStringLiteral("Type")};
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 3)
-        return titles[section];
-    return {};
-}
-
-Qt::ItemFlags EditorTableDatasource::flags(const QModelIndex& index) const {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
-}
-
-bool EditorTableDatasource::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount())
-        return false;
-    auto& slot = tableInfo_[static_cast<std::size_t>(index.row())];
-    const AssetField& old = *slot;
-    switch (index.column()) {
-    case 0:
-        slot = AssetField::fieldWithData(value.toString(), old.value(), old.fieldMathCode());
-        break;
-    case 1:
-        slot = AssetField::fieldWithData(
-            old.fieldName(), parseFieldText(old.fieldMathCode(), value.toString(), fieldDateFormat_, now()),
-            old.fieldMathCode());
-        break;
-    default: {
-        const QString code = value.toString();
-        const Value carried = code == QLatin1String("STRING")    ? old.fieldStringValue()
-                              : code == QLatin1String("CALDATE") ? old.fieldDateValue()
-                                                                 : old.fieldNumberValue();
-        slot = AssetField::fieldWithData(old.fieldName(), carried, code);
-        break;
-    }
-    }
-    convertTableInfoToCurrentNode();
-    Q_EMIT dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(2));
-    return true;
-}
-
 // --- Standard fields ------------------------------------------------------------------------
 
 StandardFieldEnabling enablingForMethod(const QString& method) {
@@ -117,13 +29,15 @@ StandardFieldEnabling enablingForMethod(const QString& method) {
     return {methodUsesConvention(method), specified, specified};
 }
 
-StandardFieldControls displayAssetInEditor(ZVNode& a) {
+StandardFieldControls displayAssetInEditor(AssetDocument& doc, ZVNode& a) {
     StandardFieldControls c;
     const platform::CalendarDate today = now();
     const QString stored = methodOf(a);
     c.method = currentMethodName(stored);
-    if (c.method != stored)
+    if (c.method != stored) {
         a.setObject(Value(c.method.toStdString()), key::assetDepreciationMethod);
+        doc.assetChanged(a);
+    }
     c.initialValue = floatOf(a, key::assetInitialValue);
     c.commencementDate = dateOf(a, key::assetCommencementDate).value_or(today);
     c.disposalDate = dateOf(a, key::assetDisposalDate).value_or(today);
@@ -191,7 +105,7 @@ StandardFieldEnabling assetStandardFieldChanged(AssetDocument& doc, ZVNode& a, S
         c.currentValue = currentValueThisYear(terms, now());
     }
     a.setObject(floatValue(c.currentValue), key::assetCurrentValue);
-    Q_EMIT doc.inventoryChanged();
+    doc.assetChanged(a);
     return enabling;
 }
 
@@ -206,7 +120,7 @@ void assetImageViewChanged(ZVNode& a, std::array<Value, 3>& wells) {
 
 // --- Global field tools ----------------------------------------------------------------------
 
-std::optional<platform::Alert> checkNewFieldName(const ZVNode& root, const QString& name,
+std::optional<platform::Alert> checkNewFieldName(const GroupTotals& inventory, const QString& name,
                                                  const QString& exceptName) {
     const QString title = QStringLiteral("Invalid Field Name");
     if (name.isEmpty())
@@ -217,32 +131,32 @@ std::optional<platform::Alert> checkNewFieldName(const ZVNode& root, const QStri
                           QStringLiteral("The field name cannot be longer than %1 characters. Please shorten "
                                          "the name.")
                               .arg(maxFieldNameLength));
-    if (name != exceptName && fieldNameExists(root, name))
+    if (name != exceptName && inventory.fieldNameExists(name))
         return closeAlert(
             title, QStringLiteral("The field name is already in use. Please choose a new, and unique name."));
     return std::nullopt;
 }
 
 bool globalFieldAdd(AssetDocument& doc, const QString& name, const QString& mathCode) {
-    if (auto alert = checkNewFieldName(*doc.rootNode(), name)) {
+    if (auto alert = checkNewFieldName(doc.totals().all(), name)) {
         platform::Services::alerts().runAlert(*alert);
         return false;
     }
-    if (totalLeafNodesUnderNode(*doc.rootNode()) == 0) {
+    if (doc.totals().all().totalLeafNodes() == 0) {
         platform::Services::alerts().runAlert(
             closeAlert(QStringLiteral("No Assets"),
                        QStringLiteral("Please add an asset before attempting to assign fields.")));
         return false;
     }
-    addFieldToAllLeafNodes(*doc.rootNode(), name, defaultFieldValue(mathCode, now()), mathCode);
+    doc.assetsChanged(
+        addFieldToAllLeafNodes(*doc.rootNode(), name, defaultFieldValue(mathCode, now()), mathCode));
     doc.markChanged();
-    Q_EMIT doc.inventoryChanged();
     return true;
 }
 
 bool globalFieldEdit(AssetDocument& doc, const QString& oldName, const QString& newName, const Value& value,
                      const QString& mathCode) {
-    if (auto alert = checkNewFieldName(*doc.rootNode(), newName, oldName)) {
+    if (auto alert = checkNewFieldName(doc.totals().all(), newName, oldName)) {
         platform::Services::alerts().runAlert(*alert);
         return false;
     }
@@ -251,14 +165,13 @@ bool globalFieldEdit(AssetDocument& doc, const QString& oldName, const QString& 
     ask.message =
         QStringLiteral("You are about to modify %1 fields, this action cannot be undone. If you wish to "
                        "proceed, click Edit. Otherwise you may cancel.")
-            .arg(totalLeafNodesWithFieldName(*doc.rootNode(), oldName));
+            .arg(doc.totals().all().totalLeafNodesWithFieldName(oldName));
     ask.buttons = {QStringLiteral("Edit"), QStringLiteral("Cancel")};
     if (platform::Services::alerts().runAlert(ask) != 0)
         return false;
-    editFromAllLeafNodesFieldsWithName(*doc.rootNode(), oldName,
-                                       AssetField::fieldWithData(newName, value, mathCode));
+    doc.assetsChanged(editFromAllLeafNodesFieldsWithName(
+        *doc.rootNode(), oldName, AssetField::fieldWithData(newName, value, mathCode)));
     doc.markChanged();
-    Q_EMIT doc.inventoryChanged();
     return true;
 }
 
@@ -270,13 +183,12 @@ bool globalFieldDelete(AssetDocument& doc, const QString& name) {
     ask.message =
         QStringLiteral("You are about to remove %1 fields, this action cannot be undone. If you wish to "
                        "proceed, click Delete. Otherwise you may cancel.")
-            .arg(totalLeafNodesWithFieldName(*doc.rootNode(), name));
+            .arg(doc.totals().all().totalLeafNodesWithFieldName(name));
     ask.buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")};
     if (platform::Services::alerts().runAlert(ask) != 0)
         return false;
-    deleteFromAllLeafNodesFieldsWithName(*doc.rootNode(), name);
+    doc.assetsChanged(deleteFromAllLeafNodesFieldsWithName(*doc.rootNode(), name));
     doc.markChanged();
-    Q_EMIT doc.inventoryChanged();
     return true;
 }
 

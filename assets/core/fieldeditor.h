@@ -1,48 +1,14 @@
-// The editor of one asset, without its widgets: the user-defined field table as a table model,
-// the standard fields with the current value recomputed at every change (and the repair of
-// assets that lack the two newest entries), the enabling rules of the controls, and the three
-// tools that add, edit and delete a field on every asset at once with their checks.
+// The editor of one asset, without its widgets: the standard fields with the current value recomputed at
+// every change (and the repair of assets that lack the two newest entries), the enabling rules of the
+// controls, and the three tools that add, edit and delete a field on every asset at once with their checks.
 #pragma once
 
 #include "assets/core/assetdocument.h"
 
-#include <QAbstractTableModel>
 #include <array>
 #include <optional>
 
 namespace tallymere {
-
-class EditorTableDatasource : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    // Column identifiers: "fieldName", "fieldValue", "fieldMathCode".
-    static const QStringList& columnIdentifiers();
-
-    // The date format of the "CALDATE" values shown and typed (the preference "FieldDateFormat").
-    const QString& fieldDateFormat() const { return fieldDateFormat_; }
-    void setFieldDateFormat(const QString& format) { fieldDateFormat_ = format; }
-
-    const NodePtr& currentNode() const { return currentNode_; }
-    void setCurrentNode(const NodePtr& node); // reloads the rows from the node's fields
-    const std::vector<AssetField::Ptr>& tableInfo() const { return tableInfo_; }
-    void convertCurrentNodeToTableInfo();
-    void convertTableInfoToCurrentNode();
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Every edit builds a new field in the place of the old one and writes the rows back.
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-
-private:
-    QString fieldDateFormat_ = QStringLiteral("%d %b %Y");
-    NodePtr currentNode_;
-    std::vector<AssetField::Ptr> tableInfo_;
-};
 
 // The values of the standard-field controls.
 struct StandardFieldControls {
@@ -70,7 +36,7 @@ StandardFieldEnabling enablingForMethod(const QString& method);
 
 // What the editor shows for an asset (displayAssetInEditor): the controls filled from its
 // entries, after a former method name in the asset has been replaced.
-StandardFieldControls displayAssetInEditor(ZVNode& asset);
+StandardFieldControls displayAssetInEditor(AssetDocument& doc, ZVNode& asset);
 
 // A standard control changed: the controls are stored into the asset, a missing salvage value or
 // convention entry is added (logged, and the document marked changed), the current value is
@@ -86,9 +52,9 @@ void assetImageViewChanged(ZVNode& asset, std::array<Value, 3>& wells);
 
 inline constexpr int maxFieldNameLength = 30;
 
-// The check of a new field name against the fields of the assets under root: the alert to show,
-// or nothing. exceptName is the name being edited, which the edit tool may keep.
-std::optional<platform::Alert> checkNewFieldName(const ZVNode& root, const QString& name,
+// The check of a new field name against the fields of an inventory: the alert to show, or
+// nothing. exceptName is the name being edited, which the edit tool may keep.
+std::optional<platform::Alert> checkNewFieldName(const GroupTotals& inventory, const QString& name,
                                                  const QString& exceptName = {});
 
 // Each shows its alerts and questions through the platform's alert service and answers whether

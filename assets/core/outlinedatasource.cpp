@@ -8,19 +8,38 @@
 namespace tallymere {
 
 OutlineDatasource::OutlineDatasource(QObject* parent)
-    : QAbstractItemModel(parent), rootNode_(ZVNode::create()) {}
+    : QAbstractItemModel(parent), rootNode_(ZVNode::create()) {
+    totals_.rebuild(rootNode_);
+}
 
 void OutlineDatasource::setRootNode(NodePtr root) {
     beginResetModel();
     rootNode_ = root ? std::move(root) : ZVNode::create();
+    totals_.rebuild(rootNode_);
     selected_.clear();
     dragged_.clear();
     endResetModel();
 }
 
 void OutlineDatasource::reload() {
+    totals_.rebuild(rootNode_);
+    resetModel();
+}
+
+void OutlineDatasource::resetModel() {
     beginResetModel();
     endResetModel();
+}
+
+void OutlineDatasource::assetChanged(const ZVNode& asset) {
+    totals_.assetChanged(asset);
+}
+
+void OutlineDatasource::detach(const NodePtr& node) {
+    const NodePtr parent = node->nodeParent();
+    node->removeFromParent();
+    if (parent)
+        totals_.nodeRemoved(*node, *parent);
 }
 
 // --- Model -----------------------------------------------------------------------------------
@@ -234,7 +253,8 @@ std::pair<NodePtr, std::size_t> OutlineDatasource::targetPosition() const {
 NodePtr OutlineDatasource::insertAtTarget(const NodePtr& node) {
     auto [parent, index] = targetPosition();
     parent->insertChild(node, index);
-    reload();
+    totals_.nodeInserted(*node);
+    resetModel();
     selected_ = {node};
     Q_EMIT selectionChanged(selected_);
     return node;
@@ -261,9 +281,9 @@ NodePtr OutlineDatasource::duplicateSelectedAsset() {
 
 void OutlineDatasource::deleteSelection() {
     for (const auto& n : selected_)
-        n->removeFromParent();
+        detach(n);
     selected_.clear();
-    reload();
+    resetModel();
     Q_EMIT selectionChanged(selected_);
 }
 
@@ -272,7 +292,7 @@ void OutlineDatasource::sortSelectedGroup() {
     if (!n->isGroup())
         return;
     n->recursiveSortChildren();
-    reload();
+    resetModel();
     Q_EMIT selectionChanged(selected_);
 }
 
@@ -314,6 +334,7 @@ bool OutlineDatasource::acceptDrop(const Drag& drag, ZVNode* item, int index) {
             parent = item->shared_from_this();
             at = 0;
             item->setNodeLeaf(false);
+            totals_.assetChanged(*item);
         }
     } else {
         parent = item ? item->shared_from_this() : rootNode_;
@@ -333,14 +354,16 @@ bool OutlineDatasource::acceptDrop(const Drag& drag, ZVNode* item, int index) {
                 if (pos && static_cast<std::ptrdiff_t>(*pos) < at)
                     --at;
             }
-            n->removeFromParent();
+            source->detach(n);
         }
         at = std::clamp<std::ptrdiff_t>(at, 0, static_cast<std::ptrdiff_t>(parent->numberOfChildren()));
         parent->insertChildren(cover, static_cast<std::size_t>(at));
+        for (const auto& n : cover)
+            totals_.nodeInserted(*n);
         toSelect = cover;
         if (source != this) {
             source->setDraggedNodes({});
-            source->reload();
+            source->resetModel();
         }
     } else if (drag.text) {
         ZVNode::Data data;
@@ -348,9 +371,10 @@ bool OutlineDatasource::acceptDrop(const Drag& drag, ZVNode* item, int index) {
         auto node = ZVNode::nodeWithData(std::move(data), true);
         at = std::clamp<std::ptrdiff_t>(at, 0, static_cast<std::ptrdiff_t>(parent->numberOfChildren()));
         parent->insertChild(node, static_cast<std::size_t>(at));
+        totals_.nodeInserted(*node);
         toSelect = {node};
     }
-    reload();
+    resetModel();
     selected_ = toSelect;
     Q_EMIT selectionChanged(selected_);
     return true;

@@ -1,9 +1,9 @@
 // OutlineDatasource: the document's asset tree as an item model, the edits the document's
-// commands make to it (add, duplicate, delete, sort) and the drop rules of the outline. The
-// figures of the tree come from the walks of treewalks.h.
+// commands make to it (add, duplicate, delete, sort), the drop rules of the outline, and the
+// totals of every group (InventoryTotals), which each of these edits keeps up to date.
 #pragma once
 
-#include "assets/core/assetnode.h"
+#include "assets/core/totals.h"
 
 #include <QAbstractItemModel>
 #include <QMimeData>
@@ -35,7 +35,15 @@ public:
     explicit OutlineDatasource(QObject* parent = nullptr);
 
     const NodePtr& rootNode() const { return rootNode_; }
-    void setRootNode(NodePtr root); // resets the model
+    void setRootNode(NodePtr root); // resets the model and counts the tree
+
+    // The totals of the tree's groups; of(root) for the whole inventory.
+    const InventoryTotals& totals() const { return totals_; }
+    // An asset's entries or fields were changed: its figures are counted again in every group
+    // above it.
+    void assetChanged(const ZVNode& asset);
+    // Counts the whole tree again (after changes to a great many assets at once).
+    void recount() { totals_.rebuild(rootNode_); }
 
     // --- Model -------------------------------------------------------------------------------
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -98,7 +106,8 @@ public:
     // The plain-text form of dragged nodes: their names, one a line.
     static QString describeNodes(const Nodes& nodes);
 
-    // Reloads the whole outline (after changes made to the tree directly).
+    // Counts the tree anew and reloads the whole outline, after changes made to the tree
+    // directly rather than through the edits above.
     void reload();
 
 Q_SIGNALS:
@@ -109,9 +118,13 @@ Q_SIGNALS:
 
 private:
     NodePtr rootNode_;
+    InventoryTotals totals_;
     Nodes selected_;
     mutable Nodes dragged_;
     NodePtr insertAtTarget(const NodePtr& node);
+    void resetModel();
+    // Takes a node out of its parent, out of the totals of this data source.
+    void detach(const NodePtr& node);
 };
 
 } // namespace tallymere

@@ -82,63 +82,46 @@ QColor chartColor(int n) {
     return QColor::fromRgbF(rgb[i][0], rgb[i][1], rgb[i][2], 0.6f);
 }
 
-std::vector<ZVPieChartWedge> pieChartAWedges(const ZVNode& root) {
-    const std::uint32_t n = totalLeafNodesUnderNode(root);
+std::vector<ZVPieChartWedge> pieChartAWedges(const GroupTotals& totals) {
+    const std::uint32_t n = totals.totalLeafNodes();
     if (n == 0)
         return {};
-    const std::uint32_t k = totalCurrentLeafNodesUnderNode(root);
+    const std::uint32_t k = totals.totalCurrentLeafNodes();
     return {{chartColor(1), static_cast<float>(k) / static_cast<float>(n), QStringLiteral("Current")},
             {chartColor(2), static_cast<float>(n - k) / static_cast<float>(n), QStringLiteral("Disposed")}};
 }
 
-std::vector<ZVPieChartWedge> pieChartBWedges(const ZVNode& root) {
-    const std::uint32_t n = totalLeafNodesUnderNode(root);
+std::vector<ZVPieChartWedge> pieChartBWedges(const GroupTotals& totals) {
+    const std::uint32_t n = totals.totalLeafNodes();
     if (n == 0)
         return {};
-    const std::vector<std::pair<QString, QStringList>> wedges = {
-        {QStringLiteral("None"), {QStringLiteral("None")}},
-        {QStringLiteral("Straight Line"), {QStringLiteral("Straight Line")}},
-        {QStringLiteral("Declining Balance (100% and 150%)"),
-         {QStringLiteral("Declining Balance (100%)"), QStringLiteral("Declining Balance (150%)")}},
-        {QStringLiteral("Declining Balance (200%)"), {QStringLiteral("Declining Balance (200%)")}},
-        {QStringLiteral("Sum of Years Digits"), {QStringLiteral("Sum of Years Digits")}},
-        {QStringLiteral("Specified % Per Yr"), {QStringLiteral("Specified % Per Yr")}},
-    };
-    std::vector<std::uint32_t> counts(wedges.size(), 0);
-    forEachLeaf(root, [&](ZVNode& a) {
-        const Value& m = entryOf(a, key::assetDepreciationMethod);
-        if (m.type() != Value::Type::String)
-            return;
-        const QString method = QString::fromStdString(m.toString());
-        for (std::size_t i = 0; i < wedges.size(); ++i)
-            if (wedges[i].second.contains(method))
-                ++counts[i];
-    });
     std::vector<ZVPieChartWedge> out;
-    for (std::size_t i = 0; i < wedges.size(); ++i)
-        out.emplace_back(chartColor(static_cast<int>(i) + 1),
-                         static_cast<float>(counts[i]) / static_cast<float>(n), wedges[i].first);
+    for (int i = 0; i < methodWedges; ++i)
+        out.emplace_back(chartColor(i + 1),
+                         static_cast<float>(totals.methodCounts()[static_cast<std::size_t>(i)]) /
+                             static_cast<float>(n),
+                         methodWedgeLabels()[static_cast<std::size_t>(i)]);
     return out;
 }
 
 namespace {
 
-// The assets that existed in each of the last five years (an asset without a commencement date
-// counts as year 0, so in every year). One walk finds each asset's year.
+// The assets that existed in each of the last five years, from their commencement years (an
+// asset without a commencement date counts as year 0, so in every year).
 template <class F>
-std::vector<ZVBarChartBarPair> fiveYears(const ZVNode& root, F&& pairFor) {
+std::vector<ZVBarChartBarPair> fiveYears(const GroupTotals& totals, F&& pairFor) {
     const int thisYear = now().year();
-    std::vector<std::pair<int, ZVNode*>> years;
-    forEachLeaf(root, [&](ZVNode& a) {
-        auto d = dateOf(a, key::assetCommencementDate);
-        years.emplace_back(d ? d->year() : 0, &a);
-    });
     std::vector<ZVBarChartBarPair> pairs;
     for (int y = thisYear - 4; y <= thisYear; ++y) {
-        std::vector<const ZVNode*> existing;
-        for (const auto& [year, node] : years)
-            if (year <= y)
-                existing.push_back(node);
+        YearTotals existing;
+        for (const auto& [year, t] : totals.years()) {
+            if (year > y)
+                break;
+            existing.initialValue.add(t.initialValue);
+            existing.currentValue.add(t.currentValue);
+            existing.current += t.current;
+            existing.disposed += t.disposed;
+        }
         auto [first, second] = pairFor(existing);
         pairs.emplace_back(QString::number(y), first, second);
     }
@@ -147,53 +130,44 @@ std::vector<ZVBarChartBarPair> fiveYears(const ZVNode& root, F&& pairFor) {
 
 } // namespace
 
-std::vector<ZVBarChartBarPair> barChartAPairs(const ZVNode& root) {
-    return fiveYears(root, [](const std::vector<const ZVNode*>& assets) {
-        float initial = 0, current = 0;
-        for (const auto& a : assets) {
-            initial += floatOf(*a, key::assetInitialValue);
-            current += floatOf(*a, key::assetCurrentValue);
-        }
-        return std::pair<double, double>(initial, current);
+std::vector<ZVBarChartBarPair> barChartAPairs(const GroupTotals& totals) {
+    return fiveYears(totals, [](const YearTotals& t) {
+        return std::pair<double, double>(t.initialValue.value(), t.currentValue.value());
     });
 }
 
-std::vector<ZVBarChartBarPair> barChartBPairs(const ZVNode& root) {
-    return fiveYears(root, [](const std::vector<const ZVNode*>& assets) {
-        double current = 0, disposed = 0;
-        for (const auto& a : assets)
-            (boolOf(*a, key::assetDisposed) ? disposed : current) += 1;
-        return std::pair<double, double>(current, disposed);
-    });
+std::vector<ZVBarChartBarPair> barChartBPairs(const GroupTotals& totals) {
+    return fiveYears(totals,
+                     [](const YearTotals& t) { return std::pair<double, double>(t.current, t.disposed); });
 }
 
-void clearAndRebuildPieChartA(ZVPieChart& chart, const ZVNode& root) {
+void clearAndRebuildPieChartA(ZVPieChart& chart, const GroupTotals& totals) {
     chart.removeAllWedges();
     chart.setChartTitle(QStringLiteral("Current vs Disposed"));
-    for (const auto& w : pieChartAWedges(root))
+    for (const auto& w : pieChartAWedges(totals))
         chart.addWedgeWithColor(w.wedgeColor(), w.percentage(), w.labelString());
 }
 
-void clearAndRebuildPieChartB(ZVPieChart& chart, const ZVNode& root) {
+void clearAndRebuildPieChartB(ZVPieChart& chart, const GroupTotals& totals) {
     chart.removeAllWedges();
     chart.setChartTitle(QStringLiteral("Depreciation Methods"));
-    for (const auto& w : pieChartBWedges(root))
+    for (const auto& w : pieChartBWedges(totals))
         chart.addWedgeWithColor(w.wedgeColor(), w.percentage(), w.labelString());
 }
 
-void clearAndRebuildBarChartA(ZVBarChart& chart, const ZVNode& root) {
+void clearAndRebuildBarChartA(ZVBarChart& chart, const GroupTotals& totals) {
     chart.removeAllBarPairs();
     chart.setBarSet1Label(QStringLiteral("Initial Value"));
     chart.setBarSet2Label(QStringLiteral("Current Value"));
-    for (const auto& p : barChartAPairs(root))
+    for (const auto& p : barChartAPairs(totals))
         chart.addBarPairWithLabel(p.pairLabel(), p.bar1Value(), p.bar2Value());
 }
 
-void clearAndRebuildBarChartB(ZVBarChart& chart, const ZVNode& root) {
+void clearAndRebuildBarChartB(ZVBarChart& chart, const GroupTotals& totals) {
     chart.removeAllBarPairs();
     chart.setBarSet1Label(QStringLiteral("Current"));
     chart.setBarSet2Label(QStringLiteral("Disposed"));
-    for (const auto& p : barChartBPairs(root))
+    for (const auto& p : barChartBPairs(totals))
         chart.addBarPairWithLabel(p.pairLabel(), p.bar1Value(), p.bar2Value());
 }
 
@@ -315,21 +289,21 @@ void ReportBuilder::reportSelectedAsset(ZVNode& a, DepScheduleDataSource& schedu
     }
 }
 
-void ReportBuilder::totals(const ZVNode& node, const char* assetsLabel, int newlinesAfter) {
+void ReportBuilder::totalsSection(const GroupTotals& totals, const char* assetsLabel, int newlinesAfter) {
     sectionTitle(QStringLiteral("Totals"));
-    const std::uint32_t all = totalLeafNodesUnderNode(node);
-    const std::uint32_t current = totalCurrentLeafNodesUnderNode(node);
+    const std::uint32_t all = totals.totalLeafNodes();
+    const std::uint32_t current = totals.totalCurrentLeafNodes();
     valueLine(QString::fromLatin1(assetsLabel), count(all));
     valueLine(QStringLiteral("Current Assets:"), count(current));
     valueLine(QStringLiteral("Disposed Assets:"), count(all - current));
-    valueLine(QStringLiteral("Value Current Assets:"), money(totalCurrentLeafNodesValueUnderNode(node)));
-    valueLine(QStringLiteral("Value Disposed Assets:"), money(totalDisposedLeafNodesValueUnderNode(node)));
+    valueLine(QStringLiteral("Value Current Assets:"), money(totals.totalCurrentLeafNodesValue()));
+    valueLine(QStringLiteral("Value Disposed Assets:"), money(totals.totalDisposedLeafNodesValue()));
     newlines(newlinesAfter);
 }
 
-void ReportBuilder::fieldTotals(const ZVNode& node, int newlinesAfter) {
+void ReportBuilder::fieldTotals(const GroupTotals& totals, int newlinesAfter) {
     sectionTitle(QStringLiteral("Currency Totals"));
-    for (const auto& s : listOfAllFieldsWithTotalsUnderNode(MathCode::Currency, node))
+    for (const auto& s : totals.listOfAllFieldsWithTotals(MathCode::Currency))
         valueLine(s.fieldName, money(static_cast<float>(s.total.toReal())));
     newlines(newlinesAfter);
     sectionTitle(QStringLiteral("Other Totals"));
@@ -337,7 +311,7 @@ void ReportBuilder::fieldTotals(const ZVNode& node, int newlinesAfter) {
         {MathCode::UInt, "%u"},     {MathCode::Int, "%d"},      {MathCode::Float, "%9.10f"},
         {MathCode::Float0, "%.0f"}, {MathCode::Float2, "%.2f"}, {MathCode::Float5, "%.5f"}};
     for (const auto& [code, format] : codes) {
-        for (const auto& s : listOfAllFieldsWithTotalsUnderNode(code, node)) {
+        for (const auto& s : totals.listOfAllFieldsWithTotals(code)) {
             QString text;
             if (code == MathCode::UInt)
                 text = QString::fromStdString(
@@ -352,16 +326,16 @@ void ReportBuilder::fieldTotals(const ZVNode& node, int newlinesAfter) {
     newlines(newlinesAfter);
 }
 
-void ReportBuilder::reportSelectedGroup(const ZVNode& g) {
+void ReportBuilder::reportSelectedGroup(const ZVNode& g, const GroupTotals& totals) {
     valueLine(QStringLiteral("Group ID:"), QString::fromStdString(g.nodeID()));
     newlines(2);
-    totals(g, "Assets in Group:", 2);
-    fieldTotals(g, 2);
+    totalsSection(totals, "Assets in Group:", 2);
+    fieldTotals(totals, 2);
     sectionTitle(QStringLiteral("Depreciation Totals"));
-    const float ic = totalLeafNodesInitialValueUnderNode(g, false);
-    const float id = totalLeafNodesInitialValueUnderNode(g, true);
-    const float cc = totalCurrentLeafNodesValueUnderNode(g);
-    const float cd = totalDisposedLeafNodesValueUnderNode(g);
+    const float ic = totals.totalLeafNodesInitialValue(false);
+    const float id = totals.totalLeafNodesInitialValue(true);
+    const float cc = totals.totalCurrentLeafNodesValue();
+    const float cd = totals.totalDisposedLeafNodesValue();
     const double Ic = ic, Id = id, Cc = cc, Cd = cd;
     valueLine(QStringLiteral("Initial Values (Current):"), money(Ic));
     valueLine(QStringLiteral("Initial Values (Disp.):"), money(Id));
@@ -375,10 +349,10 @@ void ReportBuilder::reportSelectedGroup(const ZVNode& g) {
     valueLine(QStringLiteral("Initial - Current (Total):"), money((Ic + Id) - (Cc + Cd)));
 }
 
-void ReportBuilder::reportSummaryOfAssets(const ZVNode& root, ZVBarChart& barA, ZVBarChart& barB) {
+void ReportBuilder::reportSummaryOfAssets(const GroupTotals& totals, ZVBarChart& barA, ZVBarChart& barB) {
     newlines(2);
-    totals(root, "Assets:", 4);
-    fieldTotals(root, 4);
+    totalsSection(totals, "Assets:", 4);
+    fieldTotals(totals, 4);
     const QSizeF chartSize(480, 280);
     attString(QStringLiteral("Initial and Current Values - History"), QStringLiteral("Helvetica"), 14);
     newlines(4);
@@ -408,21 +382,21 @@ void ReportBuilder::reportSummaryOfAssets(const ZVNode& root, ZVBarChart& barA, 
     }
 }
 
-bool generateReport(ReportBuilder& builder, const QString& choice, const ZVNode& root, const NodePtr& node,
-                    DepScheduleDataSource& schedule) {
+bool generateReport(ReportBuilder& builder, const QString& choice, const InventoryTotals& totals,
+                    const NodePtr& node, DepScheduleDataSource& schedule) {
     if (choice == QLatin1String(summaryChoice)) {
         ZVBarChart barA, barB;
-        clearAndRebuildBarChartA(barA, root);
-        clearAndRebuildBarChartB(barB, root);
+        clearAndRebuildBarChartA(barA, totals.all());
+        clearAndRebuildBarChartB(barB, totals.all());
         builder.clearAndGenerateReportHeader(choice);
-        builder.reportSummaryOfAssets(root, barA, barB);
+        builder.reportSummaryOfAssets(totals.all(), barA, barB);
         return true;
     }
     if (!node)
         return false;
     if (choice == QLatin1String(groupChoice) && node->isGroup()) {
         builder.clearAndGenerateReportHeader(textOf(*node, key::itemName));
-        builder.reportSelectedGroup(*node);
+        builder.reportSelectedGroup(*node, totals.of(*node));
         return true;
     }
     if (choice == QLatin1String(assetChoice) && node->isLeaf()) {

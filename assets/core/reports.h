@@ -5,7 +5,7 @@
 #pragma once
 
 #include "assets/core/depreciation.h"
-#include "assets/core/treewalks.h"
+#include "assets/core/totals.h"
 #include "coreframe/zvchartrecords.h"
 #include "platform/atomicfile.h"
 
@@ -39,18 +39,19 @@ QString reportHeading(const QString& label, const QString& value);
 QString tableLine(const QString& label, const QString& first, const QString& second);
 
 // --- Charts ----------------------------------------------------------------------------------
+// The charts of the whole inventory come from its totals (InventoryTotals::all()).
 // The chart colours C1 to C6 (alpha 0.6).
 QColor chartColor(int n);
-std::vector<ZVPieChartWedge> pieChartAWedges(const ZVNode& root);
-std::vector<ZVPieChartWedge> pieChartBWedges(const ZVNode& root);
+std::vector<ZVPieChartWedge> pieChartAWedges(const GroupTotals& totals);
+std::vector<ZVPieChartWedge> pieChartBWedges(const GroupTotals& totals);
 // Five pairs, from four years before the clock's year to it.
-std::vector<ZVBarChartBarPair> barChartAPairs(const ZVNode& root);
-std::vector<ZVBarChartBarPair> barChartBPairs(const ZVNode& root);
+std::vector<ZVBarChartBarPair> barChartAPairs(const GroupTotals& totals);
+std::vector<ZVBarChartBarPair> barChartBPairs(const GroupTotals& totals);
 // Fills the four charts, with their titles and series labels.
-void clearAndRebuildPieChartA(ZVPieChart& chart, const ZVNode& root);
-void clearAndRebuildPieChartB(ZVPieChart& chart, const ZVNode& root);
-void clearAndRebuildBarChartA(ZVBarChart& chart, const ZVNode& root);
-void clearAndRebuildBarChartB(ZVBarChart& chart, const ZVNode& root);
+void clearAndRebuildPieChartA(ZVPieChart& chart, const GroupTotals& totals);
+void clearAndRebuildPieChartB(ZVPieChart& chart, const GroupTotals& totals);
+void clearAndRebuildBarChartA(ZVBarChart& chart, const GroupTotals& totals);
+void clearAndRebuildBarChartB(ZVBarChart& chart, const GroupTotals& totals);
 
 // --- Reports ---------------------------------------------------------------------------------
 // Builds a report into a styled document and, beside it, its plain text (pictures left out).
@@ -65,10 +66,10 @@ public:
 
     void clearAndGenerateReportHeader(const QString& title);
     void reportSelectedAsset(ZVNode& asset, DepScheduleDataSource& schedule);
-    void reportSelectedGroup(const ZVNode& group);
+    void reportSelectedGroup(const ZVNode& group, const GroupTotals& totals);
     // The history tables come from the pairs the bar charts hold; their pictures are drawn into
     // the report.
-    void reportSummaryOfAssets(const ZVNode& root, ZVBarChart& barChartA, ZVBarChart& barChartB);
+    void reportSummaryOfAssets(const GroupTotals& totals, ZVBarChart& barChartA, ZVBarChart& barChartB);
 
     // attString:fontName:fontSize:, the value line, a section title, newlines, a picture.
     void attString(const QString& text, const QString& fontName, int fontSize);
@@ -82,14 +83,14 @@ private:
     std::unique_ptr<QTextDocument> document_;
     QString plain_;
     int images_ = 0;
-    void totals(const ZVNode& node, const char* assetsLabel, int newlinesAfter);
-    void fieldTotals(const ZVNode& node, int newlinesAfter);
+    void totalsSection(const GroupTotals& totals, const char* assetsLabel, int newlinesAfter);
+    void fieldTotals(const GroupTotals& totals, int newlinesAfter);
 };
 
 // Generates the report a choice names ("Summary of Assets", "Selected Group", "Selected Asset")
 // for the node; nothing for a choice that needs a node when there is none.
-bool generateReport(ReportBuilder& builder, const QString& choice, const ZVNode& root, const NodePtr& node,
-                    DepScheduleDataSource& schedule);
+bool generateReport(ReportBuilder& builder, const QString& choice, const InventoryTotals& totals,
+                    const NodePtr& node, DepScheduleDataSource& schedule);
 
 // The whole report as one PDF page, written atomically.
 platform::WriteResult saveReportPdf(QTextDocument& document, const QString& path);

@@ -22,7 +22,7 @@ void ExactSum::apply(float v, int sign) {
     // (so that 2^32 of them still fit) it converts to the fixed point without loss but for the
     // bits under 2^-32, which are cut the same way every time.
     constexpr double limit = 19807040628566084398385987584.0; // 2^94
-    const double scaled = std::clamp(std::ldexp(static_cast<double>(v), 32), -limit, limit);
+    const double scaled = std::clamp(static_cast<double>(v) * 4294967296.0, -limit, limit);
     const auto fixed = static_cast<Fixed>(scaled);
     fixed_ += sign > 0 ? fixed : -fixed;
 }
@@ -48,20 +48,16 @@ float ExactSum::value() const {
         return std::numeric_limits<float>::infinity();
     if (negativeInfinity_ > 0)
         return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(std::ldexp(static_cast<double>(fixed_), -32));
+    return static_cast<float>(static_cast<double>(fixed_) / 4294967296.0);
 }
 
-void FieldTotal::add(const AssetField& f, int sign) {
-    const Value& v = f.fieldNumberValue();
-    if (f.mathCode() == MathCode::UInt || f.mathCode() == MathCode::Int) {
-        const auto n = static_cast<std::uint32_t>(v.toInteger());
-        integer += sign > 0 ? n : 0u - n;
+void FieldTotal::add(MathCode code, std::uint32_t asInteger, float asFloat, int sign) {
+    if (code == MathCode::UInt || code == MathCode::Int) {
+        integer += sign > 0 ? asInteger : 0u - asInteger;
+    } else if (sign > 0) {
+        real.add(asFloat);
     } else {
-        const auto x = static_cast<float>(v.toReal());
-        if (sign > 0)
-            real.add(x);
-        else
-            real.remove(x);
+        real.remove(asFloat);
     }
 }
 
@@ -132,7 +128,8 @@ Nodes everyLeafNodeUnder(const ZVNode& node) {
 
 QStringList listOfAllUniqueFieldNames(const ZVNode& node) {
     std::set<QString> names;
-    forEachLeaf(node, [&](ZVNode& a) { forEachField(a, [&](const AssetField& f) { names.insert(f.fieldName()); }); });
+    forEachLeaf(
+        node, [&](ZVNode& a) { forEachField(a, [&](const AssetField& f) { names.insert(f.fieldName()); }); });
     return QStringList(names.begin(), names.end());
 }
 
@@ -168,7 +165,7 @@ Value sumFieldNamed(MathCode code, const QString& name, const ZVNode& node) {
     forEachLeaf(node, [&](ZVNode& a) {
         forEachField(a, [&](const AssetField& f) {
             if (f.mathCode() == code && f.fieldName() == name)
-                total.add(f, 1);
+                total.add(code, f.fieldNumberValue(), 1);
         });
     });
     return total.total(code);
@@ -180,7 +177,7 @@ std::vector<FieldSummary> listOfAllFieldsWithTotalsUnderNode(MathCode code, cons
     forEachLeaf(node, [&](ZVNode& a) {
         forEachField(a, [&](const AssetField& f) {
             if (f.mathCode() == code)
-                totals[f.fieldName()].add(f, 1);
+                totals[f.fieldName()].add(code, f.fieldNumberValue(), 1);
         });
     });
     std::vector<FieldSummary> out;

@@ -54,7 +54,11 @@ struct FieldSummary {
 struct FieldTotal {
     std::uint32_t integer = 0;
     ExactSum real;
-    void add(const AssetField& f, int sign);
+    // A value of the number slot, read as the code's kind: a 32-bit integer or a float.
+    void add(MathCode code, const Value& number, int sign) {
+        add(code, static_cast<std::uint32_t>(number.toInteger()), static_cast<float>(number.toReal()), sign);
+    }
+    void add(MathCode code, std::uint32_t asInteger, float asFloat, int sign);
     Value total(MathCode code) const;
     bool operator==(const FieldTotal&) const = default;
 };

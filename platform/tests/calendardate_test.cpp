@@ -72,6 +72,14 @@ TEST(CalendarDateTest, FormatsEveryConversion) {
     EXPECT_EQ(summer.toString("%I %p %Z %z %a %B"), "12 PM EDT -0400 Mon July");
     const CalendarDate small = local(987, 6, 1);
     EXPECT_EQ(small.toString("%Y %y"), "0987 87");
+
+    // A zone object made once gives what the local conversions give, on both sides of a change of
+    // summer time.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    for (const CalendarDate& d : {winter, summer, local(2024, 3, 10, 1, 59), local(2024, 3, 10, 3, 0)}) {
+        EXPECT_EQ(d.toString("%Y-%m-%d %H:%M:%S %Z %z", zone), d.toString("%Y-%m-%d %H:%M:%S %Z %z"));
+        EXPECT_EQ(d.toDateTime(zone), d.toDateTime());
+    }
 }
 
 TEST(CalendarDateTest, DescriptionUsesItsFormat) {

@@ -171,7 +171,7 @@ TEST_F(Document, OlderAssetIsRepairedOnceWhenShown) {
     data[key::assetDepreciationMethod] = Value("Double Declining");
     a->setNodeData(data);
     doc.rootNode()->insertChild(a, 0);
-    StandardFieldControls c = displayAssetInEditor(*a);
+    StandardFieldControls c = displayAssetInEditor(doc, *a);
     EXPECT_EQ(methodOf(*a), "Declining Balance (200%)");
     c.salvageValue = -5;
     const auto enabling = assetStandardFieldChanged(doc, *a, c);
@@ -185,7 +185,7 @@ TEST_F(Document, OlderAssetIsRepairedOnceWhenShown) {
     EXPECT_FLOAT_EQ(floatOf(*a, key::assetSalvageValue), 0);
     EXPECT_EQ(conventionOf(*a), "None");
     EXPECT_TRUE(enabling.conventionEnabled);
-    c = displayAssetInEditor(*a);
+    c = displayAssetInEditor(doc, *a);
     assetStandardFieldChanged(doc, *a, c);
     EXPECT_EQ(fakes.log.lines.size(), 2);
 }
@@ -194,7 +194,7 @@ TEST_F(Document, StandardFieldChangeRecomputesTheCurrentValue) {
     AssetDocument doc(*store);
     auto a = asset("Car", 1000, 1000);
     doc.rootNode()->insertChild(a, 0);
-    StandardFieldControls c = displayAssetInEditor(*a);
+    StandardFieldControls c = displayAssetInEditor(doc, *a);
     c.method = QStringLiteral("Specified % Per Yr");
     c.rate = 20;
     c.halfFirst = true;
@@ -223,6 +223,7 @@ TEST_F(Document, GlobalFieldToolsCheckAndAsk) {
     EXPECT_FALSE(globalFieldAdd(doc, QStringLiteral("Serial"), QStringLiteral("STRING")));
     EXPECT_EQ(fakes.alerts.shown.back().title, "No Assets");
     doc.rootNode()->firstChild()->insertChildren({asset("a"), asset("b")}, 0);
+    doc.olds().reload();
 
     EXPECT_FALSE(globalFieldAdd(doc, QString(), QStringLiteral("STRING")));
     EXPECT_EQ(fakes.alerts.shown.back().title, "Invalid Field Name");

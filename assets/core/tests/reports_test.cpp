@@ -14,9 +14,15 @@ protected:
     QString report(const QString& choice, const NodePtr& node) {
         ReportBuilder builder(dateFormat);
         DepScheduleDataSource schedule;
-        EXPECT_TRUE(generateReport(builder, choice, *olds.rootNode(), node, schedule));
+        EXPECT_TRUE(generateReport(builder, choice, counted(), node, schedule));
         return builder.plainText();
     }
+    // The tests build their trees directly: the totals are counted before they are read.
+    const InventoryTotals& counted() {
+        olds.reload();
+        return olds.totals();
+    }
+    const GroupTotals& all() { return counted().all(); }
     OutlineDatasource olds;
 };
 
@@ -44,13 +50,13 @@ TEST_F(Reports, ChoicesFollowTheSelection) {
 }
 
 TEST_F(Reports, EmptyInventory) {
-    EXPECT_TRUE(pieChartAWedges(*olds.rootNode()).empty());
-    EXPECT_TRUE(pieChartBWedges(*olds.rootNode()).empty());
-    const auto pairs = barChartAPairs(*olds.rootNode());
+    EXPECT_TRUE(pieChartAWedges(all()).empty());
+    EXPECT_TRUE(pieChartBWedges(all()).empty());
+    const auto pairs = barChartAPairs(all());
     ASSERT_EQ(pairs.size(), 5u);
     EXPECT_EQ(pairs.front().pairLabel(), "2020");
     EXPECT_EQ(pairs.back().pairLabel(), "2024");
-    EXPECT_EQ(barChartBPairs(*olds.rootNode())[4].bar1Value(), 0);
+    EXPECT_EQ(barChartBPairs(all())[4].bar1Value(), 0);
     const QString text = report(QStringLiteral("Summary of Assets"), nullptr);
     EXPECT_TRUE(
         text.startsWith(QStringLiteral("Summary of Assets\n\nGenerated: 2024-01-15 12:00:00 -0500\n")));
@@ -66,25 +72,25 @@ TEST_F(Reports, ChartsOfAnInventory) {
     auto legacy = asset("legacy", 1, 1);
     legacy->setObject(Value("Double Declining"), key::assetDepreciationMethod);
     olds.rootNode()->insertChildren({old, fresh, legacy}, 0);
-    const auto a = pieChartAWedges(*olds.rootNode());
+    const auto a = pieChartAWedges(all());
     ASSERT_EQ(a.size(), 2u);
     EXPECT_FLOAT_EQ(a[0].percentage(), 2.0f / 3.0f);
     EXPECT_EQ(a[1].labelString(), "Disposed");
     EXPECT_EQ(a[0].wedgeColor(), chartColor(1));
-    const auto b = pieChartBWedges(*olds.rootNode());
+    const auto b = pieChartBWedges(all());
     ASSERT_EQ(b.size(), 6u);
     EXPECT_FLOAT_EQ(b[0].percentage(), 1.0f / 3.0f);
     EXPECT_FLOAT_EQ(b[1].percentage(), 1.0f / 3.0f);
     EXPECT_FLOAT_EQ(b[3].percentage(), 0); // the former name counts in no wedge
-    const auto bars = barChartAPairs(*olds.rootNode());
+    const auto bars = barChartAPairs(all());
     EXPECT_DOUBLE_EQ(bars[0].bar1Value(), 100); // only the old asset existed in 2020
     EXPECT_DOUBLE_EQ(bars[4].bar1Value(), 111);
-    EXPECT_DOUBLE_EQ(barChartBPairs(*olds.rootNode())[0].bar2Value(), 1);
+    EXPECT_DOUBLE_EQ(barChartBPairs(all())[0].bar2Value(), 1);
     ZVPieChart pie;
-    clearAndRebuildPieChartA(pie, *olds.rootNode());
+    clearAndRebuildPieChartA(pie, all());
     EXPECT_EQ(pie.chartTitle(), "Current vs Disposed");
     ZVBarChart bar;
-    clearAndRebuildBarChartB(bar, *olds.rootNode());
+    clearAndRebuildBarChartB(bar, all());
     EXPECT_EQ(bar.barSet2Label(), "Disposed");
 }
 
@@ -130,15 +136,14 @@ TEST_F(Reports, GroupReportCountsSubgroups) {
         text.contains(reportHeading(QStringLiteral("Initial - Current (Total):"), QStringLiteral("$80.00"))));
     ReportBuilder builder(dateFormat);
     DepScheduleDataSource schedule;
-    EXPECT_FALSE(generateReport(builder, QStringLiteral("Selected Asset"), *olds.rootNode(), g, schedule));
+    EXPECT_FALSE(generateReport(builder, QStringLiteral("Selected Asset"), counted(), g, schedule));
 }
 
 TEST_F(Reports, SavedAsPdf) {
     olds.rootNode()->insertChild(asset("a", 1, 1), 0);
     ReportBuilder builder(dateFormat);
     DepScheduleDataSource schedule;
-    ASSERT_TRUE(
-        generateReport(builder, QStringLiteral("Summary of Assets"), *olds.rootNode(), nullptr, schedule));
+    ASSERT_TRUE(generateReport(builder, QStringLiteral("Summary of Assets"), counted(), nullptr, schedule));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("summary.pdf"));
     ASSERT_TRUE(saveReportPdf(builder.document(), path));
