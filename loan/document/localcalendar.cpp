@@ -253,6 +253,9 @@ bool LocalCalendar::loadTransitions(qint64 fromMs, qint64 toMs, std::vector<std:
         std::vector<std::pair<qint64, int>> listed;
         int offsetBeforeListed = 0;
         std::optional<ZoneRule> rule;
+        // Stretches whose changes were found to agree with local time: a later schedule over
+        // the same years asks local time nothing.
+        std::vector<std::pair<qint64, qint64>> checked;
     };
     // Per thread: schedules may be built on several threads at once.
     thread_local Zone known;
@@ -260,7 +263,7 @@ bool LocalCalendar::loadTransitions(qint64 fromMs, qint64 toMs, std::vector<std:
     if (!zone.isValid())
         return false;
     if (known.id != zone.id() || known.id.isEmpty()) {
-        known = Zone{zone.id(), {}, 0, systemZoneRule(zone)};
+        known = Zone{zone.id(), {}, 0, systemZoneRule(zone), {}};
         const QDateTime first = QDateTime::fromMSecsSinceEpoch(kMinMs, Qt::UTC);
         known.offsetBeforeListed = zone.offsetFromUtc(first);
         for (const QTimeZone::OffsetData& t :
@@ -315,6 +318,9 @@ bool LocalCalendar::loadTransitions(qint64 fromMs, qint64 toMs, std::vector<std:
                     add(at, offset);
         }
     }
+    for (const auto& [from, to] : known.checked)
+        if (fromMs >= from && toMs <= to)
+            return true;
     auto agrees = [](qint64 at, int offset) { return platformOffset(at) == offset; };
     if (!agrees(fromMs, offsetBefore) || !agrees(toMs - 1, previous))
         return false;
@@ -325,6 +331,9 @@ bool LocalCalendar::loadTransitions(qint64 fromMs, qint64 toMs, std::vector<std:
         if (!agrees(changes[k].first, changes[k].second) || !agrees(changes[k].first - 1000, before))
             return false;
     }
+    if (known.checked.size() >= 64)
+        known.checked.clear();
+    known.checked.emplace_back(fromMs, toMs);
     return true;
 }
 

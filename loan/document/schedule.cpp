@@ -75,6 +75,9 @@ double LoanDocument::propertyValue(double base, double rate, int mode, int row) 
 
 void LoanDocument::populateItems() {
     items.clear();
+    // Each new schedule takes the zone's offsets afresh, so a change of the system's time zone
+    // while the program runs shows in the next schedule.
+    calendar_.reset();
     buildSchedule(true);
 }
 
@@ -151,28 +154,25 @@ void LoanDocument::buildSchedule(bool fresh) {
         const double newBalance = h < t + extra ? 0.0 : h - t - extra;
         totalPrincipal += t;
         totalInterest += o;
-        AmortItem made;
-        made.payment = i;
-        if (dated)
-            made.monthYear = when;
-        made.balance = newBalance;
-        made.startBalance = h;
-        made.principal = t;
-        made.interest = o;
-        made.extra = extra;
-        made.appreciation = value;
-        made.equity = value - newBalance;
-        made.totalPrincipal = totalPrincipal;
-        made.totalInterest = totalInterest;
-        made.skipPayment = stored && stored->skipPayment;
-        made.paymentPI = t + o;
-        if (appending) {
-            items.push_back(made);
-            if (!inOrder)
-                order.push_back(k);
-        } else {
-            *stored = made;
-        }
+        // Every field written in place: a row made on the side and copied in costs as much as
+        // the arithmetic.
+        const bool skip = stored && stored->skipPayment;
+        if (appending && !inOrder)
+            order.push_back(k);
+        AmortItem& row = appending ? items.emplace_back() : *stored;
+        row.payment = i;
+        row.monthYear = dated ? std::optional<qint64>(when) : std::nullopt;
+        row.balance = newBalance;
+        row.startBalance = h;
+        row.principal = t;
+        row.interest = o;
+        row.extra = extra;
+        row.appreciation = value;
+        row.equity = value - newBalance;
+        row.totalPrincipal = totalPrincipal;
+        row.totalInterest = totalInterest;
+        row.skipPayment = skip;
+        row.paymentPI = t + o;
         written = static_cast<size_t>(i);
 
         if (fresh) {
