@@ -26,7 +26,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
+#include <chrono>
 
 namespace quillo {
 
@@ -202,8 +204,9 @@ bool Controller::start(const QStringList& paths) {
     } else if (applicationShouldOpenUntitledFile()) {
         newDocument();
     }
+    // Asked once the first window is on screen: the network is nothing the window waits for.
     if (Preferences::boolForKey(QStringLiteral("NewVersionCheckOnStart")))
-        checkForNewVersion(false);
+        QTimer::singleShot(std::chrono::seconds(1), this, [this] { checkForNewVersion(false); });
     // "Don't open" (or a last document that is gone): a small start window keeps the
     // commands reachable, as the desktop's menu bar would without any document window.
     if (documents().isEmpty())
