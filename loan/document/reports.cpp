@@ -8,14 +8,9 @@ namespace quillo {
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-QString money(double v) {
-    return q(platform::money(v));
-}
+using platform::money;
 QString percent(double v, const char* format) {
-    return q(platform::cformat(format, v));
+    return platform::format(format, v);
 }
 
 } // namespace
@@ -96,7 +91,7 @@ void LoanDocument::updatePrincipalReportFields(const ScheduleSummary& summary) {
     r.show(ReportField::pr_opaField, {g_p}, [&] { return money(g_p); });
     r.show(ReportField::pr_tppField, {g_p + g_tipx}, [&] { return money(g_p + g_tipx); });
     r.show(ReportField::pr_pwpeiField, {static_cast<double>(g_rowPI)},
-           [&] { return q(platform::cformat("%d", g_rowPI)); });
+           [&] { return platform::format("%d", g_rowPI); });
 
     // The date of row number g_rowPI (counted from 1); the first row while no row qualifies.
     QString when;
@@ -118,8 +113,8 @@ void LoanDocument::updatePrincipalReportFields(const ScheduleSummary& summary) {
     r.show(ReportField::pr_ycpText, {g_pmt, piti}, [&] {
         const std::string cs = platform::currencySymbol();
         if (piti > g_pmt)
-            return q(platform::cformat("%s%.2f (P&I) %s%.2f (PITI)", cs.c_str(), g_pmt, cs.c_str(), piti));
-        return q(platform::cformat("%s%.2f (P&I)", cs.c_str(), g_pmt));
+            return platform::format("%s%.2f (P&I) %s%.2f (PITI)", cs.c_str(), g_pmt, cs.c_str(), piti);
+        return platform::format("%s%.2f (P&I)", cs.c_str(), g_pmt);
     });
 
     const double p = getPrincipalPmtForToday();
@@ -156,15 +151,15 @@ void LoanDocument::updateExtraReportFields(const ScheduleSummary& summary) {
            {static_cast<double>(summary.extraPaymentsMade), static_cast<double>(summary.extraPayments),
             static_cast<double>(summary.skippedPayments)},
            [&] {
-               return q(platform::cformat(
+               return platform::format(
                    "This was achieved by making %d extra payments totaling %s%.2f (%d payments skipped)",
                    summary.extraPaymentsMade, platform::currencySymbol().c_str(),
-                   static_cast<double>(summary.extraPayments), summary.skippedPayments));
+                   static_cast<double>(summary.extraPayments), summary.skippedPayments);
            });
     r.show(ReportField::er_TotalSkippedField, {static_cast<double>(summary.skippedPayments)},
-           [&] { return q(platform::cformat("%d", summary.skippedPayments)); });
+           [&] { return platform::format("%d", summary.skippedPayments); });
     r.show(ReportField::er_TotalExtraField, {static_cast<double>(summary.extraPaymentsMade)},
-           [&] { return q(platform::cformat("%d", summary.extraPaymentsMade)); });
+           [&] { return platform::format("%d", summary.extraPaymentsMade); });
     r.show(ReportField::er_OriginalPrincipalField, {g_p}, [&] { return money(g_p); });
     r.show(ReportField::er_ExtraPrincipalField, {g_p}, [&] { return money(g_p); });
     r.show(ReportField::er_OriginalInterestField, {I}, [&] { return money(I); });
@@ -172,23 +167,23 @@ void LoanDocument::updateExtraReportFields(const ScheduleSummary& summary) {
     r.show(ReportField::er_OriginalTotalField, {g_p + I}, [&] { return money(g_p + I); });
     r.show(ReportField::er_ExtraTotalField, {g_p + g_tipx}, [&] { return money(g_p + g_tipx); });
     const double extraTerm = N > 0 ? static_cast<double>(toFloat(N / g_ppy)) : 0.0;
-    r.show(ReportField::er_OriginalTermField, {T}, [&] { return q(platform::cformat("%.2f years", T)); });
+    r.show(ReportField::er_OriginalTermField, {T}, [&] { return platform::format("%.2f years", T); });
     r.show(ReportField::er_ExtraTermField, {extraTerm},
-           [&] { return q(platform::cformat("%.2f years", extraTerm)); });
+           [&] { return platform::format("%.2f years", extraTerm); });
     const int originalPayments = truncToInt(T * g_ppy);
     r.show(ReportField::er_OriginalNOPField, {static_cast<double>(originalPayments)},
-           [&] { return q(platform::cformat("%d", originalPayments)); });
+           [&] { return platform::format("%d", originalPayments); });
     r.show(ReportField::er_ExtraNOPField, {static_cast<double>(N)},
-           [&] { return q(platform::cformat("%d", N)); });
+           [&] { return platform::format("%d", N); });
     double saved = I - g_tipx;
     if (saved < 0.01)
         saved = 0;
     r.show(ReportField::er_ExtraInterestSavedField, {saved}, [&] { return money(saved); });
     r.show(ReportField::er_ExtraPaymentsSavedField,
            {static_cast<double>(originalPayments), static_cast<double>(N)},
-           [&] { return q(platform::cformat("%lld", static_cast<long long>(originalPayments) - N)); });
+           [&] { return platform::format("%lld", static_cast<long long>(originalPayments) - N); });
     r.show(ReportField::er_ExtraTimeSavedField, {T, extraTerm},
-           [&] { return q(platform::cformat("%.2f years", T - extraTerm)); });
+           [&] { return platform::format("%.2f years", T - extraTerm); });
     Q_EMIT reportsChanged();
 }
 
@@ -226,9 +221,9 @@ void LoanDocument::updatePPYReportFields() {
     const float iB = toFloat(static_cast<double>(B) * 26 * tB - L);
     const float iW = toFloat(static_cast<double>(W) * 52 * tW - L);
 
-    auto years = [](float v) { return q(platform::cformat("%.2f years", static_cast<double>(v))); };
-    auto count = [](double v) { return q(platform::cformat("%d", truncToInt(v))); };
-    auto months = [](double v) { return q(platform::cformat("%.1f months", v)); };
+    auto years = [](float v) { return platform::format("%.2f years", static_cast<double>(v)); };
+    auto count = [](double v) { return platform::format("%d", truncToInt(v)); };
+    auto months = [](double v) { return platform::format("%.1f months", v); };
     r.show(ReportField::pr_M_PaymentField, {M}, [&] { return money(M); });
     r.show(ReportField::pr_B_PaymentField, {B}, [&] { return money(B); });
     r.show(ReportField::pr_W_PaymentField, {W}, [&] { return money(W); });

@@ -86,8 +86,7 @@ void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
         return;
     markChanged();
     buildSchedule(false);
-    form.totalPayments =
-        QString::fromStdString(platform::cformat("%d Payments", static_cast<int>(items.size())));
+    form.totalPayments = platform::format("%d Payments", static_cast<int>(items.size()));
 }
 
 // The one schedule loop. A fresh schedule (after Calculate) makes every row anew, each with the
@@ -276,8 +275,8 @@ void LoanDocument::setExtraForRow(int row, double extra) {
     if (row < 0 || static_cast<size_t>(row) >= items.size())
         return;
     items[static_cast<size_t>(row)].extra = extra;
-    form.extraPayments = QString::fromStdString(
-        platform::cformat("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments()));
+    form.extraPayments =
+        platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments());
     populateItemsAfterExtraPayment(row);
 }
 
@@ -285,8 +284,8 @@ void LoanDocument::setSkipPaymentForRow(int row, bool skip) {
     if (row < 0 || static_cast<size_t>(row) >= items.size())
         return;
     items[static_cast<size_t>(row)].skipPayment = skip;
-    form.extraPayments = QString::fromStdString(
-        platform::cformat("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments()));
+    form.extraPayments =
+        platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments());
     populateItemsAfterExtraPayment(row);
 }
 
@@ -312,7 +311,7 @@ void LoanDocument::totalsButtonPressed() {
     float principal = 0, interest = 0, payments = 0;
     auto emitYear = [&] {
         TotalsItem t;
-        t.totalsYear = QString::fromStdString(platform::cformat("%d", year));
+        t.totalsYear = platform::format("%d", year);
         t.totalInterest = interest;
         t.totalPayments = payments;
         t.totalPrincipal = principal;
