@@ -1,5 +1,6 @@
 #include "platform/qt/program.h"
 
+#include "platform/qt/firstframe.h"
 #include "platform/qt/qtservices.h"
 
 #include <QAction>
@@ -79,6 +80,7 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::vector
     QApplication::setApplicationVersion(info.version);
     QApplication::setDesktopFileName(info.command);
     installQtServices(info.name);
+    exitAfterFirstFrameWhenAsked(app);
     const QStringList paths = QApplication::arguments().mid(1);
     if (!startWindows(app, paths))
         return 1;

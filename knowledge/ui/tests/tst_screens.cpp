@@ -63,6 +63,14 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(window));
             QTest::qWait(50);
             QVERIFY2(outside(window).isEmpty(), qPrintable(step.name + ": " + outside(window).join(", ")));
+            if (step.name == QLatin1String("browse")) {
+                // The tables reach down to the information line, which sits at the bottom: no
+                // empty band around it.
+                auto* info = window->findChild<QWidget*>("browsInfoTextField");
+                auto* tables = window->findChild<QWidget*>("browseSplitter");
+                const int below = window->height() - tables->mapTo(window, QPoint(0, tables->height())).y();
+                QVERIFY2(below < 2 * info->sizeHint().height() + 24, qPrintable(QString::number(below)));
+            }
             if (!folder.isEmpty()) {
                 QDir().mkpath(folder);
                 window->grab().save(folder + QLatin1Char('/') + step.name + QStringLiteral(".png"));
