@@ -143,7 +143,7 @@ struct XServer {
     }
 };
 
-void BM_FirstWindow(benchmark::State& state) {
+void BM_FirstWindow(benchmark::State& state, const char* name, const char* path) {
     XServer x;
     QTemporaryDir home;
     if (!x.start() || !home.isValid()) {
@@ -153,11 +153,11 @@ void BM_FirstWindow(benchmark::State& state) {
     const std::string dir = home.path().toStdString();
     // Once each first, so that both find the font and shader caches made.
     x.firstFrame(HELLO_WINDOW_PROGRAM, dir);
-    x.firstFrame(QUILLO_PROGRAM, dir);
+    x.firstFrame(path, dir);
     double hello = 0, program = 0;
     for (auto _ : state) {
         const double h = x.firstFrame(HELLO_WINDOW_PROGRAM, dir);
-        const double p = x.firstFrame(QUILLO_PROGRAM, dir);
+        const double p = x.firstFrame(path, dir);
         if (h < 0 || p < 0) {
             state.SkipWithError("a program showed no window");
             return;
@@ -168,8 +168,15 @@ void BM_FirstWindow(benchmark::State& state) {
     }
     state.counters["hello_ms"] = hello * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = program / hello;
-    state.SetLabel("quillo");
+    state.SetLabel(name);
 }
-BENCHMARK(BM_FirstWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstWindow, quillo, "quillo", QUILLO_PROGRAM)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstWindow, lorestash, "lorestash", LORESTASH_PROGRAM)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

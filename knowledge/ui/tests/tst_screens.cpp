@@ -30,6 +30,14 @@ private Q_SLOTS:
             QWidget* window = step.open();
             QVERIFY2(window && window->isVisible(), qPrintable(step.name));
             platform::fakes::checkWindow(window, step.name, "LORESTASH_SCREENSHOTS");
+            if (step.name == QLatin1String("browse")) {
+                // The tables reach down to the information line, which sits at the bottom: no
+                // empty band around it.
+                auto* info = window->findChild<QWidget*>("browsInfoTextField");
+                auto* tables = window->findChild<QWidget*>("browseSplitter");
+                const int below = window->height() - tables->mapTo(window, QPoint(0, tables->height())).y();
+                QVERIFY2(below < 2 * info->sizeHint().height() + 24, qPrintable(QString::number(below)));
+            }
             step.close();
         }
     }
