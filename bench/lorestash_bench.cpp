@@ -8,13 +8,18 @@
 #include "bench/start.h"
 #include "knowledge/core/knowledgebase.h"
 #include "knowledge/core/xmlfile.h"
+#include "knowledge/ui/browsewindow.h"
+#include "knowledge/ui/lorpostcontroller.h"
 
 #include "platform/atomicfile.h"
 #include "platform/preferences.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -222,6 +227,44 @@ BENCHMARK(BM_SearchKeystrokeNarrowing)
     ->Iterations(10);
 BENCHMARK(BM_SearchTyping)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// One keystroke in the browse window's search field, as the user waits for it: the field's text
+// changes, the table is filled again and drawn. "kernel module" is typed letter by letter.
+void BM_BrowseTableKeystroke(benchmark::State& state) {
+    Fixture& f = fixture(int(state.range(0)));
+    auto prefs = platform::PreferencesStore::inMemory();
+    LorpostController controller(*prefs, f.dir.path());
+    controller.start();
+    auto* field = controller.browseWindow()->findChild<QLineEdit*>(QStringLiteral("SearchField"));
+    auto* table = controller.browseWindow()->findChild<QTableView*>(QStringLiteral("browsTableView"));
+    QCoreApplication::processEvents();
+    const QString typed = QStringLiteral("kernel module");
+    double total = 0;
+    qint64 keystrokes = 0;
+    for (auto _ : state) {
+        field->clear();
+        QCoreApplication::processEvents();
+        double round = 0;
+        for (qsizetype n = 1; n <= typed.size(); ++n) {
+            QElapsedTimer t;
+            t.start();
+            field->setText(typed.left(n));
+            table->viewport()->repaint();
+            round += msSince(t);
+            ++keystrokes;
+        }
+        total += round;
+        state.SetIterationTime(round / double(typed.size()) / 1000);
+    }
+    state.counters["matches"] = double(controller.knowledgeBase().matchCount());
+    state.counters["keystroke_ms"] = total / double(keystrokes);
+    state.counters["x_frame"] = total / double(keystrokes) / 16.0;
+}
+BENCHMARK(BM_BrowseTableKeystroke)
+    ->Apply(sizes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // Start to first frame: the program on a knowledge base of each size, and the plain window,
 // one after the other in each round so that both meet the same load of the machine.
 void BM_FirstWindow(benchmark::State& state) {
@@ -229,7 +272,6 @@ void BM_FirstWindow(benchmark::State& state) {
     const QString bin = QCoreApplication::applicationDirPath();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The program's settings stay in the fixture's folder.
-    env.insert(QStringLiteral("HOME"), f.dir.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), f.dir.path() + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), f.dir.path() + QStringLiteral("/cache"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), f.dir.path());
@@ -260,7 +302,7 @@ BENCHMARK(BM_FirstWindow)
 
 int main(int argc, char** argv) {
     zvbench::ensureDisplay(argc, argv);
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
