@@ -1,17 +1,15 @@
-// The plain Qt window that programs' first windows are measured against: a main window with one
-// line of text, shown as soon as the application exists.
-#include "platform/qt/firstframe.h"
-
+// The anchor of the first-window benchmark: the least a Qt desktop program shows, one main
+// window with a label, built and shown the usual way.
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    platform::exitAfterFirstFrameWhenAsked(app);
     QMainWindow window;
-    window.setCentralWidget(new QLabel(QStringLiteral("Hello, world")));
-    window.resize(900, 560);
+    window.setWindowTitle(QStringLiteral("Hello"));
+    window.setCentralWidget(new QLabel(QStringLiteral("Hello, world"), &window));
+    window.resize(640, 480);
     window.show();
-    return QApplication::exec();
+    return app.exec();
 }

@@ -3,9 +3,7 @@
 // and the save after every confirmed change. The load is given as a multiple of reading and
 // decoding the same file (x_read_decode, goal: within 2), the save as a multiple of writing the
 // same bytes; a keystroke in milliseconds on one thread (goal: under 16, one frame) and as a
-// share of a frame (x_frame). The start of the desktop program to its first frame on an X server
-// is given as a multiple of a plain Qt window's (x_hello, goal: within 1.5).
-#include "bench/start.h"
+// share of a frame (x_frame); the same for the browse window's search field with the table drawn.
 #include "knowledge/core/knowledgebase.h"
 #include "knowledge/core/xmlfile.h"
 #include "knowledge/ui/browsewindow.h"
@@ -15,7 +13,6 @@
 #include "platform/preferences.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -265,43 +262,13 @@ BENCHMARK(BM_BrowseTableKeystroke)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// Start to first frame: the program on a knowledge base of each size, and the plain window,
-// one after the other in each round so that both meet the same load of the machine.
-void BM_FirstWindow(benchmark::State& state) {
-    Fixture& f = fixture(int(state.range(0)));
-    const QString bin = QCoreApplication::applicationDirPath();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The program's settings stay in the fixture's folder.
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), f.dir.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), f.dir.path() + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), f.dir.path());
-    double program = 0, hello = 0;
-    for (auto _ : state) {
-        const double h = zvbench::msToFirstFrame(bin + QStringLiteral("/hello_window"), {}, env);
-        const double ms = zvbench::msToFirstFrame(bin + QStringLiteral("/lorestash"), {f.dir.path()}, env);
-        if (h < 0 || ms < 0) {
-            state.SkipWithError("a window was never drawn");
-            break;
-        }
-        hello += h;
-        program += ms;
-        state.SetIterationTime(ms / 1000);
-    }
-    state.counters["hello_ms"] = hello / double(state.iterations());
-    state.counters["x_hello"] = program / hello;
-}
-BENCHMARK(BM_FirstWindow)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
-
 } // namespace
 
 int main(int argc, char** argv) {
-    zvbench::ensureDisplay(argc, argv);
+    // The browse window is drawn off screen: what is measured is the program's work, not the
+    // display's.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

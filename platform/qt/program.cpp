@@ -1,7 +1,7 @@
 #include "platform/qt/program.h"
 
 #include "platform/filenames.h"
-#include "platform/qt/firstframe.h"
+#include "platform/qt/manual.h"
 #include "platform/qt/qtservices.h"
 
 #include <QAction>
@@ -17,6 +17,9 @@ namespace platform {
 
 int runProgram(int argc, char** argv, const ProgramInfo& info, const std::vector<Subcommand>& subcommands,
                const WindowFactory& startWindows) {
+    // The build asks for the manual page and the shell completion, made from this same table.
+    if (const std::optional<int> status = printBuildText(argc, argv, info, subcommands))
+        return *status;
     // The arguments as the bytes they were, so a file name that is not UTF-8 reaches the file
     // system unchanged.
     const QStringList args = argumentsOf(argc, argv);
@@ -62,7 +65,6 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::vector
     QApplication::setApplicationVersion(info.version);
     QApplication::setDesktopFileName(info.command);
     installQtServices(info.name);
-    exitAfterFirstFrameWhenAsked(app);
     if (!startWindows(app, args))
         return 1;
     return QApplication::exec();
