@@ -3,16 +3,20 @@
 // and the save after every confirmed change. The load is given as a multiple of reading and
 // decoding the same file (x_read_decode, goal: within 2), the save as a multiple of writing the
 // same bytes; a keystroke in milliseconds on one thread (goal: under 16, one frame) and as a
-// share of a frame (x_frame).
+// share of a frame (x_frame); the same for the browse window's search field with the table drawn.
 #include "knowledge/core/knowledgebase.h"
 #include "knowledge/core/xmlfile.h"
+#include "knowledge/ui/browsewindow.h"
+#include "knowledge/ui/lorpostcontroller.h"
 
 #include "platform/atomicfile.h"
 #include "platform/preferences.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -220,10 +224,52 @@ BENCHMARK(BM_SearchKeystrokeNarrowing)
     ->Iterations(10);
 BENCHMARK(BM_SearchTyping)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// One keystroke in the browse window's search field, as the user waits for it: the field's text
+// changes, the table is filled again and drawn. "kernel module" is typed letter by letter.
+void BM_BrowseTableKeystroke(benchmark::State& state) {
+    Fixture& f = fixture(int(state.range(0)));
+    auto prefs = platform::PreferencesStore::inMemory();
+    LorpostController controller(*prefs, f.dir.path());
+    controller.start();
+    auto* field = controller.browseWindow()->findChild<QLineEdit*>(QStringLiteral("SearchField"));
+    auto* table = controller.browseWindow()->findChild<QTableView*>(QStringLiteral("browsTableView"));
+    QCoreApplication::processEvents();
+    const QString typed = QStringLiteral("kernel module");
+    double total = 0;
+    qint64 keystrokes = 0;
+    for (auto _ : state) {
+        field->clear();
+        QCoreApplication::processEvents();
+        double round = 0;
+        for (qsizetype n = 1; n <= typed.size(); ++n) {
+            QElapsedTimer t;
+            t.start();
+            field->setText(typed.left(n));
+            table->viewport()->repaint();
+            round += msSince(t);
+            ++keystrokes;
+        }
+        total += round;
+        state.SetIterationTime(round / double(typed.size()) / 1000);
+    }
+    state.counters["matches"] = double(controller.knowledgeBase().matchCount());
+    state.counters["keystroke_ms"] = total / double(keystrokes);
+    state.counters["x_frame"] = total / double(keystrokes) / 16.0;
+}
+BENCHMARK(BM_BrowseTableKeystroke)
+    ->Apply(sizes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The browse window is drawn off screen: what is measured is the program's work, not the
+    // display's.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
