@@ -123,8 +123,8 @@ void GroupTotals::add(const GroupTotals& o, int sign) {
 
 std::uint32_t GroupTotals::totalLeafNodesWithFieldName(const QString& name) const {
     std::uint32_t count = 0;
-    for (auto it = fields_.lower_bound(FieldPair{name, QString()}); it != fields_.end() && it->first.fieldName == name;
-         ++it)
+    for (auto it = fields_.lower_bound(FieldPair{name, QString()});
+         it != fields_.end() && it->first.fieldName == name; ++it)
         count += it->second.count;
     return count;
 }

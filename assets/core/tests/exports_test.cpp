@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace tallymere::test {
 namespace {
@@ -197,6 +199,68 @@ TEST_F(Exports, HtmlFolderIsReplacedEachTime) {
     EXPECT_EQ(tiffCompression(tif.readAll()), 5);
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.html")}).size(), 3);
     EXPECT_EQ(seen.back(), 0.0);
+}
+
+// Leftovers of an export in the chosen folder: the private folders it works in.
+QStringList workFolders(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral(".Tallymere Export-*")}, QDir::AllEntries | QDir::Hidden);
+}
+
+TEST_F(Exports, HtmlExportNeverWritesOrDeletesThroughALink) {
+    QTemporaryDir dir, elsewhere;
+    QFile precious(elsewhere.filePath(QStringLiteral("precious.txt")));
+    ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+    precious.write("keep me");
+    precious.close();
+    const QString link = dir.filePath(QStringLiteral("Tallymere Export"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), link));
+    const platform::WriteResult r = exportHTMLFiles(*olds.rootNode(), Value(), dateFormat, dir.path());
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("symbolic link"))) << r.error.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("precious.txt")});
+    EXPECT_TRUE(workFolders(dir.path()).isEmpty());
+}
+
+TEST_F(Exports, FailedHtmlExportLeavesTheEarlierOneWhole) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(exportHTMLFiles(*olds.rootNode(), Value(), dateFormat, dir.path()));
+    const QString folder = dir.filePath(QStringLiteral("Tallymere Export"));
+    const QStringList before = QDir(folder + QStringLiteral("/images")).entryList(QDir::Files);
+    ASSERT_EQ(before.size(), 9);
+
+    // A picture far larger than the files the process may now write, as on a full disk (the
+    // limit holds for root too).
+    QImage noise(400, 400, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, static_cast<QRgb>((x * 2654435761u) ^ (y * 40503u)));
+    plain->setObject(imageValue(noise), key::assetImageTwo);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const platform::WriteResult r = exportHTMLFiles(*olds.rootNode(), Value(), dateFormat, dir.path());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, handler);
+
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("too large"))) << r.error.toStdString();
+    EXPECT_EQ(QDir(folder + QStringLiteral("/images")).entryList(QDir::Files), before);
+    EXPECT_TRUE(workFolders(dir.path()).isEmpty());
+}
+
+TEST_F(Exports, EachDistinctPictureIsEncodedOnce) {
+    const platform::Bytes box = builtinImage(QStringLiteral("defaultBlankA"));
+    TiffPictures tiffs(imageValue(box));
+    const QByteArray& first = tiffs.tiffOf(imageValue(box));
+    // Another record holding the same bytes, and an entry without a picture (the default).
+    EXPECT_EQ(&tiffs.tiffOf(imageValue(platform::Bytes(box))), &first);
+    EXPECT_EQ(&tiffs.tiffOf(Value()), &first);
+    EXPECT_NE(&tiffs.tiffOf(imageValue(builtinImage(QStringLiteral("Clear100")))), &first);
+    EXPECT_EQ(tiffCompression(first), 5);
 }
 
 TEST_F(Exports, IdentifiersCannotLeaveTheExportFolder) {

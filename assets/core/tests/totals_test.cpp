@@ -45,7 +45,8 @@ protected:
         while (!stack.empty()) {
             const ZVNode* n = stack.back();
             stack.pop_back();
-            ASSERT_EQ(doc.totals().of(*n), InventoryTotals::walkedTotalsOf(*n)) << textOf(*n, key::itemName).toStdString();
+            ASSERT_EQ(doc.totals().of(*n), InventoryTotals::walkedTotalsOf(*n))
+                << textOf(*n, key::itemName).toStdString();
             for (const auto& c : n->children())
                 stack.push_back(c.get());
         }
@@ -54,7 +55,8 @@ protected:
         EXPECT_EQ(all.totalLeafNodes(), totalLeafNodesUnderNode(root));
         EXPECT_EQ(all.totalCurrentLeafNodesValue(), totalCurrentLeafNodesValueUnderNode(root));
         EXPECT_EQ(all.totalLeafNodesInitialValue(true), totalLeafNodesInitialValueUnderNode(root, true));
-        EXPECT_EQ(all.listOfAllUniqueFieldNamesAndMathCodes(), listOfAllUniqueFieldNamesAndMathCodesUnderNode(root));
+        EXPECT_EQ(all.listOfAllUniqueFieldNamesAndMathCodes(),
+                  listOfAllUniqueFieldNamesAndMathCodesUnderNode(root));
         EXPECT_EQ(all.sortedFieldNames(), sortedFieldNames(root));
         for (const QString& code : mathCodes())
             EXPECT_EQ(all.listOfAllFieldsWithTotals(mathCodeNamed(code)),
@@ -126,7 +128,8 @@ TEST_F(Totals, FollowEveryKindOfChange) {
             else if (step % 3 == 1)
                 globalFieldDelete(doc, name);
             else
-                globalFieldEdit(doc, name, name + QLatin1Char('x'), floatValue(2.5f), QStringLiteral("CURRENCY"));
+                globalFieldEdit(doc, name, name + QLatin1Char('x'), floatValue(2.5f),
+                                QStringLiteral("CURRENCY"));
             break;
         }
         case 8:
@@ -148,7 +151,8 @@ TEST_F(Totals, FollowEveryKindOfChange) {
             }
             break;
         }
-        expectKeptEqualsWalked(QStringLiteral("step %1, action %2").arg(step).arg(action).toUtf8().constData());
+        expectKeptEqualsWalked(
+            QStringLiteral("step %1, action %2").arg(step).arg(action).toUtf8().constData());
         if (HasFatalFailure())
             return;
     }
