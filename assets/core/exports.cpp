@@ -4,6 +4,7 @@
 #include "assets/core/pictures.h"
 #include "assets/core/treewalks.h"
 #include "platform/cformat.h"
+#include "platform/delimitedtext.h"
 #include "platform/paths.h"
 #include "platform/propertylist.h"
 #include "platform/services.h"
@@ -259,6 +260,8 @@ QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString&
                               numberText(a, key::assetSalvageValue)};
         for (const auto& f : fieldsOf(a))
             values << fieldText(*f);
+        for (QString& v : values)
+            v = platform::delimitedField(v, delimiter.isEmpty() ? QChar() : delimiter.front());
         out += values.join(delimiter) + lineEnd;
         report(progress, static_cast<double>(i + 1) / static_cast<double>(assets.size()) * 100.0);
     }

@@ -33,6 +33,8 @@ struct TextChoice {
 };
 const std::vector<TextChoice>& textChoices();
 std::optional<TextChoice> textChoiceNamed(const QString& title);
+// One line per asset; a value holding the delimiter, a double quote or a line break is quoted
+// (RFC 4180, with the tab for TSV), other values are written as they are.
 QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString& delimiter,
                       const Progress& progress = {});
 

@@ -96,10 +96,9 @@ TEST_F(Exports, DelimitedText) {
               QString::fromStdString(plain->nodeID()) + ",Plain,5,5," +
                   compactDate(*plain, key::assetCommencementDate) + ",4,None,None,0," +
                   compactDate(*plain, key::assetDisposalDate) + ",Y,0");
-    EXPECT_EQ(
-        lineOf(csv, obrien, QStringLiteral("\n")),
-        QString::fromStdString(obrien->nodeID()) +
-            ",O'Brien,1000,750,20050301,4,Straight Line,Mid Year,12.5,20101231,N,0,A\"1',10,Y,20040203");
+    EXPECT_EQ(lineOf(csv, obrien, QStringLiteral("\n")),
+              QString::fromStdString(obrien->nodeID()) + ",O'Brien,1000,750,20050301,4,Straight Line,Mid "
+                                                         "Year,12.5,20101231,N,0,\"A\"\"1'\",10,Y,20040203");
     const auto choice = textChoiceNamed(QStringLiteral("TSV (Dos)"));
     ASSERT_TRUE(choice);
     const QString tsv = delimitedText(*olds.rootNode(), choice->lineEnd, choice->delimiter);
@@ -107,6 +106,61 @@ TEST_F(Exports, DelimitedText) {
     EXPECT_TRUE(lineOf(tsv, plain, QStringLiteral("\r\n")).contains(QStringLiteral("\tPlain\t5\t")));
     EXPECT_EQ(textChoices().size(), 6u);
     EXPECT_FALSE(textChoiceNamed(QStringLiteral("CSV (Amiga)")));
+}
+
+// Reads delimited text as RFC 4180 does: quoted fields may hold the delimiter, quotes (doubled)
+// and line breaks; records end at the line end.
+std::vector<QStringList> readDelimited(const QString& text, QChar delimiter, const QString& lineEnd) {
+    std::vector<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
+                field += text[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += c;
+        } else if (c == QLatin1Char('"') && field.isEmpty()) {
+            quoted = true;
+        } else if (c == delimiter) {
+            record << field;
+            field.clear();
+        } else if (QStringView(text).mid(i).startsWith(lineEnd)) {
+            record << field;
+            field.clear();
+            records.push_back(record);
+            record.clear();
+            i += lineEnd.size() - 1;
+        } else {
+            field += c;
+        }
+    }
+    return records;
+}
+
+TEST_F(Exports, DelimitedTextQuotesWhatWouldShiftTheColumns) {
+    obrien->setObject(Value("Lamp, \"big\"\r\nold\tone"), key::itemName);
+    for (const TextChoice& choice : textChoices()) {
+        SCOPED_TRACE(choice.title.toStdString());
+        const QString text = delimitedText(*olds.rootNode(), choice.lineEnd, choice.delimiter);
+        const auto records = readDelimited(text, choice.delimiter.front(), choice.lineEnd);
+        ASSERT_EQ(records.size(), 3u);
+        for (const QStringList& r : records) {
+            if (r[0] == QString::fromStdString(obrien->nodeID())) {
+                EXPECT_EQ(r[1], QStringLiteral("Lamp, \"big\"\r\nold\tone"));
+                EXPECT_EQ(r.size(), 16);
+                EXPECT_EQ(r[12], QStringLiteral("A\"1'"));
+            }
+        }
+    }
+    // Plain values stay unquoted.
+    EXPECT_FALSE(lineOf(delimitedText(*olds.rootNode(), QStringLiteral("\n"), QStringLiteral(",")), plain,
+                        QStringLiteral("\n"))
+                     .contains(QLatin1Char('"')));
 }
 
 TEST_F(Exports, XmlPropertyList) {
