@@ -167,6 +167,9 @@ void BM_ExportHTML(benchmark::State& state) {
     const std::filesystem::path copy = setup().dir.filePath(QStringLiteral("html-copy")).toStdString();
     double exportSeconds = 0, copySeconds = 0;
     for (auto _ : state) {
+        // Into a folder without an earlier export, as the copy goes into a new folder; removing
+        // an earlier export is the file system's work on unlinking, measured by neither.
+        std::filesystem::remove_all(exported);
         const auto start = Clock::now();
         if (!exportHTMLFiles(*doc.rootNode(), doc.defaultBlankImage(), QStringLiteral("%d %b %Y"), into))
             state.SkipWithError("export failed");

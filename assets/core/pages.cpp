@@ -70,6 +70,9 @@ QString writeNewFile(const QString& path, const QByteArray& data) {
         p += n;
         left -= n;
     }
+    // The disk starts on the file now, so the one flush at the end of an export finds little left
+    // to do.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0)
         return QStringLiteral("Could not write \"%1\": %2").arg(path, systemError(errno));
     return {};
@@ -235,7 +238,6 @@ platform::WriteResult saveTemplate(const QString& name, const QString& text) {
     return r;
 }
 
-
 // --- Pages -----------------------------------------------------------------------------------
 
 QString htmlEscape(const QString& text) {
@@ -280,8 +282,10 @@ QString PageBuilder::page(const ZVNode& a, const std::array<QString, 3>* picture
         {QLatin1String("assetInitialValue"), money(key::assetInitialValue)},
         {QLatin1String("assetCurrentValue"), money(key::assetCurrentValue)},
         {QLatin1String("assetCommencementDate"), displayDate(key::assetCommencementDate)},
-        {QLatin1String("assetDepreciationLife"), QString::number(clampToInt(floatOf(a, key::assetDepreciationLife)))},
-        {QLatin1String("assetDepreciationRate"), formatNumber("%.2f%%", floatOf(a, key::assetDepreciationRate))},
+        {QLatin1String("assetDepreciationLife"),
+         QString::number(clampToInt(floatOf(a, key::assetDepreciationLife)))},
+        {QLatin1String("assetDepreciationRate"),
+         formatNumber("%.2f%%", floatOf(a, key::assetDepreciationRate))},
         {QLatin1String("assetDisposed"), yesNo(boolOf(a, key::assetDisposed))},
         {QLatin1String("assetDepreciationHalfFirst"), yesNo(boolOf(a, key::assetDepreciationHalfFirst))},
         {QLatin1String("assetDepreciationMethod"), methodOf(a)},
@@ -295,9 +299,12 @@ QString PageBuilder::page(const ZVNode& a, const std::array<QString, 3>* picture
     bool oddNames = false;
     forEachField(a, [&](const AssetField& f) {
         fields.push_back(&f);
-        oddNames = oddNames || f.fieldName().contains(QLatin1String("<%")) || f.fieldName().contains(QLatin1String("%>"));
+        oddNames = oddNames || f.fieldName().contains(QLatin1String("<%")) ||
+                   f.fieldName().contains(QLatin1String("%>"));
     });
-    auto fieldValue = [&](const AssetField& f) { return htmlEscape(reportText(f, dateFormat_, &zone_).value_or(QString())); };
+    auto fieldValue = [&](const AssetField& f) {
+        return htmlEscape(reportText(f, dateFormat_, &zone_).value_or(QString()));
+    };
 
     if (oddNames) {
         // Names that hold a tag's marks: every tag replaced in turn, as the template is read.
@@ -308,7 +315,8 @@ QString PageBuilder::page(const ZVNode& a, const std::array<QString, 3>* picture
             page.replace(QLatin1String("<%") + f->fieldName() + QLatin1String("%>"), fieldValue(*f));
         if (picturePaths)
             for (std::size_t i = 0; i < 3; ++i)
-                page.replace(QLatin1String("<%") + pictureTags[i] + QLatin1String("%>"), htmlEscape((*picturePaths)[i]));
+                page.replace(QLatin1String("<%") + pictureTags[i] + QLatin1String("%>"),
+                             htmlEscape((*picturePaths)[i]));
         return page;
     }
 
@@ -319,12 +327,14 @@ QString PageBuilder::page(const ZVNode& a, const std::array<QString, 3>* picture
             page += part.text;
             continue;
         }
-        auto f = std::find_if(fixed.begin(), fixed.end(), [&](const auto& t) { return t.first == part.text; });
+        auto f =
+            std::find_if(fixed.begin(), fixed.end(), [&](const auto& t) { return t.first == part.text; });
         if (f != fixed.end()) {
             page += htmlEscape(f->second);
             continue;
         }
-        auto field = std::find_if(fields.begin(), fields.end(), [&](const AssetField* x) { return x->fieldName() == part.text; });
+        auto field = std::find_if(fields.begin(), fields.end(),
+                                  [&](const AssetField* x) { return x->fieldName() == part.text; });
         if (field != fields.end()) {
             page += fieldValue(**field);
             continue;
@@ -344,7 +354,8 @@ QString nodeToHTML(const ZVNode& a, const QString& dateFormat) {
         return {};
     const QString page = loadTemplate(QStringLiteral("view_template"));
     if (page.isEmpty()) {
-        platform::Services::log().write(QStringLiteral("ERROR: displayAssetInViewer: failed to load viewer template"));
+        platform::Services::log().write(
+            QStringLiteral("ERROR: displayAssetInViewer: failed to load viewer template"));
         platform::Services::alerts().beep();
         return {};
     }
@@ -363,7 +374,8 @@ struct TiffPictures::Cache {
     const QByteArray* fallback = nullptr;
 };
 
-TiffPictures::TiffPictures(Value defaultPicture) : cache_(std::make_unique<Cache>()), default_(std::move(defaultPicture)) {}
+TiffPictures::TiffPictures(Value defaultPicture)
+    : cache_(std::make_unique<Cache>()), default_(std::move(defaultPicture)) {}
 TiffPictures::~TiffPictures() = default;
 
 namespace {
@@ -398,7 +410,8 @@ const QByteArray& TiffPictures::tiffOf(const Value& picture) {
     if (image.isNull()) {
         // No picture: the default picture, or a transparent one when the default is none.
         if (!cache_->fallback)
-            cache_->fallback = &tiffOf(holdsImage(default_) ? default_ : imageValue(builtinImage(QStringLiteral("Clear100"))));
+            cache_->fallback = &tiffOf(
+                holdsImage(default_) ? default_ : imageValue(builtinImage(QStringLiteral("Clear100"))));
         tiff = cache_->fallback;
     } else {
         cache_->tiffs.push_back(encodeTiff(image, &error_));
@@ -420,8 +433,9 @@ platform::WriteResult writeTiff(const Value& picture, const Value& defaultPictur
 
 // --- The HTML export -------------------------------------------------------------------------
 
-platform::WriteResult exportHTMLFiles(const ZVNode& root, const Value& defaultPicture, const QString& dateFormat,
-                                      const QString& folder, const Progress& progress) {
+platform::WriteResult exportHTMLFiles(const ZVNode& root, const Value& defaultPicture,
+                                      const QString& dateFormat, const QString& folder,
+                                      const Progress& progress) {
     report(progress, 0);
     auto& log = platform::Services::log();
     const QString exportFolder = folder + QStringLiteral("/Tallymere Export");
@@ -482,17 +496,21 @@ platform::WriteResult exportHTMLFiles(const ZVNode& root, const Value& defaultPi
             stem = safeFileStem(id) + QLatin1Char('-') + QString::number(n);
         std::array<QString, 3> paths;
         for (std::size_t p = 0; p < 3; ++p) {
-            const QString name = QStringLiteral("/images/") + QLatin1String(pictures[p].prefix) + stem + QStringLiteral(".tif");
+            const QString name = QStringLiteral("/images/") + QLatin1String(pictures[p].prefix) + stem +
+                                 QStringLiteral(".tif");
             paths[p] = exportFolder + name;
             const QByteArray& tiff = tiffs.tiffOf(entryOf(a, pictures[p].entry));
-            const QString why = tiff.isEmpty() ? QStringLiteral("Could not write \"%1\": %2").arg(paths[p], tiffs.errorString())
-                                               : writeNewFile(workFolder + name, tiff);
+            const QString why =
+                tiff.isEmpty()
+                    ? QStringLiteral("Could not write \"%1\": %2").arg(paths[p], tiffs.errorString())
+                    : writeNewFile(workFolder + name, tiff);
             if (!why.isEmpty()) {
                 log.write(QString::fromLatin1(pictures[p].error));
                 return fail(why);
             }
         }
-        const QString why = writeNewFile(workFolder + QLatin1Char('/') + stem + QStringLiteral(".html"), builder.page(a, &paths).toUtf8());
+        const QString why = writeNewFile(workFolder + QLatin1Char('/') + stem + QStringLiteral(".html"),
+                                         builder.page(a, &paths).toUtf8());
         if (!why.isEmpty()) {
             log.write(QStringLiteral("Error: could not write html file during export."));
             return fail(why);
@@ -511,29 +529,34 @@ platform::WriteResult exportHTMLFiles(const ZVNode& root, const Value& defaultPi
         // Swapped in one step; the earlier export is then where the new one was made.
         if (::renameat2(AT_FDCWD, work.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0) {
             if (errno != EINVAL && errno != ENOSYS)
-                return fail(QStringLiteral("The export could not take the place of \"%1\": %2").arg(exportFolder, systemError(errno)));
+                return fail(QStringLiteral("The export could not take the place of \"%1\": %2")
+                                .arg(exportFolder, systemError(errno)));
             // A file system without the exchange: the earlier export is moved aside first.
             const QByteArray aside = work + ".old";
             if (::rename(target.constData(), aside.constData()) != 0)
-                return fail(QStringLiteral("The export could not take the place of \"%1\": %2").arg(exportFolder, systemError(errno)));
+                return fail(QStringLiteral("The export could not take the place of \"%1\": %2")
+                                .arg(exportFolder, systemError(errno)));
             if (::rename(work.constData(), target.constData()) != 0) {
                 const QString why = systemError(errno);
                 ::rename(aside.constData(), target.constData());
-                return fail(QStringLiteral("The export could not take the place of \"%1\": %2").arg(exportFolder, why));
+                return fail(QStringLiteral("The export could not take the place of \"%1\": %2")
+                                .arg(exportFolder, why));
             }
             work = aside;
         }
         if (!removeTree(QFile::decodeName(work)))
             log.write(QStringLiteral("Error removing save folder at: %1").arg(QFile::decodeName(work)));
     } else if (::rename(work.constData(), target.constData()) != 0) {
-        return fail(QStringLiteral("The export could not be put at \"%1\": %2").arg(exportFolder, systemError(errno)));
+        return fail(QStringLiteral("The export could not be put at \"%1\": %2")
+                        .arg(exportFolder, systemError(errno)));
     }
     syncFolder(folder);
     report(progress, 0);
     return {};
 }
 
-std::optional<QString> displayAssetInViewer(const ZVNode& a, const Value& defaultPicture, const QString& dateFormat) {
+std::optional<QString> displayAssetInViewer(const ZVNode& a, const Value& defaultPicture,
+                                            const QString& dateFormat) {
     if (!a.isLeaf())
         return std::nullopt;
     QString page = nodeToHTML(a, dateFormat);
@@ -553,7 +576,8 @@ std::optional<QString> displayAssetInViewer(const ZVNode& a, const Value& defaul
         const char* tag;
         const char* error;
     } pictures[] = {
-        {key::assetImage, "aimg", "<%assetImage%>", "Error: could not write assetImage to temporary data dicrectory."},
+        {key::assetImage, "aimg", "<%assetImage%>",
+         "Error: could not write assetImage to temporary data dicrectory."},
         {key::assetImageTwo, "a2img", "<%assetImageTwo%>",
          "Error: could not write assetImageTwo to temporary data dicrectory."},
         {key::assetImageThree, "a3img", "<%assetImageThree%>",
@@ -561,7 +585,8 @@ std::optional<QString> displayAssetInViewer(const ZVNode& a, const Value& defaul
     };
     TiffPictures tiffs(defaultPicture);
     for (const auto& p : pictures) {
-        const QString path = folder + QLatin1Char('/') + QLatin1String(p.prefix) + time + QStringLiteral(".tif");
+        const QString path =
+            folder + QLatin1Char('/') + QLatin1String(p.prefix) + time + QStringLiteral(".tif");
         const QByteArray& tiff = tiffs.tiffOf(entryOf(a, p.entry));
         if (tiff.isEmpty() || !writeNewFile(path, tiff).isEmpty())
             log.write(QString::fromLatin1(p.error));
