@@ -1,7 +1,9 @@
-// What a Lorestash user waits for on a large knowledge base (100000 posts, about 200 MB of
-// UTF-16): the load at start, the table after one keystroke in the search field, and the save
-// after every confirmed change. Each figure is also given as a multiple of reading or writing
-// the same bytes as a plain file, measured in the same iteration.
+// What a Lorestash user waits for on a large knowledge base (up to 100000 posts, about 200 MB of
+// UTF-16), at three sizes: the load at start, the table after one keystroke in the search field,
+// and the save after every confirmed change. The load is given as a multiple of reading and
+// decoding the same file (x_read_decode, goal: within 2), the save as a multiple of writing the
+// same bytes; a keystroke in milliseconds on one thread (goal: under 16, one frame) and as a
+// share of a frame (x_frame).
 #include "knowledge/core/knowledgebase.h"
 #include "knowledge/core/xmlfile.h"
 
@@ -12,20 +14,21 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
 
 using namespace lorestash;
 
 namespace {
 
-constexpr int kPosts = 100000;
-
-// A generated knowledge base on disk, made once for all benchmarks.
+// A generated knowledge base on disk, made once per size for all benchmarks.
 struct Fixture {
     QTemporaryDir dir;
     QString file;
     qint64 bytes = 0;
+    int posts = 0;
 
-    Fixture() {
+    explicit Fixture(int count) : posts(count) {
         QDir().mkpath(dir.path() + QStringLiteral("/Lorestash"));
         file = dir.path() + QStringLiteral("/Lorestash/Lorestash.xml");
         static const char* const words[] = {"install", "kernel",  "module", "option", "network", "printer",
@@ -34,7 +37,7 @@ struct Fixture {
         LorpostCollection posts;
         quint32 seed = 12345;
         const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
-        for (int i = 0; i < kPosts; ++i) {
+        for (int i = 0; i < count; ++i) {
             Lorpost p;
             p.setCategory(QStringLiteral("Category %1").arg(i % 40));
             p.setTopic(QStringLiteral("Topic %1 %2").arg(i).arg(QLatin1String(words[next() % 18])));
@@ -59,9 +62,17 @@ struct Fixture {
     }
 };
 
-Fixture& fixture() {
-    static Fixture f;
-    return f;
+Fixture& fixture(int posts) {
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    auto& f = made[posts];
+    if (!f)
+        f = std::make_unique<Fixture>(posts);
+    return *f;
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (int posts : {25000, 50000, 100000})
+        b->Arg(posts);
 }
 
 double msSince(const QElapsedTimer& t) {
@@ -69,31 +80,35 @@ double msSince(const QElapsedTimer& t) {
 }
 
 void BM_Load(benchmark::State& state) {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     double plain = 0, load = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        const auto bytes = readBoundedFile(f.file);
-        benchmark::DoNotOptimize(bytes->size());
+        {
+            // The baseline: the file read and decoded into text, nothing more.
+            const auto bytes = readBoundedFile(f.file);
+            const QString text = decodeFileText(*bytes);
+            benchmark::DoNotOptimize(text.size());
+        }
         plain += msSince(t);
         t.restart();
         LorpostCollection posts;
         posts.loadDataFromFile(f.file);
         const double ms = msSince(t);
         load += ms;
-        if (posts.getCollectionSize() != kPosts)
+        if (posts.getCollectionSize() != f.posts)
             state.SkipWithError("the knowledge base did not read back whole");
         state.SetIterationTime(ms / 1000);
     }
     state.counters["MB"] = double(f.bytes) / 1e6;
-    state.counters["plain_read_ms"] = plain / double(state.iterations());
-    state.counters["x_plain_read"] = load / plain;
+    state.counters["read_decode_ms"] = plain / double(state.iterations());
+    state.counters["x_read_decode"] = load / plain;
 }
-BENCHMARK(BM_Load)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Load)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Save(benchmark::State& state) {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     LorpostCollection posts;
     posts.loadDataFromFile(f.file);
     const QByteArray bytes = *readBoundedFile(f.file);
@@ -116,54 +131,92 @@ void BM_Save(benchmark::State& state) {
     state.counters["plain_write_ms"] = plain / double(state.iterations());
     state.counters["x_plain_write"] = save / plain;
 }
-BENCHMARK(BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Save)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One keystroke: the search text changes and the browse table is filled again. "fresh" types a
-// new word (every post is tested); "narrowing" adds a letter to the word searched before.
-void searchKeystroke(benchmark::State& state, bool narrowing) {
-    Fixture& f = fixture();
-    auto prefs = platform::PreferencesStore::inMemory();
-    KnowledgeBase kb(*prefs);
-    kb.setLoadAndSavePathOverride(f.dir.path() + QLatin1Char('/'));
-    kb.reload();
-    // The lower-case copies are made at the first search, the counts of the information line
-    // after every change: both belong to loading, not to a keystroke.
-    kb.setSearchFieldText(QStringLiteral("warm"));
-    benchmark::DoNotOptimize(kb.infoText());
-    QElapsedTimer readTimer;
-    readTimer.start();
-    benchmark::DoNotOptimize(readBoundedFile(f.file)->size());
-    const double plain = msSince(readTimer);
+// The knowledge base as the program holds it, loaded once per size.
+struct Loaded {
+    std::unique_ptr<platform::PreferencesStore> prefs = platform::PreferencesStore::inMemory();
+    std::unique_ptr<KnowledgeBase> kb;
+};
+KnowledgeBase& loaded(int posts) {
+    static std::map<int, Loaded> made;
+    Loaded& l = made[posts];
+    if (!l.kb) {
+        l.kb = std::make_unique<KnowledgeBase>(*l.prefs);
+        l.kb->setLoadAndSavePathOverride(fixture(posts).dir.path() + QLatin1Char('/'));
+        l.kb->reload();
+        benchmark::DoNotOptimize(l.kb->infoText()); // the counts belong to loading
+    }
+    return *l.kb;
+}
+
+// One keystroke: the search text changes and the browse table is filled again.
+//   fresh:     a new text that every post is tested for (as when a word is pasted)
+//   narrowing: one more letter after the text searched before
+//   typing:    "kernel module" typed letter by letter from an empty field, per keystroke
+enum class Keystroke { Fresh, Narrowing, Typing };
+
+void searchKeystroke(benchmark::State& state, Keystroke kind) {
+    KnowledgeBase& kb = loaded(int(state.range(0)));
+    const QString typed = QStringLiteral("kernel module");
     double total = 0;
+    qint64 keystrokes = 0;
     int i = 0;
     for (auto _ : state) {
-        const QString text = narrowing
-                                 ? QStringLiteral("topic 5555")
-                                 : (i++ % 2 ? QStringLiteral("topic 123") : QStringLiteral("topic 9876"));
-        if (narrowing) {
+        QElapsedTimer t;
+        if (kind == Keystroke::Typing) {
+            kb.setSearchFieldText(QString());
+            for (qsizetype n = 1; n <= typed.size(); ++n) {
+                t.start();
+                kb.setSearchFieldText(typed.left(n));
+                benchmark::DoNotOptimize(kb.infoText());
+                total += msSince(t);
+                ++keystrokes;
+            }
+            state.SetIterationTime(total / double(keystrokes) / 1000);
+            continue;
+        }
+        if (kind == Keystroke::Narrowing) {
             state.PauseTiming();
             kb.setSearchFieldText(QStringLiteral("topic 555"));
             state.ResumeTiming();
         }
-        QElapsedTimer t;
+        const QString text = kind == Keystroke::Narrowing
+                                 ? QStringLiteral("topic 5555")
+                                 : (i++ % 2 ? QStringLiteral("topic 123") : QStringLiteral("topic 9876"));
         t.start();
         kb.setSearchFieldText(text);
         benchmark::DoNotOptimize(kb.infoText());
         const double ms = msSince(t);
         total += ms;
+        ++keystrokes;
         state.SetIterationTime(ms / 1000);
     }
+    const double perKeystroke = total / double(keystrokes);
     state.counters["matches"] = double(kb.matchCount());
-    state.counters["x_plain_read"] = total / double(state.iterations()) / plain;
+    state.counters["keystroke_ms"] = perKeystroke;
+    state.counters["x_frame"] = perKeystroke / 16.0;
 }
 
 void BM_SearchKeystrokeFresh(benchmark::State& state) {
-    searchKeystroke(state, false);
+    searchKeystroke(state, Keystroke::Fresh);
 }
 void BM_SearchKeystrokeNarrowing(benchmark::State& state) {
-    searchKeystroke(state, true);
+    searchKeystroke(state, Keystroke::Narrowing);
 }
-BENCHMARK(BM_SearchKeystrokeFresh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_SearchKeystrokeNarrowing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+void BM_SearchTyping(benchmark::State& state) {
+    searchKeystroke(state, Keystroke::Typing);
+}
+BENCHMARK(BM_SearchKeystrokeFresh)
+    ->Apply(sizes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_SearchKeystrokeNarrowing)
+    ->Apply(sizes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_SearchTyping)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

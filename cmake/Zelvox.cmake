@@ -23,7 +23,10 @@ function(zv_add_test)
   target_compile_definitions(${T_NAME} PRIVATE ZV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   set(home ${ZV_TEST_ROOT}/${T_NAME})
   if(T_XVFB)
-    add_test(NAME ${T_NAME} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${T_NAME}>)
+    # An authority file of its own: xvfb-run's default (./.Xauthority) would be shared by every
+    # X test of the folder running at the same time, and one would lock the other out.
+    add_test(NAME ${T_NAME} COMMAND xvfb-run -a -f ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.Xauthority
+                                    -s "-screen 0 1280x1024x24" $<TARGET_FILE:${T_NAME}>)
     set(platform "QT_QPA_PLATFORM=xcb")
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})

@@ -93,18 +93,28 @@ int runExportCommand(const QStringList& args, std::FILE* out, std::FILE* err, in
         return 2;
     }
     const ExportOptions& o = parsed.options;
-    const Source source = o.vcfPaths.isEmpty() ? Source::desktop() : Source::vcard(o.vcfPaths);
-    const LoadResult loaded = loadSource(source, desktopTimeoutMs);
-    for (const QString& warning : loaded.warnings)
-        say(err, warning);
-    if (!loaded.ok) {
-        say(err, loaded.error);
-        return 1;
-    }
     NameOrdering book;
     book.defaultOrdering = o.lastFirst ? kABLastNameFirst : kABFirstNameFirst;
+    QByteArray bytes;
+    if (o.vcfPaths.isEmpty()) {
+        const LoadResult loaded = loadSource(Source::desktop(), desktopTimeoutMs);
+        for (const QString& warning : loaded.warnings)
+            say(err, warning);
+        if (!loaded.ok) {
+            say(err, loaded.error);
+            return 1;
+        }
+        bytes = csvFormatDatabaseForPersonEnumerator(loaded.people, book, o.encoding);
+    } else {
+        // vCard files go straight to the file's bytes, with no list of people in between.
+        CsvResult exported = exportVCardPaths(o.vcfPaths, book, o.encoding);
+        if (!exported.ok) {
+            say(err, exported.error);
+            return 1;
+        }
+        bytes = std::move(exported.bytes);
+    }
     if (o.output.isEmpty()) {
-        const QByteArray bytes = csvFormatDatabaseForPersonEnumerator(loaded.people, book, o.encoding);
         if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) != size_t(bytes.size()) ||
             std::fflush(out) != 0) {
             say(err, tr("The contacts could not be written to the standard output."));
@@ -112,7 +122,7 @@ int runExportCommand(const QStringList& args, std::FILE* out, std::FILE* err, in
         }
         return 0;
     }
-    const platform::WriteResult written = exportAddressBookToFile(o.output, loaded.people, book, o.encoding);
+    const platform::WriteResult written = platform::writeFileAtomically(o.output, bytes);
     if (!written.ok) {
         say(err, written.error.isEmpty() ? tr("The file “%1” could not be written.").arg(o.output)
                                          : written.error);

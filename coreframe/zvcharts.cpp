@@ -1,5 +1,6 @@
 #include "coreframe/zvcharts.h"
 
+#include "platform/atomicfile.h"
 #include "platform/services.h"
 
 #include <QBuffer>
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <cmath>
 
 namespace {
@@ -192,12 +192,13 @@ bool ZVChart::writeImageFile(const QString& path, const QSizeF& bounds, QString*
     if (!canDraw(&why))
         return fail(why);
     const QString suffix = QFileInfo(path).suffix().toLower();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-
+    // The picture is made in memory and written in one step, so a failed write (a full disk)
+    // leaves an earlier picture of the same name whole.
+    QByteArray bytes;
     if (suffix == QLatin1String("pdf")) {
-        QPdfWriter pdf(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(72);
         pdf.setPageLayout(QPageLayout(QPageSize(bounds, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
@@ -208,22 +209,21 @@ bool ZVChart::writeImageFile(const QString& path, const QSizeF& bounds, QString*
         draw(painter, bounds);
         painter.end();
     } else if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff")) {
-        QString why;
-        const QByteArray tiff = tiffRepresentation(bounds, &why);
-        if (tiff.isEmpty())
+        bytes = tiffRepresentation(bounds, &why);
+        if (bytes.isEmpty())
             return fail(why);
-        if (file.write(tiff) != tiff.size())
-            return fail(file.errorString());
     } else if (suffix == QLatin1String("png")) {
-        QImageWriter writer(&file, "png");
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
         if (!writer.write(renderImage(bounds)))
             return fail(writer.errorString());
     } else {
-        file.cancelWriting();
         return fail(QStringLiteral("unknown picture type \"%1\"").arg(suffix));
     }
-    if (!file.commit())
-        return fail(file.errorString());
+    const platform::WriteResult written = platform::writeFileAtomically(path, bytes);
+    if (!written)
+        return fail(written.error);
     return true;
 }
 
@@ -242,10 +242,10 @@ bool ZVChart::saveChartToDiskNamed(const QSizeF& bounds, const QString& suggeste
     QString why;
     const QByteArray tiff = tiffRepresentation(bounds, &why);
     if (!tiff.isEmpty()) {
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(tiff) == tiff.size() && file.commit())
+        const platform::WriteResult written = platform::writeFileAtomically(path, tiff);
+        if (written)
             return true;
-        why = file.errorString();
+        why = written.error;
     }
     qWarning("chart not saved to %s: %s", qPrintable(path), qPrintable(why));
     platform::Alert alert;

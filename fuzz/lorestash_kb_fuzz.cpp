@@ -1,5 +1,6 @@
 // Feeds any bytes to the knowledge base reader, then checks that what it read survives the
-// writer and the reader unchanged, to the character.
+// writer and the reader unchanged, to the character; that the one-pass reader, where it takes a
+// file, reads what the XML parser reads; and that it takes every file the writer writes.
 #include "knowledge/core/lorpostcollection.h"
 #include "knowledge/core/rules.h"
 #include "knowledge/core/xmlfile.h"
@@ -10,9 +11,35 @@
 
 using namespace lorestash;
 
+namespace {
+
+// Aborts unless the one-pass reader reads these bytes as the posts given (or, when it may,
+// leaves them to the parser).
+void checkOnePass(const QByteArray& bytes, const LorpostCollection& parsed, bool mustTake) {
+    QString problem;
+    std::vector<std::unique_ptr<Lorpost>> fast;
+    if (!readPostsFast(decodeForReading(bytes, &problem), fast)) {
+        if (mustTake)
+            std::abort();
+        return;
+    }
+    if (qsizetype(fast.size()) != parsed.getCollectionSize())
+        std::abort();
+    qsizetype i = 0;
+    for (const auto& p : parsed) {
+        if (p->fields() != fast[size_t(i)]->fields() || p->identifier() != fast[size_t(i)]->identifier())
+            std::abort();
+        ++i;
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     LorpostCollection posts;
-    posts.parseTree(ParsedXml(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size))));
+    posts.parseTree(ParsedXml(bytes));
+    checkOnePass(bytes, posts, false);
     if (posts.getCollectionSize() == 0)
         return 0;
 
@@ -31,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     LorpostCollection again;
-    again.parseTree(ParsedXml(encodeUtf16BigEndian(text)));
+    const QByteArray written = encodeUtf16BigEndian(text);
+    again.parseTree(ParsedXml(written));
+    checkOnePass(written, again, true);
     if (again.getCollectionSize() != posts.getCollectionSize())
         std::abort();
     for (qsizetype i = 0; i < posts.getCollectionSize(); ++i) {

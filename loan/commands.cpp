@@ -9,6 +9,7 @@
 #include "loan/calculators/lcalccore.h"
 #include "loan/calculators/rvocore.h"
 #include "loan/calculators/tdscalccore.h"
+#include "loan/document/exportformats.h"
 #include "loan/document/loandocument.h"
 #include "loan/document/reportcharts.h"
 #include "platform/cformat.h"
@@ -128,7 +129,7 @@ int runSolve(const QStringList& args) {
     f.isBalloonButton = p.flags.contains(QStringLiteral("balloon"));
 
     const qsizetype before = f.historyField.size();
-    if (const std::optional<LoanAlert> alert = doc.calculate()) {
+    if (const std::optional<Alert> alert = doc.calculate()) {
         printErr(QStringLiteral("%1: %2\n").arg(alert->title, alert->message));
         return 1;
     }
@@ -152,30 +153,18 @@ int runSchedule(const QStringList& args) {
         return usage(QStringLiteral("schedule needs one document."));
     const QString format = p.values.count(QStringLiteral("format")) ? p.values.at(QStringLiteral("format"))
                                                                     : QStringLiteral("csv-crlf");
-    static const std::map<QString, std::pair<const char*, const char*>> delimited = {
-        {QStringLiteral("csv-cr"), {"\r", ","}},
-        {QStringLiteral("csv-crlf"), {"\r\n", ","}},
-        {QStringLiteral("tab-cr"), {"\r", "\t"}},
-        {QStringLiteral("tab-crlf"), {"\r\n", "\t"}},
-    };
-    const bool xml = format == QLatin1String("xml");
-    if (!xml && !delimited.count(format))
-        return usage(QStringLiteral("--format is one of csv-cr, csv-crlf, tab-cr, tab-crlf, xml."));
+    const ExportFormat* chosen = exportFormatNamed(format);
+    if (!chosen)
+        return usage(QStringLiteral("--format is one of %1.").arg(exportFormatNames()));
 
     LoanDocument doc;
     if (!openDocument(doc, p.positional.front()))
         return 1;
-    QByteArray out;
-    if (xml) {
-        if (doc.items.empty()) {
-            printErr(QStringLiteral("%1: the document has no schedule.\n").arg(p.positional.front()));
-            return 1;
-        }
-        out = QByteArray::fromStdString(doc.xmlExportText());
-    } else {
-        const auto& [lineEnd, delimiter] = delimited.at(format);
-        out = doc.csvText(QString::fromLatin1(lineEnd), QString::fromLatin1(delimiter)).toUtf8();
+    if (chosen->isPropertyList() && doc.items.empty()) {
+        printErr(QStringLiteral("%1: the document has no schedule.\n").arg(p.positional.front()));
+        return 1;
     }
+    const QByteArray out = doc.exportData(*chosen);
     if (auto it = p.values.find(QStringLiteral("output")); it != p.values.end()) {
         const platform::WriteResult r = platform::writeFileAtomically(it->second, out);
         if (!r) {
@@ -276,7 +265,8 @@ std::vector<platform::Subcommand> documentSubcommands() {
              "[--buy-price B] [--appreciation A] [--appreciation-mode per-year|over-loan] [--save FILE]"),
          QStringLiteral("solve a loan for the term left out and print its history block"), runSolve},
         {QStringLiteral("schedule"),
-         QStringLiteral("FILE [--format csv-cr|csv-crlf|tab-cr|tab-crlf|xml] [--output OUT]"),
+         QStringLiteral("FILE [--format %1] [--output OUT]")
+             .arg(exportFormatNames().replace(QStringLiteral(", "), QStringLiteral("|"))),
          QStringLiteral("write a loan document's amortization schedule"), runSchedule},
         {QStringLiteral("report"), QStringLiteral("FILE [--today YYYY-MM-DD] [--charts DIR]"),
          QStringLiteral("print the four loan reports and their pie charts"), runReport, true},

@@ -1,7 +1,8 @@
 // Reads [{lat, lon, date: "YYYY-MM-DD"}...] on stdin; prints, per line, the six times of the day
 // in seconds since midnight GMT, computed by the adhan package with Salatrix's parameters: a 15
 // or 18 degree twilight angle, the shadow factor 1, no adjustments, no rounding.
-// With --speed N it instead times N passes over the input and prints city-days per second.
+// With --speed N it instead times N passes over the input and prints city-days per second, by
+// the clock and per CPU second.
 const adhan = require("adhan");
 const input = JSON.parse(require("fs").readFileSync(0, "utf8"));
 const angle = Number(process.env.ANGLE || 15);
@@ -25,11 +26,18 @@ function day(c) {
 const speed = process.argv.indexOf("--speed");
 if (speed >= 0) {
   const passes = Number(process.argv[speed + 1] || 1);
-  const t0 = process.hrtime.bigint();
+  // A first pass lets the compiler warm up; the others are timed, by the clock and by the CPU
+  // time spent (which a busy machine disturbs less).
   let sink = 0;
+  for (const c of input) sink += day(c).isha.getTime() & 1;
+  const t0 = process.hrtime.bigint();
+  const cpu0 = process.cpuUsage();
   for (let i = 0; i < passes; i++) for (const c of input) sink += day(c).isha.getTime() & 1;
   const seconds = Number(process.hrtime.bigint() - t0) / 1e9;
-  console.log(JSON.stringify({ cityDaysPerSecond: (passes * input.length) / seconds, sink }));
+  const cpu = process.cpuUsage(cpu0);
+  const cpuSeconds = (cpu.user + cpu.system) / 1e6;
+  console.log(JSON.stringify({ cityDaysPerSecond: (passes * input.length) / seconds,
+                               cityDaysPerCpuSecond: (passes * input.length) / cpuSeconds, sink }));
 } else {
   for (const c of input) {
     const t = day(c);

@@ -42,28 +42,94 @@ QString csvText(const std::vector<Person>& people, const NameOrdering& book) {
     return text;
 }
 
+namespace {
+
+// Appends text in the file's encoding. For Latin-1, each character (a surrogate pair is one) that
+// Latin-1 cannot hold becomes "?".
+void appendEncoded(QByteArray& out, QStringView text, TextEncoding encoding) {
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char* p = out.data() + at;
+    const char16_t* u = text.utf16();
+    const qsizetype n = text.size();
+    if (encoding == TextEncoding::Utf8) {
+        // Plain ASCII is copied; anything else goes through Qt's UTF-8 encoder.
+        for (qsizetype i = 0; i < n; ++i) {
+            if (u[i] >= 0x80) {
+                out.truncate(at);
+                out.append(text.toUtf8());
+                return;
+            }
+            p[i] = char(u[i]);
+        }
+        return;
+    }
+    char* const start = p;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x100) {
+            *p++ = char(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1]))
+            ++i;
+        *p++ = '?';
+    }
+    out.truncate(at + (p - start));
+}
+
+bool needsQuotes(QStringView v) {
+    for (QChar c : v) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
+            c == QLatin1Char('\r'))
+            return true;
+    }
+    return false;
+}
+
+void appendField(QByteArray& out, const QString& value, TextEncoding encoding) {
+    if (needsQuotes(value))
+        appendEncoded(out, csvField(value), encoding);
+    else
+        appendEncoded(out, value, encoding);
+}
+
+} // namespace
+
 QByteArray encodeText(const QString& text, TextEncoding encoding) {
     if (encoding == TextEncoding::Utf8)
         return text.toUtf8();
     QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u < 0x100) {
-            out.append(char(u));
-        } else {
-            // A pair of surrogates is one character and gets one question mark.
-            if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-                ++i;
-            out.append('?');
-        }
-    }
+    appendEncoded(out, text, encoding);
     return out;
+}
+
+void appendPersonLines(QByteArray& out, const Person& person, const NameOrdering& book,
+                       TextEncoding encoding) {
+    const QStringList& emails = person.allValues();
+    if (emails.isEmpty())
+        return;
+    const qsizetype nameStart = out.size();
+    if (const std::optional<QString> n = exportName(person, book))
+        appendField(out, *n, encoding);
+    out.append(',');
+    const qsizetype nameEnd = out.size();
+    for (qsizetype i = 0; i < emails.size(); ++i) {
+        if (i > 0)
+            out.append(QByteArrayView(out.constData() + nameStart, nameEnd - nameStart).toByteArray());
+        appendField(out, emails[i], encoding);
+        out.append('\n');
+    }
 }
 
 QByteArray csvFormatDatabaseForPersonEnumerator(const std::vector<Person>& people, const NameOrdering& book,
                                                 TextEncoding encoding) {
-    return encodeText(csvText(people, book), encoding);
+    // The bytes are written as they go (csvText and encodeText give the same bytes in two steps).
+    QByteArray out(kCsvHeader);
+    out.reserve(qsizetype(people.size()) * 64);
+    for (const Person& person : people)
+        appendPersonLines(out, person, book, encoding);
+    return out;
 }
 
 } // namespace carddrop

@@ -32,6 +32,13 @@ QString csvText(const std::vector<Person>& people, const NameOrdering& book);
 // Encodes the text; for Latin-1, each character (not each UTF-16 unit) outside it becomes "?".
 QByteArray encodeText(const QString& text, TextEncoding encoding);
 
+// The first line of the file.
+inline constexpr char kCsvHeader[] = "Name,E-mail Address\n";
+
+// Appends the lines of one person (one per e-mail address) in the file's encoding.
+void appendPersonLines(QByteArray& out, const Person& person, const NameOrdering& book,
+                       TextEncoding encoding);
+
 // The file bytes for the records in the order given.
 QByteArray csvFormatDatabaseForPersonEnumerator(const std::vector<Person>& people, const NameOrdering& book,
                                                 TextEncoding encoding = TextEncoding::Latin1);

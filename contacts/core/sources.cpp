@@ -8,10 +8,13 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 
 namespace carddrop {
 
 namespace {
+
+using CardReader = std::function<qsizetype(QByteArrayView bytes)>;
 
 QString tr(const char* text) {
     return QCoreApplication::translate("carddrop::Sources", text);
@@ -26,20 +29,56 @@ bool isVCardFileName(const QString& name) {
            name.endsWith(QLatin1String(".vcard"), Qt::CaseInsensitive);
 }
 
-bool readOneFile(const QString& path, bool named, LoadResult& result) {
-    const platform::ReadResult read = platform::readFile(path);
-    if (!read.ok) {
-        result.error = read.error.isEmpty() ? tr("The file “%1” cannot be read.").arg(path) : read.error;
+// Reads one file with read(path, bytes), which answers the number of cards it found. A file named
+// on its own (not found in a folder) that holds text but no card fails the load.
+bool readOneFile(const QString& path, bool named, QString& error, const CardReader& read) {
+    const platform::MappedFile file = platform::MappedFile::open(path);
+    if (!file.ok()) {
+        error = file.error().isEmpty() ? tr("The file “%1” cannot be read.").arg(path) : file.error();
         return false;
     }
-    std::vector<VCard> cards = readVCards(read.data);
-    if (cards.empty() && named && !read.data.trimmed().isEmpty()) {
-        result.error = tr("The file “%1” holds no vCard.").arg(path);
+    const qsizetype cards = read(file.bytes());
+    if (cards == 0 && named && !file.bytes().trimmed().isEmpty()) {
+        error = tr("The file “%1” holds no vCard.").arg(path);
         return false;
     }
-    for (const VCard& card : cards) {
-        if (isPersonCard(card))
-            result.people.push_back(personFromVCard(card));
+    return true;
+}
+
+// Reads every file of the paths (folders in name order) through read; false with the reason.
+bool readVCardPaths(const QStringList& paths, QString& error, const CardReader& read) {
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            error = tr("“%1” does not exist.").arg(path);
+            return false;
+        }
+        if (!info.isDir()) {
+            if (!readOneFile(path, true, error, read))
+                return false;
+            continue;
+        }
+        if (!info.isReadable() || !info.isExecutable()) {
+            error = tr("The folder “%1” cannot be read.").arg(path);
+            return false;
+        }
+        QStringList files;
+        QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (isVCardFileName(file))
+                files.append(file);
+            if (files.size() > kMaxFilesInFolder) {
+                error = tr("The folder “%1” holds more than %2 files.").arg(path).arg(kMaxFilesInFolder);
+                return false;
+            }
+        }
+        std::sort(files.begin(), files.end());
+        for (const QString& file : files) {
+            if (!readOneFile(file, false, error, read))
+                return false;
+        }
     }
     return true;
 }
@@ -54,48 +93,30 @@ QString Source::description() const {
 
 LoadResult loadVCardPaths(const QStringList& paths) {
     LoadResult result;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            result.error = tr("“%1” does not exist.").arg(path);
-            result.people.clear();
-            return result;
-        }
-        if (!info.isDir()) {
-            if (!readOneFile(path, true, result)) {
-                result.people.clear();
-                return result;
-            }
-            continue;
-        }
-        if (!info.isReadable() || !info.isExecutable()) {
-            result.error = tr("The folder “%1” cannot be read.").arg(path);
-            result.people.clear();
-            return result;
-        }
-        QStringList files;
-        QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            if (isVCardFileName(file))
-                files.append(file);
-            if (files.size() > kMaxFilesInFolder) {
-                result.error =
-                    tr("The folder “%1” holds more than %2 files.").arg(path).arg(kMaxFilesInFolder);
-                result.people.clear();
-                return result;
-            }
-        }
-        std::sort(files.begin(), files.end());
-        for (const QString& file : files) {
-            if (!readOneFile(file, false, result)) {
-                result.people.clear();
-                return result;
-            }
-        }
-    }
-    result.ok = true;
+    result.ok = readVCardPaths(paths, result.error, [&](QByteArrayView bytes) {
+        qsizetype cards = 0;
+        forEachVCard(bytes, [&](VCard&& card) {
+            ++cards;
+            if (isPersonCard(card))
+                result.people.push_back(personFromVCard(card));
+        });
+        return cards;
+    });
+    if (!result.ok)
+        result.people.clear();
+    return result;
+}
+
+CsvResult exportVCardPaths(const QStringList& paths, const NameOrdering& book, TextEncoding encoding) {
+    CsvResult result;
+    result.bytes = kCsvHeader;
+    result.ok = readVCardPaths(paths, result.error, [&](QByteArrayView bytes) {
+        // The file is about a tenth of the cards it is made from.
+        result.bytes.reserve(result.bytes.size() + bytes.size() / 8);
+        return appendCsvLines(result.bytes, bytes, book, encoding);
+    });
+    if (!result.ok)
+        result.bytes.clear();
     return result;
 }
 

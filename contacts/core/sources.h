@@ -4,6 +4,7 @@
 // write), read with the tolerant reader.
 #pragma once
 
+#include "contacts/core/csvexport.h"
 #include "contacts/core/person.h"
 
 #include <QString>
@@ -34,6 +35,15 @@ struct Source {
 // sub-folders, in name order). A path that does not exist or cannot be read, or a file with text
 // but no card, fails the whole load with the reason.
 LoadResult loadVCardPaths(const QStringList& paths);
+
+// The contacts file of the vCard files and folders, written as the cards are read: the same
+// bytes as the file of loadVCardPaths' people, or the same failure, without a list of people.
+struct CsvResult {
+    bool ok = false;
+    QString error;
+    QByteArray bytes;
+};
+CsvResult exportVCardPaths(const QStringList& paths, const NameOrdering& book, TextEncoding encoding);
 
 // Reads every contact of every enabled address book of evolution-data-server. Fails with a
 // clear reason, never hangs, when there is no session bus, no address book service, or the

@@ -1,6 +1,17 @@
 #include "contacts/core/vcardreader.h"
 
+#include "contacts/core/csvexport.h"
+
 #include <QStringDecoder>
+#include <QVarLengthArray>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <thread>
 
 #include <glib.h>
 
@@ -10,6 +21,25 @@ namespace {
 
 bool isFoldSpace(char c) {
     return c == ' ' || c == '\t';
+}
+
+// The index of the first CR or LF at or after from, or size: sixteen bytes at a time.
+qsizetype findLineBreak(const char* data, qsizetype from, qsizetype size) {
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (hits)
+            return i + __builtin_ctz(unsigned(hits));
+    }
+#endif
+    while (i < size && data[i] != '\n' && data[i] != '\r')
+        ++i;
+    return i;
 }
 
 // Splits the data into physical lines. CR LF, CR CR LF (written by tools that turned LF into
@@ -34,9 +64,13 @@ private:
         if (m_filled)
             return;
         const qsizetype size = m_data.size();
-        qsizetype i = m_pos;
-        while (i < size && m_data[i] != '\n' && m_data[i] != '\r')
-            ++i;
+        if (m_pos >= size) {
+            m_line = {};
+            m_nextPos = m_pos;
+            m_filled = true;
+            return;
+        }
+        qsizetype i = findLineBreak(m_data.data(), m_pos, size);
         m_line = m_data.sliced(m_pos, i - m_pos);
         if (i < size && m_data[i] == '\r') {
             if (i + 1 < size && m_data[i + 1] == '\n')
@@ -62,25 +96,40 @@ private:
 // The properties the export reads; every other one is skipped without decoding its value.
 enum class Prop { Other, N, FN, Org, Email, Kind, ShowAs, EvolutionList };
 
-Prop propFromName(QByteArrayView name) {
-    struct Known {
-        const char* name;
-        Prop prop;
-    };
-    static const Known known[] = {{"N", Prop::N},
-                                  {"FN", Prop::FN},
-                                  {"ORG", Prop::Org},
-                                  {"EMAIL", Prop::Email},
-                                  {"KIND", Prop::Kind},
-                                  {"X-ADDRESSBOOKSERVER-KIND", Prop::Kind},
-                                  {"X-ABSHOWAS", Prop::ShowAs},
-                                  {"X-EVOLUTION-LIST", Prop::EvolutionList}};
-    for (const Known& k : known) {
-        if (name.size() == qsizetype(qstrlen(k.name)) &&
-            name.compare(QByteArrayView(k.name), Qt::CaseInsensitive) == 0)
-            return k.prop;
+bool equalsNoCase(QByteArrayView a, QByteArrayView upper) {
+    if (a.size() != upper.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if (c != upper[i])
+            return false;
     }
-    return Prop::Other;
+    return true;
+}
+
+Prop propFromName(QByteArrayView name) {
+    switch (name.size()) {
+    case 1:
+        return name[0] == 'N' || name[0] == 'n' ? Prop::N : Prop::Other;
+    case 2:
+        return equalsNoCase(name, "FN") ? Prop::FN : Prop::Other;
+    case 3:
+        return equalsNoCase(name, "ORG") ? Prop::Org : Prop::Other;
+    case 4:
+        return equalsNoCase(name, "KIND") ? Prop::Kind : Prop::Other;
+    case 5:
+        return equalsNoCase(name, "EMAIL") ? Prop::Email : Prop::Other;
+    case 10:
+        return equalsNoCase(name, "X-ABSHOWAS") ? Prop::ShowAs : Prop::Other;
+    case 16:
+        return equalsNoCase(name, "X-EVOLUTION-LIST") ? Prop::EvolutionList : Prop::Other;
+    case 24:
+        return equalsNoCase(name, "X-ADDRESSBOOKSERVER-KIND") ? Prop::Kind : Prop::Other;
+    default:
+        return Prop::Other;
+    }
 }
 
 // The part of a content line before the value: "[group.]name *(;param)".
@@ -89,6 +138,10 @@ struct Head {
     QByteArray encoding; // upper case; only read for the properties the export uses
     QByteArray charset;  // upper case; likewise
     bool quotedPrintable = false;
+    // For a property the export skips, only whether its value continues after soft line breaks
+    // matters, and only on a line that ends with "=": the parameters are searched then.
+    QByteArrayView otherParams;
+    bool otherParamsSearched = true;
 };
 
 // Index of the colon that ends the name and parameters, or -1. Parameter values may be quoted
@@ -105,30 +158,60 @@ qsizetype headEnd(QByteArrayView line) {
     return -1;
 }
 
-bool containsNoCase(QByteArrayView haystack, QByteArrayView needle) {
-    for (qsizetype i = 0; i + needle.size() <= haystack.size(); ++i) {
-        if (haystack.sliced(i, needle.size()).compare(needle, Qt::CaseInsensitive) == 0)
+inline bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+inline QByteArrayView trimmedView(QByteArrayView v) {
+    qsizetype begin = 0;
+    qsizetype end = v.size();
+    while (begin < end && isAsciiSpace(v[begin]))
+        ++begin;
+    while (end > begin && isAsciiSpace(v[end - 1]))
+        --end;
+    return v.sliced(begin, end - begin);
+}
+
+qsizetype indexOfByte(QByteArrayView v, char c) {
+    if (v.isEmpty())
+        return -1;
+    const void* hit = std::memchr(v.data(), c, size_t(v.size()));
+    return hit ? static_cast<const char*>(hit) - v.data() : -1;
+}
+
+bool containsNoCase(QByteArrayView haystack, QByteArrayView upperNeedle) {
+    for (qsizetype i = 0; i + upperNeedle.size() <= haystack.size(); ++i) {
+        if (equalsNoCase(haystack.sliced(i, upperNeedle.size()), upperNeedle))
             return true;
     }
     return false;
 }
 
-Head parseHead(QByteArrayView head) {
+// The head of a line; with lazy, a skipped property's parameters are searched only when asked
+// (the view must then outlive the head).
+Head parseHead(QByteArrayView head, bool lazy) {
     Head h;
-    qsizetype nameEnd = head.indexOf(';');
+    qsizetype nameEnd = indexOfByte(head, ';');
     if (nameEnd < 0)
         nameEnd = head.size();
-    QByteArrayView name = head.first(nameEnd).trimmed();
-    const qsizetype dot = name.lastIndexOf('.');
-    if (dot >= 0)
-        name = name.sliced(dot + 1);
+    QByteArrayView name = trimmedView(head.first(nameEnd));
+    for (qsizetype i = name.size(); i-- > 0;) {
+        if (name[i] == '.') {
+            name = name.sliced(i + 1);
+            break;
+        }
+    }
     h.prop = propFromName(name);
     if (nameEnd == head.size())
         return h;
     const QByteArrayView params = head.sliced(nameEnd + 1);
     if (h.prop == Prop::Other) {
-        // Only whether the value continues after soft line breaks matters here.
-        h.quotedPrintable = containsNoCase(params, "QUOTED-PRINTABLE");
+        if (lazy) {
+            h.otherParams = params;
+            h.otherParamsSearched = false;
+        } else {
+            h.quotedPrintable = containsNoCase(params, "QUOTED-PRINTABLE");
+        }
         return h;
     }
     // Parameters are separated by semicolons outside quotes.
@@ -141,22 +224,21 @@ Head parseHead(QByteArrayView head) {
         }
         if (i < params.size() && (params[i] != ';' || quoted))
             continue;
-        const QByteArrayView param = params.sliced(start, i - start).trimmed();
+        const QByteArrayView param = trimmedView(params.sliced(start, i - start));
         start = i + 1;
-        const qsizetype eq = param.indexOf('=');
-        const QByteArrayView key = (eq < 0 ? param : param.first(eq)).trimmed();
-        QByteArrayView value = eq < 0 ? QByteArrayView() : param.sliced(eq + 1).trimmed();
+        const qsizetype eq = indexOfByte(param, '=');
+        const QByteArrayView key = trimmedView(eq < 0 ? param : param.first(eq));
+        QByteArrayView value = eq < 0 ? QByteArrayView() : trimmedView(param.sliced(eq + 1));
         if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
             value = value.sliced(1, value.size() - 2);
         if (eq < 0) {
             // vCard 2.1 writes bare parameter values: "QUOTED-PRINTABLE", "BASE64", "PREF".
-            if (key.compare(QByteArrayView("QUOTED-PRINTABLE"), Qt::CaseInsensitive) == 0 ||
-                key.compare(QByteArrayView("BASE64"), Qt::CaseInsensitive) == 0 ||
-                key.compare(QByteArrayView("B"), Qt::CaseInsensitive) == 0)
+            if (equalsNoCase(key, "QUOTED-PRINTABLE") || equalsNoCase(key, "BASE64") ||
+                equalsNoCase(key, "B"))
                 h.encoding = key.toByteArray().toUpper();
-        } else if (key.compare(QByteArrayView("ENCODING"), Qt::CaseInsensitive) == 0) {
+        } else if (equalsNoCase(key, "ENCODING")) {
             h.encoding = value.toByteArray().toUpper();
-        } else if (key.compare(QByteArrayView("CHARSET"), Qt::CaseInsensitive) == 0) {
+        } else if (equalsNoCase(key, "CHARSET")) {
             h.charset = value.toByteArray().toUpper();
         }
     }
@@ -164,10 +246,39 @@ Head parseHead(QByteArrayView head) {
     return h;
 }
 
+// The property a line names, when its name is whole before the first ";" or ":" and no quote
+// comes first (where a colon follows, that is the name its head has); Prop::N and so on for
+// the properties the export uses, and Prop::Other for the rest. A name it cannot tell (cut by a
+// fold, or after a quote) counts as one the export uses, so its head is read in full.
+Prop namedProp(QByteArrayView line) {
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"')
+            return Prop::N;
+        if (c != ':' && c != ';')
+            continue;
+        QByteArrayView name = trimmedView(line.first(i));
+        for (qsizetype j = name.size(); j-- > 0;) {
+            if (name[j] == '.') {
+                name = name.sliced(j + 1);
+                break;
+            }
+        }
+        return propFromName(name);
+    }
+    return Prop::N;
+}
+
+bool isQuotedPrintable(Head& h) {
+    if (!h.otherParamsSearched) {
+        h.quotedPrintable = containsNoCase(h.otherParams, "QUOTED-PRINTABLE");
+        h.otherParamsSearched = true;
+    }
+    return h.quotedPrintable;
+}
+
 bool isValidUtf8(QByteArrayView bytes) {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
+    return bytes.isValidUtf8();
 }
 
 // Windows-1252 for the bytes 0x80 to 0x9F; the rest of the range is Latin-1.
@@ -185,20 +296,39 @@ QString decodeWindows1252(QByteArrayView bytes) {
     return out;
 }
 
-QString decodeCharset(const QByteArray& bytes, const QByteArray& charset) {
-    if (charset.isEmpty() || charset == "UTF-8" || charset == "UTF8") {
-        // Without a charset, files from older systems are often in the Windows code page.
-        if (charset.isEmpty() && !isValidUtf8(bytes))
-            return decodeWindows1252(bytes);
+// How a value's bytes become text.
+enum class Coding {
+    Utf8,        // UTF-8 (invalid bytes become U+FFFD)
+    Windows1252, // the Windows code page, a superset of Latin-1
+    Other,       // another charset, through iconv (g_convert)
+};
+
+bool isLatinCharset(QByteArrayView charset) {
+    return charset == "ISO-8859-1" || charset == "LATIN1" || charset == "US-ASCII" ||
+           charset == "WINDOWS-1252" || charset == "CP1252";
+}
+
+// The coding of a value: without a charset, files from older systems are often in the Windows
+// code page, so bytes that are not UTF-8 are read as that.
+Coding codingOf(QByteArrayView bytes, QByteArrayView charset) {
+    if (charset.isEmpty())
+        return isValidUtf8(bytes) ? Coding::Utf8 : Coding::Windows1252;
+    if (charset == "UTF-8" || charset == "UTF8")
+        return Coding::Utf8;
+    if (isLatinCharset(charset))
+        return Coding::Windows1252;
+    return Coding::Other;
+}
+
+QString decodeAs(QByteArrayView bytes, Coding coding, const QByteArray& charset) {
+    if (coding == Coding::Utf8)
         return QString::fromUtf8(bytes);
-    }
-    if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "US-ASCII" ||
-        charset == "WINDOWS-1252" || charset == "CP1252")
+    if (coding == Coding::Windows1252)
         return decodeWindows1252(bytes);
     gsize written = 0;
     GError* error = nullptr;
-    gchar* converted =
-        g_convert(bytes.constData(), bytes.size(), "UTF-8", charset.constData(), nullptr, &written, &error);
+    gchar* converted = g_convert(bytes.data(), gssize(bytes.size()), "UTF-8", charset.constData(), nullptr,
+                                 &written, &error);
     if (!converted) {
         g_clear_error(&error);
         return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
@@ -208,10 +338,12 @@ QString decodeCharset(const QByteArray& bytes, const QByteArray& charset) {
     return text;
 }
 
+QString decodeCharset(QByteArrayView bytes, const QByteArray& charset) {
+    return decodeAs(bytes, codingOf(bytes, charset), charset);
+}
+
 // Undoes the backslash escapes of vCard text values. An unknown escape keeps its backslash.
 QString unescape(QStringView text) {
-    if (!text.contains(QLatin1Char('\\')))
-        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -235,91 +367,196 @@ QString unescape(QStringView text) {
     return out;
 }
 
-// Splits a structured value at the semicolons that are not escaped.
-QStringList splitStructured(const QString& text) {
-    QStringList parts;
+QString unescape(QString&& text) {
+    if (!text.contains(QLatin1Char('\\')))
+        return std::move(text);
+    return unescape(QStringView(text));
+}
+
+// A component of a structured value as the export uses it: trimmed, and absent when empty.
+std::optional<QString> usedComponent(QString&& unescaped) {
+    QString v = std::move(unescaped).trimmed();
+    if (v.isEmpty())
+        return std::nullopt;
+    return v;
+}
+
+// The bytes [start, end) of a value in UTF-8 or the Windows code page, decoded as they would be
+// as part of the whole value: a byte-order mark is dropped only at the start of the value.
+QString decodePiece(QByteArrayView bytes, qsizetype start, qsizetype end, Coding coding) {
+    const QByteArrayView piece = bytes.sliced(start, end - start);
+    if (coding == Coding::Windows1252)
+        return decodeWindows1252(piece);
+    if (start > 0 && piece.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)(piece);
+    return QString::fromUtf8(piece);
+}
+
+// The first N components of a structured value (split at the semicolons that are not
+// escaped), unescaped, trimmed and absent when empty. The rest is not decoded.
+template <std::size_t N>
+void structuredComponents(QByteArrayView bytes, const QByteArray& charset,
+                          std::array<std::optional<QString>, N>& out) {
+    const Coding coding = codingOf(bytes, charset);
+    // In UTF-8 and the Windows code page a ";" or "\" byte is always that character, so the
+    // value splits before decoding. Other charsets (and UTF-8 with damaged bytes) split after.
+    if (coding == Coding::Windows1252 || (coding == Coding::Utf8 && isValidUtf8(bytes))) {
+        std::size_t index = 0;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < bytes.size() && index < N; ++i) {
+            if (bytes[i] == '\\') {
+                ++i;
+            } else if (bytes[i] == ';') {
+                out[index++] = usedComponent(unescape(decodePiece(bytes, start, i, coding)));
+                start = i + 1;
+            }
+        }
+        if (index < N)
+            out[index] = usedComponent(unescape(decodePiece(bytes, start, bytes.size(), coding)));
+        return;
+    }
+    const QString text = decodeAs(bytes, coding, charset);
+    std::size_t index = 0;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < text.size() && index < N; ++i) {
         if (text[i] == QLatin1Char('\\')) {
             ++i;
         } else if (text[i] == QLatin1Char(';')) {
-            parts.append(unescape(QStringView(text).sliced(start, i - start)));
+            out[index++] = usedComponent(unescape(QStringView(text).sliced(start, i - start)));
             start = i + 1;
         }
     }
-    parts.append(unescape(QStringView(text).sliced(start)));
-    return parts;
+    if (index < N)
+        out[index] = usedComponent(unescape(QStringView(text).sliced(start)));
 }
 
-QString decodeValue(const Head& head, QByteArrayView raw) {
-    QByteArray bytes;
-    if (head.quotedPrintable)
-        bytes = decodeQuotedPrintable(raw);
-    else if (head.encoding == "BASE64" || head.encoding == "B")
-        bytes = QByteArray::fromBase64(raw.toByteArray());
-    else
-        bytes = raw.toByteArray();
-    return decodeCharset(bytes, head.charset);
+// One property value as it stands in the file, with its head.
+struct RawValue {
+    QByteArrayView bytes;
+    Head head;
+};
+
+// The properties of a card that the export uses, not yet decoded: the first N, FN and ORG, the
+// last KIND, X-ABShowAs and X-EVOLUTION-LIST (each later one replaces the earlier), and every
+// EMAIL in order. Values are views into the file, or into `owned` for a value joined from folded
+// lines.
+struct RawCard {
+    std::optional<RawValue> n, fn, org, kind, showAs, evolutionList;
+    std::vector<RawValue> emails;
+    std::vector<QByteArray> owned;
+
+    void clear() {
+        n.reset();
+        fn.reset();
+        org.reset();
+        kind.reset();
+        showAs.reset();
+        evolutionList.reset();
+        emails.clear();
+        owned.clear();
+    }
+    void add(Head&& head, QByteArrayView bytes, bool copy) {
+        auto keep = [&]() -> QByteArrayView {
+            if (!copy)
+                return bytes;
+            owned.push_back(bytes.toByteArray());
+            return owned.back();
+        };
+        switch (head.prop) {
+        case Prop::N:
+            if (!n)
+                n = RawValue{keep(), std::move(head)};
+            break;
+        case Prop::FN:
+            if (!fn)
+                fn = RawValue{keep(), std::move(head)};
+            break;
+        case Prop::Org:
+            if (!org)
+                org = RawValue{keep(), std::move(head)};
+            break;
+        case Prop::Kind:
+            kind = RawValue{keep(), std::move(head)};
+            break;
+        case Prop::ShowAs:
+            showAs = RawValue{keep(), std::move(head)};
+            break;
+        case Prop::EvolutionList:
+            evolutionList = RawValue{keep(), std::move(head)};
+            break;
+        case Prop::Email:
+            emails.push_back(RawValue{keep(), std::move(head)});
+            break;
+        case Prop::Other:
+            break;
+        }
+    }
+};
+
+// A value's bytes after its transfer encoding (quoted-printable or base64); storage holds them
+// when they had to be decoded.
+QByteArrayView transferDecoded(const RawValue& v, QByteArray& storage) {
+    if (v.head.quotedPrintable) {
+        storage = decodeQuotedPrintable(v.bytes);
+        return storage;
+    }
+    if (v.head.encoding == "BASE64" || v.head.encoding == "B") {
+        storage = QByteArray::fromBase64(v.bytes.toByteArray());
+        return storage;
+    }
+    return v.bytes;
 }
 
-void addProperty(VCard& card, const Head& head, QByteArrayView raw) {
-    const QString text = decodeValue(head, raw);
-    if (head.prop == Prop::N) {
-        if (!card.n)
-            card.n = splitStructured(text);
-    } else if (head.prop == Prop::Org) {
-        if (!card.org)
-            card.org = splitStructured(text);
-    } else if (head.prop == Prop::FN) {
-        if (!card.fn)
-            card.fn = unescape(text);
-    } else if (head.prop == Prop::Email) {
-        QString email = unescape(text).trimmed();
+QString decodedText(const RawValue& v) {
+    QByteArray storage;
+    return unescape(decodeCharset(transferDecoded(v, storage), v.head.charset));
+}
+
+VCard decodeCard(const RawCard& raw) {
+    VCard card;
+    QByteArray storage;
+    if (raw.n) {
+        std::array<std::optional<QString>, 2> names;
+        structuredComponents(transferDecoded(*raw.n, storage), raw.n->head.charset, names);
+        card.familyName = std::move(names[0]);
+        card.givenName = std::move(names[1]);
+    }
+    if (raw.org) {
+        std::array<std::optional<QString>, 1> organization;
+        structuredComponents(transferDecoded(*raw.org, storage), raw.org->head.charset, organization);
+        card.organization = std::move(organization[0]);
+    }
+    if (raw.fn)
+        card.fn = decodedText(*raw.fn);
+    for (const RawValue& v : raw.emails) {
+        QString email = decodedText(v).trimmed();
         if (email.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
             email = email.mid(7).trimmed();
         if (!email.isEmpty())
             card.emails.append(email);
-    } else if (head.prop == Prop::Kind) {
-        card.kind = unescape(text).trimmed().toLower();
-    } else if (head.prop == Prop::ShowAs) {
-        card.showAs = unescape(text).trimmed().toUpper();
-    } else if (head.prop == Prop::EvolutionList) {
-        card.evolutionList =
-            unescape(text).trimmed().compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
     }
+    if (raw.kind)
+        card.kind = decodedText(*raw.kind).trimmed().toLower();
+    if (raw.showAs)
+        card.showAs = decodedText(*raw.showAs).trimmed().toUpper();
+    if (raw.evolutionList)
+        card.evolutionList =
+            decodedText(*raw.evolutionList).trimmed().compare(QLatin1String("TRUE"), Qt::CaseInsensitive) ==
+            0;
+    return card;
 }
 
 bool isMarker(QByteArrayView line, const char* word) {
     if (line.isEmpty() || (line[0] != ' ' && (line[0] | 0x20) != (word[0] | 0x20)))
+        return false;
+    // A line that does not begin with a blank holds the word itself at its start.
+    if (line[0] != ' ' && !equalsNoCase(line.first(std::min(line.size(), qsizetype(qstrlen(word)))), word))
         return false;
     const qsizetype colon = line.indexOf(':');
     if (colon < 0)
         return false;
     return line.first(colon).trimmed().compare(QByteArrayView(word), Qt::CaseInsensitive) == 0 &&
            line.sliced(colon + 1).trimmed().compare(QByteArrayView("VCARD"), Qt::CaseInsensitive) == 0;
-}
-
-std::optional<QString> component(const std::optional<QStringList>& list, qsizetype index) {
-    if (!list || index >= list->size())
-        return std::nullopt;
-    const QString v = list->at(index).trimmed();
-    if (v.isEmpty())
-        return std::nullopt;
-    return v;
-}
-
-QByteArray toUtf8IfWide(const QByteArray& data) {
-    if (data.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringConverter::Utf16LE)(QByteArrayView(data).sliced(2))
-            .
-            operator QString()
-            .toUtf8();
-    if (data.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringConverter::Utf16BE)(QByteArrayView(data).sliced(2))
-            .
-            operator QString()
-            .toUtf8();
-    return data;
 }
 
 } // namespace
@@ -347,29 +584,58 @@ QByteArray decodeQuotedPrintable(QByteArrayView in) {
     return out;
 }
 
-std::vector<VCard> readVCards(const QByteArray& input) {
-    const QByteArray data = toUtf8IfWide(input);
-    QByteArrayView view(data);
+namespace {
+
+// The bytes to read: UTF-16 files (with a byte-order mark) as UTF-8, without a UTF-8 mark.
+QByteArrayView textOf(QByteArrayView input, QByteArray& converted) {
+    QByteArrayView view = input;
+    if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(view.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                           : QStringConverter::Utf16BE);
+        converted = QString(decoder(view.sliced(2))).toUtf8();
+        view = converted;
+    }
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
-    std::vector<VCard> cards;
+    return view;
+}
+
+// The pass over the text: each card's raw properties are handed over as the card ends. Answers
+// the nesting depth at the end of the text, after a card left open there was handed over.
+int readRawCards(QByteArrayView view, const std::function<void(const RawCard&)>& take) {
     LineSplitter lines(view);
     int depth = 0;
-    VCard current;
+    RawCard current;
     QByteArray logical; // only used when a line continues; most lines are read in place
     while (!lines.atEnd()) {
         QByteArrayView line = lines.next();
         bool joined = false;
+        // The head is read when it is needed: at once for a property the export uses, and for
+        // one it skips only when its value might continue after a soft line break. The colon
+        // and the head do not change as continuation lines are joined on.
+        const Prop named = namedProp(line);
+        qsizetype colon = -1;
+        Head head;
+        bool headRead = false;
+        auto readHead = [&] {
+            if (headRead)
+                return;
+            headRead = true;
+            colon = headEnd(line);
+            if (colon >= 0)
+                head = parseHead(line.first(colon), !joined);
+        };
+        if (named != Prop::Other)
+            readHead();
         // Content lines are folded onto lines that begin with a blank. Quoted-printable values
         // also continue on the next line after a soft line break ("=" at the end); a writer that
         // ends a value with a stray "=" does not get the card's END line joined to it.
-        qsizetype colon = headEnd(line);
-        Head head;
-        if (colon >= 0)
-            head = parseHead(line.first(colon));
         while (!lines.atEnd()) {
             const QByteArrayView next = lines.peek();
-            const bool softBreak = head.quotedPrintable && line.endsWith('=') && line.size() > colon + 1 &&
+            const bool endsWithEquals = line.endsWith('=');
+            if (endsWithEquals)
+                readHead();
+            const bool softBreak = endsWithEquals && line.size() > colon + 1 && isQuotedPrintable(head) &&
                                    !isMarker(next, "END") && !isMarker(next, "BEGIN");
             const bool folded = !softBreak && !next.isEmpty() && isFoldSpace(next[0]);
             if (!softBreak && !folded)
@@ -387,10 +653,10 @@ std::vector<VCard> readVCards(const QByteArray& input) {
             }
             line = QByteArrayView(logical);
             lines.next();
-            if (colon < 0) {
+            if (headRead && colon < 0) {
                 colon = headEnd(line);
                 if (colon >= 0)
-                    head = parseHead(line.first(colon));
+                    head = parseHead(line.first(colon), false);
             }
         }
         if (isMarker(line, "BEGIN")) {
@@ -400,22 +666,401 @@ std::vector<VCard> readVCards(const QByteArray& input) {
         }
         if (isMarker(line, "END")) {
             if (depth == 1) {
-                cards.push_back(std::move(current));
-                current = VCard();
+                take(current);
+                current.clear();
             }
             if (depth > 0)
                 --depth;
             continue;
         }
-        if (depth != 1 || colon < 0)
+        if (depth != 1 || named == Prop::Other)
             continue;
-        if (head.prop != Prop::Other)
-            addProperty(current, head, line.sliced(colon + 1));
+        readHead();
+        if (colon >= 0 && head.prop != Prop::Other)
+            current.add(std::move(head), line.sliced(colon + 1), joined);
     }
     if (depth > 0)
-        cards.push_back(std::move(current));
+        take(current);
+    return depth;
+}
+
+void forEachRawCard(QByteArrayView input, const std::function<void(const RawCard&)>& take) {
+    QByteArray converted;
+    readRawCards(textOf(input, converted), take);
+}
+
+} // namespace
+
+namespace {
+
+// The export's fast path: cards whose used values are plain UTF-8 (no transfer encoding, no
+// charset but UTF-8, no escapes) are written from their bytes, with no text objects made; any
+// other card goes through decodeCard and the person record, which give the same bytes.
+
+// The code point at p of valid UTF-8, and its length in bytes.
+char32_t codePointAt(const char* p, int* length) {
+    const auto b = static_cast<unsigned char>(p[0]);
+    auto cont = [&](int i) { return char32_t(static_cast<unsigned char>(p[i]) & 0x3F); };
+    if (b < 0x80) {
+        *length = 1;
+        return b;
+    }
+    if (b < 0xE0) {
+        *length = 2;
+        return (char32_t(b & 0x1F) << 6) | cont(1);
+    }
+    if (b < 0xF0) {
+        *length = 3;
+        return (char32_t(b & 0x0F) << 12) | (cont(1) << 6) | cont(2);
+    }
+    *length = 4;
+    return (char32_t(b & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
+}
+
+// Trims white space as QString::trimmed does, on valid UTF-8.
+QByteArrayView trimmedUtf8(QByteArrayView v) {
+    qsizetype begin = 0;
+    qsizetype end = v.size();
+    while (begin < end) {
+        int length = 0;
+        if (!QChar::isSpace(codePointAt(v.data() + begin, &length)))
+            break;
+        begin += length;
+    }
+    while (end > begin) {
+        qsizetype last = end - 1;
+        while (last > begin && (static_cast<unsigned char>(v[last]) & 0xC0) == 0x80)
+            --last;
+        int length = 0;
+        if (!QChar::isSpace(codePointAt(v.data() + last, &length)))
+            break;
+        end = last;
+    }
+    return v.sliced(begin, end - begin);
+}
+
+// A value the fast path takes as it stands: its bytes are its text. Not for a transfer
+// encoding, another charset, escapes, bytes that are not UTF-8, or a leading byte-order mark
+// (which decoding drops).
+bool isPlain(const RawValue& v) {
+    if (!v.head.encoding.isEmpty() || v.head.quotedPrintable)
+        return false;
+    if (!v.head.charset.isEmpty() && v.head.charset != "UTF-8" && v.head.charset != "UTF8")
+        return false;
+    if (indexOfByte(v.bytes, '\\') >= 0 || v.bytes.startsWith("\xEF\xBB\xBF"))
+        return false;
+    return v.bytes.isValidUtf8();
+}
+
+bool isAscii(QByteArrayView v) {
+    for (char c : v) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// A structured value's first components, trimmed, absent when empty.
+template <std::size_t N>
+void plainComponents(QByteArrayView bytes, std::array<std::optional<QByteArrayView>, N>& out) {
+    std::size_t index = 0;
+    qsizetype start = 0;
+    auto put = [&](qsizetype end) {
+        const QByteArrayView c = trimmedUtf8(bytes.sliced(start, end - start));
+        out[index++] = c.isEmpty() ? std::nullopt : std::optional<QByteArrayView>(c);
+    };
+    for (qsizetype i = 0; i < bytes.size() && index < N; ++i) {
+        if (bytes[i] == ';') {
+            put(i);
+            start = i + 1;
+        }
+    }
+    if (index < N)
+        put(bytes.size());
+}
+
+// Whether simplified() would leave the text as it is (valid UTF-8, already trimmed).
+bool isSimplifiedUtf8(QByteArrayView v) {
+    bool lastWasSpace = false;
+    for (qsizetype i = 0; i < v.size();) {
+        int length = 0;
+        const char32_t c = codePointAt(v.data() + i, &length);
+        const bool space = QChar::isSpace(c);
+        if (space && (c != U' ' || lastWasSpace))
+            return false;
+        lastWasSpace = space;
+        i += length;
+    }
+    return true;
+}
+
+bool isJoinedBytes(QByteArrayView text, QByteArrayView a, QByteArrayView separator, QByteArrayView b) {
+    return text.size() == a.size() + separator.size() + b.size() && text.startsWith(a) &&
+           text.sliced(a.size(), separator.size()) == separator && text.endsWith(b);
+}
+
+// Appends UTF-8 text in the file's encoding: as it is, or as Latin-1 with "?" for each
+// character Latin-1 cannot hold.
+void appendText(QByteArray& out, QByteArrayView utf8, TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8 || isAscii(utf8)) {
+        out.append(utf8);
+        return;
+    }
+    for (qsizetype i = 0; i < utf8.size();) {
+        int length = 0;
+        const char32_t c = codePointAt(utf8.data() + i, &length);
+        out.append(c < 0x100 ? char(c) : '?');
+        i += length;
+    }
+}
+
+bool needsQuotesBytes(QByteArrayView v) {
+    for (char c : v) {
+        if (c == ',' || c == '"' || c == '\n' || c == '\r')
+            return true;
+    }
+    return false;
+}
+
+// A field of the file: as it stands, or in double quotes with each double quote doubled.
+void appendFieldBytes(QByteArray& out, QByteArrayView pieces[], int count, TextEncoding encoding) {
+    bool quote = false;
+    for (int i = 0; i < count; ++i)
+        quote = quote || needsQuotesBytes(pieces[i]);
+    if (quote)
+        out.append('"');
+    for (int i = 0; i < count; ++i) {
+        if (!quote) {
+            appendText(out, pieces[i], encoding);
+            continue;
+        }
+        QByteArrayView rest = pieces[i];
+        for (qsizetype q; (q = indexOfByte(rest, '"')) >= 0; rest = rest.sliced(q + 1)) {
+            appendText(out, rest.first(q + 1), encoding);
+            out.append('"');
+        }
+        appendText(out, rest, encoding);
+    }
+    if (quote)
+        out.append('"');
+}
+
+// Writes the card's lines from its bytes; false (and nothing written) when it is not plain.
+bool appendPlainCard(QByteArray& out, const RawCard& raw, const NameOrdering& book, TextEncoding encoding) {
+    std::array<std::optional<QByteArrayView>, 2> names;
+    std::array<std::optional<QByteArrayView>, 1> organization;
+    if (raw.n) {
+        if (!isPlain(*raw.n))
+            return false;
+        plainComponents(raw.n->bytes, names);
+    }
+    if (raw.org) {
+        if (!isPlain(*raw.org))
+            return false;
+        plainComponents(raw.org->bytes, organization);
+    }
+    // KIND, X-ABShowAs and X-EVOLUTION-LIST are compared ignoring case: plain ASCII only here.
+    auto asciiValue = [](const std::optional<RawValue>& v, QByteArrayView* value) {
+        if (!v)
+            return true;
+        if (!isPlain(*v) || !isAscii(v->bytes))
+            return false;
+        *value = trimmedView(v->bytes);
+        return true;
+    };
+    QByteArrayView kind, showAs, list;
+    if (!asciiValue(raw.kind, &kind) || !asciiValue(raw.showAs, &showAs) ||
+        !asciiValue(raw.evolutionList, &list))
+        return false;
+    std::optional<QByteArrayView> fn;
+    if (raw.fn) {
+        if (!isPlain(*raw.fn))
+            return false;
+        fn = trimmedUtf8(raw.fn->bytes);
+    }
+    QVarLengthArray<QByteArrayView, 4> emails;
+    for (const RawValue& v : raw.emails) {
+        if (!isPlain(v))
+            return false;
+        QByteArrayView email = trimmedUtf8(v.bytes);
+        if (email.size() >= 7 && !isAscii(email.first(7)))
+            return false; // "mailto:" is matched ignoring case, which is Unicode's business
+        if (email.size() >= 7 && equalsNoCase(email.first(7), "MAILTO:"))
+            email = trimmedUtf8(email.sliced(7));
+        if (!email.isEmpty())
+            emails.append(email);
+    }
+
+    // From here on as decodeCard, isPersonCard, personFromVCard and the file's lines do it.
+    if ((raw.evolutionList && equalsNoCase(list, "TRUE")) || (raw.kind && equalsNoCase(kind, "GROUP")))
+        return true;
+    if (emails.isEmpty())
+        return true;
+    const std::optional<QByteArrayView>& last = names[0];
+    const std::optional<QByteArrayView>& first = names[1];
+    const std::optional<QByteArrayView>& org = organization[0];
+    const QByteArrayView shownFn = fn ? *fn : QByteArrayView();
+    if (!shownFn.isEmpty() && first && last && !isSimplifiedUtf8(shownFn))
+        return false;
+    bool company = (raw.showAs && equalsNoCase(showAs, "COMPANY")) ||
+                   (raw.kind && (equalsNoCase(kind, "ORG") || equalsNoCase(kind, "ORGANIZATION")));
+    if (!first && !last && org && (shownFn.isEmpty() || shownFn == *org))
+        company = true;
+
+    QByteArrayView pieces[3];
+    int count = 0;
+    if (company) {
+        if (org)
+            pieces[count++] = *org;
+    } else {
+        std::optional<QByteArrayView> given = first;
+        if (!first && !last && !shownFn.isEmpty())
+            given = shownFn;
+        if (!given && last) {
+            pieces[count++] = *last;
+        } else if (given && !last) {
+            pieces[count++] = *given;
+        } else if (given && last) {
+            int ordering = kABFirstNameFirst;
+            if (book.answered) {
+                ordering = book.defaultOrdering;
+                if (first && last && !shownFn.isEmpty() && !isJoinedBytes(shownFn, *first, " ", *last) &&
+                    (isJoinedBytes(shownFn, *last, " ", *first) ||
+                     isJoinedBytes(shownFn, *last, ", ", *first)))
+                    ordering = kABLastNameFirst;
+            }
+            const bool lastFirst = ordering == kABLastNameFirst;
+            pieces[count++] = lastFirst ? *last : *given;
+            pieces[count++] = " ";
+            pieces[count++] = lastFirst ? *given : *last;
+        }
+    }
+    const qsizetype lineStart = out.size();
+    appendFieldBytes(out, pieces, count, encoding);
+    out.append(',');
+    const qsizetype nameLength = out.size() - lineStart;
+    for (qsizetype i = 0; i < emails.size(); ++i) {
+        if (i > 0) {
+            const qsizetype at = out.size();
+            out.resize(at + nameLength);
+            std::memcpy(out.data() + at, out.constData() + lineStart, size_t(nameLength));
+        }
+        appendFieldBytes(out, &emails[i], 1, encoding);
+        out.append('\n');
+    }
+    return true;
+}
+
+// The lines of the cards of a stretch of text; answers the depth at its end.
+int appendCardLines(QByteArray& out, QByteArrayView text, const NameOrdering& book, TextEncoding encoding,
+                    qsizetype& cards) {
+    return readRawCards(text, [&](const RawCard& raw) {
+        ++cards;
+        if (appendPlainCard(out, raw, book, encoding))
+            return;
+        const VCard card = decodeCard(raw);
+        if (isPersonCard(card))
+            appendPersonLines(out, personFromVCard(card), book, encoding);
+    });
+}
+
+// Where a large text may be cut so that its pieces read as the whole does: just before a line
+// "BEGIN:VCARD" that follows a line "END:VCARD" (neither can be part of another logical line).
+// Whether a card was open across the cut is only known after reading, which the caller checks.
+std::vector<qsizetype> cardCuts(QByteArrayView text, int pieces) {
+    // The file's own line ends: CR LF, or LF.
+    const bool crlf = text.indexOf("\r\n") >= 0;
+    const QByteArrayView boundary = crlf ? QByteArrayView("\nEND:VCARD\r\nBEGIN:VCARD\r\n")
+                                         : QByteArrayView("\nEND:VCARD\nBEGIN:VCARD\n");
+    const qsizetype afterEnd = crlf ? 12 : 11; // the cut: after "\nEND:VCARD" and its line end
+    std::vector<qsizetype> cuts{0};
+    for (int i = 1; i < pieces; ++i) {
+        const qsizetype from = std::max(cuts.back(), text.size() / pieces * i);
+        const qsizetype at = text.indexOf(boundary, from);
+        if (at < 0)
+            break;
+        cuts.push_back(at + afterEnd);
+    }
+    cuts.push_back(text.size());
+    return cuts;
+}
+
+} // namespace
+
+qsizetype appendCsvLines(QByteArray& out, QByteArrayView data, const NameOrdering& book,
+                         TextEncoding encoding, qsizetype pieceBytes) {
+    QByteArray converted;
+    const QByteArrayView text = textOf(data, converted);
+    // A large book is read in pieces on several threads. Each piece is read as if no card were
+    // open at its start; where the piece before it ends inside a card after all, that piece and
+    // all after it are read again in one go, so the result is always that of one pass.
+    const int threads = int(std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()), 8));
+    const int wanted = int(std::min<qsizetype>(threads, text.size() / std::max<qsizetype>(pieceBytes, 1)));
+    const std::vector<qsizetype> cuts = cardCuts(text, std::max(wanted, 1));
+    const std::size_t count = cuts.size() - 1;
+    std::vector<QByteArray> lines(count);
+    std::vector<qsizetype> cards(count, 0);
+    std::vector<int> depths(count, 0);
+    auto readPiece = [&](std::size_t i) {
+        lines[i].reserve((cuts[i + 1] - cuts[i]) / 8);
+        depths[i] =
+            appendCardLines(lines[i], text.sliced(cuts[i], cuts[i + 1] - cuts[i]), book, encoding, cards[i]);
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < count; ++i)
+        workers.emplace_back(readPiece, i);
+    readPiece(0);
+    for (std::thread& w : workers)
+        w.join();
+    qsizetype total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 1 < count && depths[i] != 0) {
+            // A card was open at the cut: the rest is read as one.
+            qsizetype rest = 0;
+            QByteArray restLines;
+            // The piece's own lines stop where its text did, inside that card; read from its start.
+            appendCardLines(restLines, text.sliced(cuts[i]), book, encoding, rest);
+            out.append(restLines);
+            return total + rest;
+        }
+        out.append(lines[i]);
+        total += cards[i];
+    }
+    return total;
+}
+
+void forEachVCard(QByteArrayView data, const std::function<void(VCard&&)>& take) {
+    forEachRawCard(data, [&](const RawCard& raw) { take(decodeCard(raw)); });
+}
+
+std::vector<VCard> readVCards(QByteArrayView data) {
+    std::vector<VCard> cards;
+    forEachVCard(data, [&](VCard&& card) { cards.push_back(std::move(card)); });
     return cards;
 }
+
+namespace {
+
+// Whether text is a + separator + b, without making that text.
+bool isJoined(QStringView text, QStringView a, QStringView separator, QStringView b) {
+    return text.size() == a.size() + separator.size() + b.size() && text.startsWith(a) &&
+           text.sliced(a.size(), separator.size()) == separator && text.endsWith(b);
+}
+
+// Whether simplified() would leave the text as it is: no white space at either end, and only
+// single blanks inside.
+bool isSimplified(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!c.isSpace())
+            continue;
+        if (c != QLatin1Char(' ') || i == 0 || i + 1 == text.size() || text[i + 1].isSpace())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool isPersonCard(const VCard& card) {
     return !card.evolutionList && card.kind != QLatin1String("group");
@@ -423,9 +1068,9 @@ bool isPersonCard(const VCard& card) {
 
 Person personFromVCard(const VCard& card) {
     Person person;
-    const std::optional<QString> last = component(card.n, 0);
-    const std::optional<QString> first = component(card.n, 1);
-    const std::optional<QString> organization = component(card.org, 0);
+    const std::optional<QString>& last = card.familyName;
+    const std::optional<QString>& first = card.givenName;
+    const std::optional<QString>& organization = card.organization;
     const QString fn = card.fn ? card.fn->trimmed() : QString();
 
     bool company = card.showAs == QLatin1String("COMPANY") || card.kind == QLatin1String("org") ||
@@ -441,10 +1086,9 @@ Person personFromVCard(const VCard& card) {
 
     int flags = company ? kABShowAsCompany : kABShowAsPerson;
     if (first && last && !fn.isEmpty()) {
-        const QString shown = fn.simplified();
-        const QString firstFirst = *first + QLatin1Char(' ') + *last;
-        if (shown != firstFirst &&
-            (shown == *last + QLatin1Char(' ') + *first || shown == *last + QLatin1String(", ") + *first))
+        const QString shown = isSimplified(fn) ? fn : fn.simplified();
+        if (!isJoined(shown, *first, u" ", *last) &&
+            (isJoined(shown, *last, u" ", *first) || isJoined(shown, *last, u", ", *first)))
             flags |= kABLastNameFirst;
     }
     person.setFlags(flags);
@@ -452,12 +1096,12 @@ Person personFromVCard(const VCard& card) {
     return person;
 }
 
-std::vector<Person> peopleFromVCardData(const QByteArray& data) {
+std::vector<Person> peopleFromVCardData(QByteArrayView data) {
     std::vector<Person> people;
-    for (const VCard& card : readVCards(data)) {
+    forEachVCard(data, [&](VCard&& card) {
         if (isPersonCard(card))
             people.push_back(personFromVCard(card));
-    }
+    });
     return people;
 }
 

@@ -1,6 +1,7 @@
 #include "coreframe/zvcharts.h"
 
 #include "platform/fakes/fakes.h"
+#include "platform/fakes/faults.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,31 @@ TEST(ChartRendering, FilesInEveryFormat) {
     EXPECT_FALSE(QFile::exists(dir.filePath("pie.bmpx")));
     EXPECT_FALSE(pie.writeImageFile(dir.filePath("missing/pie.png"), QSizeF(400, 300), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ChartRendering, AFailedWriteKeepsTheEarlierPictureAndSaysWhy) {
+    QTemporaryDir dir;
+    ZVPieChart pie = samplePie();
+    QString error;
+    for (const char* name : {"pie.png", "pie.tiff", "pie.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(pie.writeImageFile(path, QSizeF(400, 300), &error)) << error.toStdString();
+        QFile before(path);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray earlier = before.readAll();
+        before.close();
+        bool written = true;
+        {
+            platform::fakes::FileSizeLimit limit(256); // binds root as well
+            written = pie.writeImageFile(path, QSizeF(400, 300), &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error.toStdString(), "Could not write \"" + path.toStdString() + "\": File too large");
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), earlier);
+    }
 }
 
 TEST(ChartRendering, SaveToDiskAsksForATiffFile) {

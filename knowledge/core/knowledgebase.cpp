@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <thread>
 #include <unistd.h>
 
 namespace lorestash {
@@ -26,35 +25,6 @@ QStringList sortedDistinct(QStringList list) {
 
 Result failed(QString why, Lorpost* post = nullptr) {
     return {Result::Status::Failed, std::move(why), {}, post};
-}
-
-// The posts that hold the search text, in their order. A large knowledge base is searched on
-// several threads, each over its own run of posts (a post's lower-case copy is made by the one
-// thread that tests it), so that a keystroke stays quick; the result is the same.
-std::vector<Lorpost*> matching(const std::vector<Lorpost*>& posts, const SearchPattern& search) {
-    const size_t n = posts.size();
-    std::vector<char> hit(n, 0);
-    const auto test = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            hit[i] = posts[i]->matchesSearch(search) ? 1 : 0;
-    };
-    const size_t threads = n < 20000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    if (threads == 1) {
-        test(0, n);
-    } else {
-        std::vector<std::thread> workers;
-        const size_t step = (n + threads - 1) / threads;
-        for (size_t from = step; from < n; from += step)
-            workers.emplace_back(test, from, std::min(n, from + step));
-        test(0, std::min(n, step));
-        for (std::thread& w : workers)
-            w.join();
-    }
-    std::vector<Lorpost*> out;
-    for (size_t i = 0; i < n; ++i)
-        if (hit[i])
-            out.push_back(posts[i]);
-    return out;
 }
 
 } // namespace
@@ -172,19 +142,26 @@ QString KnowledgeBase::refreshTemplates(const QString& file) {
 QString KnowledgeBase::writePosts(const QString& file) {
     const Locations loc = locations();
     QString backup;
-    if (QFileInfo::exists(file) &&
-        (QFileInfo(loc.backupsFolder()).isDir() || QDir().mkdir(loc.backupsFolder()))) {
-        backup = stampedName(loc.backupsFolder(), kBackupPrefix);
-        if (!keepAs(file, backup)) {
-            platform::Services::log().write(QStringLiteral("Could not keep a backup of \"%1\".").arg(file));
-            backup.clear();
+    bool madeFolder = false;
+    if (QFileInfo::exists(file)) {
+        madeFolder = !QFileInfo(loc.backupsFolder()).isDir() && QDir().mkdir(loc.backupsFolder());
+        if (QFileInfo(loc.backupsFolder()).isDir()) {
+            backup = stampedName(loc.backupsFolder(), kBackupPrefix);
+            if (!keepAs(file, backup)) {
+                platform::Services::log().write(
+                    QStringLiteral("Could not keep a backup of \"%1\".").arg(file));
+                backup.clear();
+            }
         }
     }
     const QString error = writeEnvelopeFile(file, posts_.fileText());
     if (!error.isEmpty()) {
-        // The file is as it was, so the backup would only push an older one out.
+        // The file is as it was, so the backup would only push an older one out; and a failed
+        // save leaves the data folder as it found it.
         if (!backup.isEmpty())
             QFile::remove(backup);
+        if (madeFolder)
+            QDir().rmdir(loc.backupsFolder());
         return error;
     }
     postsStamp_ = FileStamp::of(file);
@@ -393,28 +370,42 @@ void KnowledgeBase::updateTable() {
         return;
     }
     const bool all = selectedCategory_ == kAll;
-    const SearchPattern search(searchText_);
+    const auto post = [this](qsizetype i) { return posts_.begin()[i].get(); };
     // A post that lacks the last search text lacks every text that contains it, so a search
-    // that grows only needs to test the posts it showed last.
+    // that grows only needs to look at the posts it showed last.
     const bool narrowing = last_.valid && last_.revision == posts_.revision() &&
                            last_.category == selectedCategory_ && searchText_.contains(last_.search);
-    std::vector<Lorpost*> candidates;
+    std::vector<qsizetype> candidates;
     if (narrowing) {
-        candidates = browse_.posts();
-    } else {
+        candidates = last_.shown;
+    } else if (!all || searchText_.isEmpty()) {
         candidates.reserve(size_t(posts_.getCollectionSize()));
-        for (const auto& p : posts_)
-            if (all || p->getCategory() == selectedCategory_)
-                candidates.push_back(p.get());
+        for (qsizetype i = 0; i < posts_.getCollectionSize(); ++i)
+            if (all || post(i)->getCategory() == selectedCategory_)
+                candidates.push_back(i);
     }
-    std::vector<Lorpost*> shown;
-    if (searchText_.isEmpty())
+    std::vector<qsizetype> shown;
+    if (searchText_.isEmpty()) {
         shown = std::move(candidates);
-    else
-        shown = matching(candidates, search);
-    matchCount_ = qsizetype(shown.size());
-    browse_.setPosts(std::move(shown));
-    last_ = {true, posts_.revision(), selectedCategory_, searchText_};
+    } else if (!SearchIndex::canSearch(searchText_)) {
+        if (!narrowing && all)
+            for (qsizetype i = 0; i < posts_.getCollectionSize(); ++i)
+                candidates.push_back(i);
+        for (qsizetype i : candidates)
+            if (post(i)->matchesSearch(searchText_))
+                shown.push_back(i);
+    } else if (narrowing || !all) {
+        shown = posts_.searchIndex().findAmong(searchText_, candidates);
+    } else {
+        shown = posts_.searchIndex().find(searchText_);
+    }
+    std::vector<Lorpost*> rows;
+    rows.reserve(shown.size());
+    for (qsizetype i : shown)
+        rows.push_back(post(i));
+    matchCount_ = qsizetype(rows.size());
+    browse_.setPosts(std::move(rows));
+    last_ = {true, posts_.revision(), selectedCategory_, searchText_, std::move(shown)};
     Q_EMIT tableUpdated();
 }
 
@@ -512,10 +503,8 @@ QString storeAttachment(const QString& source, const QString& target) {
         return QStringLiteral("The file \"%1\" does not exist; nothing was attached.").arg(source);
     if (QFileInfo::exists(target))
         return QStringLiteral("\"%1\" already exists and was kept.").arg(target);
-    QFile file(source);
-    if (!file.copy(target))
-        return QStringLiteral("Could not copy \"%1\" to \"%2\": %3").arg(source, target, file.errorString());
-    return {};
+    const platform::WriteResult copied = platform::copyFileAtomically(source, target);
+    return copied.ok ? QString() : copied.error;
 }
 
 } // namespace

@@ -203,6 +203,7 @@ private:
         quint64 revision = 0;
         QString category;
         QString search;
+        std::vector<qsizetype> shown; // positions in the collection, ascending
     } last_;
 };
 

@@ -154,39 +154,13 @@ QString Lorpost::getXMLString() const {
     return out;
 }
 
-namespace {
-constexpr char16_t kFieldSeparator = 0xFFFF;
-}
-
-SearchPattern::SearchPattern(QString lowerText)
-    : text_(std::move(lowerText)), matcher_(text_), holdsSeparator_(text_.contains(QChar(kFieldSeparator))) {}
-
 bool Lorpost::matchesSearch(QStringView lowerSearchText) const {
-    return lowerSearchText.isEmpty() || matchesSearch(SearchPattern(lowerSearchText.toString()));
-}
-
-bool Lorpost::matchesSearch(const SearchPattern& search) const {
-    if (search.text_.isEmpty())
+    if (lowerSearchText.isEmpty())
         return true;
-    if (search.holdsSeparator_) {
-        for (Field f : {Topic, Url, File, Version, Entry})
-            if (text_[f].toLower().contains(search.text_))
-                return true;
-        return false;
-    }
-    if (!lowered_) {
-        QString joined;
-        joined.reserve(text_[Topic].size() + text_[Url].size() + text_[File].size() + text_[Version].size() +
-                       text_[Entry].size() + 4);
-        for (Field f : {Topic, Url, File, Version, Entry}) {
-            if (f != Topic)
-                joined += QChar(kFieldSeparator);
-            joined += text_[f].toLower();
-        }
-        lower_ = std::move(joined);
-        lowered_ = true;
-    }
-    return search.matcher_.indexIn(lower_) >= 0;
+    for (const QString* field : searchedFields())
+        if (field->toLower().contains(lowerSearchText))
+            return true;
+    return false;
 }
 
 namespace {
@@ -355,6 +329,197 @@ Lorpost parseLorpostFromXML(const pugi::xml_node& element) {
             post.setEntry(fieldValue(child));
     }
     return post;
+}
+
+namespace {
+
+// Reads the knowledge base file as this program writes it, straight from its decoded text: one
+// pass, each field copied once. It takes only the plain shape (the root, posts, field elements
+// holding text, references and <?char?> instructions, whitespace between them); at anything
+// else it gives up, and the full XML parser reads the file instead, with the same result.
+class FastReader {
+public:
+    explicit FastReader(QStringView text) : p_(text.utf16()), end_(p_ + text.size()) {}
+
+    bool read(std::vector<std::unique_ptr<Lorpost>>& out) {
+        if (!take(u"<Lorestash") || !rootAttributes())
+            return false;
+        if (take(u"/>"))
+            return atEnd();
+        if (!take(u">"))
+            return false;
+        for (;;) {
+            skipWhitespace();
+            if (take(u"</Lorestash>"))
+                return atEnd();
+            if (!take(u"<KQPost"))
+                return false;
+            auto post = std::make_unique<Lorpost>();
+            if (!take(u"/>")) {
+                if (!take(u">") || !fields(*post))
+                    return false;
+            }
+            out.push_back(std::move(post));
+        }
+    }
+
+private:
+    bool take(std::u16string_view s) {
+        if (size_t(end_ - p_) < s.size() || !std::equal(s.begin(), s.end(), p_))
+            return false;
+        p_ += s.size();
+        return true;
+    }
+    static bool space(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+    static bool nameChar(char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'_' || c == u'-' || c == u'.' || c == u':';
+    }
+    void skipWhitespace() {
+        while (p_ < end_ && space(*p_))
+            ++p_;
+    }
+    bool atEnd() {
+        skipWhitespace();
+        return p_ == end_;
+    }
+    // name="value" pairs of the root's start tag.
+    bool rootAttributes() {
+        for (;;) {
+            const char16_t* before = p_;
+            skipWhitespace();
+            if (p_ == end_ || *p_ == u'>' || *p_ == u'/')
+                return true;
+            if (p_ == before || !nameChar(*p_) || (*p_ >= u'0' && *p_ <= u'9'))
+                return false;
+            while (p_ < end_ && nameChar(*p_))
+                ++p_;
+            if (!take(u"=\""))
+                return false;
+            while (p_ < end_ && *p_ != u'"' && *p_ != u'<')
+                ++p_;
+            if (!take(u"\""))
+                return false;
+        }
+    }
+    // The field elements of one post, up to its end tag.
+    bool fields(Lorpost& post) {
+        for (;;) {
+            skipWhitespace();
+            if (take(u"</KQPost>"))
+                return true;
+            if (!take(u"<"))
+                return false;
+            const char16_t* name = p_;
+            while (p_ < end_ && nameChar(*p_))
+                ++p_;
+            const std::u16string_view tag(name, size_t(p_ - name));
+            if (tag.empty() || (tag[0] >= u'0' && tag[0] <= u'9') || tag[0] == u'-' || tag[0] == u'.')
+                return false;
+            if (take(u"/>"))
+                continue; // empty: the field keeps its value
+            if (!take(u">"))
+                return false;
+            QString value;
+            bool content = false;
+            if (!text(value, content))
+                return false;
+            if (!take(u"</") || !take(tag) || !take(u">"))
+                return false;
+            if (content)
+                set(post, tag, value);
+        }
+    }
+    static void set(Lorpost& post, std::u16string_view tag, const QString& value) {
+        if (tag == u"id") {
+            if (!post.setDateFromIdentifier(value))
+                post.clearDate();
+        } else if (tag == u"category")
+            post.setCategory(value);
+        else if (tag == u"topic")
+            post.setTopic(value);
+        else if (tag == u"version")
+            post.setVersion(value);
+        else if (tag == u"url")
+            post.setURL(value);
+        else if (tag == u"file")
+            post.setFile(value);
+        else if (tag == u"entry")
+            post.setEntry(value);
+    }
+    // Character data up to the field's end tag, references resolved.
+    bool text(QString& out, bool& content) {
+        const char16_t* run = p_;
+        const auto flush = [&] {
+            if (p_ > run) {
+                if (out.isEmpty())
+                    out = QString(reinterpret_cast<const QChar*>(run), p_ - run);
+                else
+                    out.append(reinterpret_cast<const QChar*>(run), p_ - run);
+                content = true;
+            }
+        };
+        for (;;) {
+            while (p_ < end_ && *p_ != u'<' && *p_ != u'&')
+                ++p_;
+            flush();
+            if (p_ == end_)
+                return false;
+            if (*p_ == u'&') {
+                // Only the plain references; anything else is left to the full parser.
+                const char16_t* name = p_ + 1;
+                const char16_t* q = name;
+                while (q < end_ && q - name < 60 &&
+                       ((*q >= u'a' && *q <= u'z') || (*q >= u'A' && *q <= u'Z') ||
+                        (*q >= u'0' && *q <= u'9') || *q == u'#'))
+                    ++q;
+                if (q == name || q == end_ || *q != u';')
+                    return false;
+                std::string ascii(size_t(q - name), '\0');
+                for (size_t i = 0; i < ascii.size(); ++i)
+                    ascii[i] = char(name[i]);
+                appendEntity(out, ascii);
+                content = true;
+                p_ = q + 1;
+                run = p_;
+                continue;
+            }
+            if (take(u"<?char")) {
+                if (p_ == end_ || !(space(*p_) || *p_ == u'?'))
+                    return false;
+                const char16_t* hex = p_;
+                while (p_ + 1 < end_ && !(p_[0] == u'?' && p_[1] == u'>'))
+                    ++p_;
+                if (p_ + 1 >= end_)
+                    return false;
+                std::string ascii;
+                for (const char16_t* h = hex; h < p_; ++h) {
+                    if (*h > 0x7F)
+                        return false;
+                    ascii += char(*h);
+                }
+                appendCharInstruction(out, ascii.c_str());
+                content = true;
+                p_ += 2;
+                run = p_;
+                continue;
+            }
+            return true; // "<": the end tag, which the caller checks
+        }
+    }
+
+    const char16_t* p_;
+    const char16_t* end_;
+};
+
+} // namespace
+
+bool readPostsFast(QStringView text, std::vector<std::unique_ptr<Lorpost>>& out) {
+    std::vector<std::unique_ptr<Lorpost>> posts;
+    if (!FastReader(text).read(posts))
+        return false;
+    out = std::move(posts);
+    return true;
 }
 
 } // namespace lorestash

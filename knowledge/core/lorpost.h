@@ -5,9 +5,10 @@
 #include "platform/calendardate.h"
 
 #include <QString>
-#include <QStringMatcher>
 #include <array>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace pugi {
 class xml_node;
@@ -71,38 +72,26 @@ public:
     void appendXMLString(QString& out) const;
 
     // True when lowerSearchText occurs in the lower-case topic, URL, file name, version or body.
-    // The lower-case copies are kept, so repeated searches do not convert the texts again.
+    // (The browse table searches all posts at once through the collection's search index.)
     bool matchesSearch(QStringView lowerSearchText) const;
-    // The same with the search text prepared once for many posts.
-    bool matchesSearch(const class SearchPattern& lowerSearchText) const;
+    // The searched fields in their order, for the search index.
+    std::array<const QString*, 5> searchedFields() const {
+        return {&text_[Topic], &text_[Url], &text_[File], &text_[Version], &text_[Entry]};
+    }
+    // Grows with every change of a text field, so copies of the texts know when to refresh.
+    quint32 revision() const { return revision_; }
 
 private:
     enum Field { Category, Topic, Version, Url, File, Entry, FieldCount };
     void set(Field f, const QString& s) {
         text_[f] = s;
-        lowered_ = false;
+        ++revision_;
     }
 
     std::array<QString, FieldCount> text_;
     QString id_;
     mutable std::optional<platform::CalendarDate> date_; // made from id_ when first asked for
-    // The searched fields in lower case, joined by U+FFFF, a noncharacter that no search text
-    // holds (a search text that does is tested field by field).
-    mutable QString lower_;
-    mutable bool lowered_ = false;
-};
-
-// A lower-case search text, prepared once to be looked for in many posts.
-class SearchPattern {
-public:
-    explicit SearchPattern(QString lowerText);
-    const QString& text() const { return text_; }
-
-private:
-    friend class Lorpost;
-    QString text_;
-    QStringMatcher matcher_;
-    bool holdsSeparator_;
+    quint32 revision_ = 0;
 };
 
 // The text escaped for element content: "&", "<" and ">" replaced by their entities; a carriage
@@ -120,6 +109,10 @@ QString fieldValue(const pugi::xml_node& element);
 
 // A post built from a parsed "KQPost" element.
 Lorpost parseLorpostFromXML(const pugi::xml_node& element);
+
+// The posts of a knowledge base file's text, read in one pass when the text has the plain shape
+// this program writes; false (and out untouched) for anything else, which the XML parser reads.
+bool readPostsFast(QStringView text, std::vector<std::unique_ptr<Lorpost>>& out);
 
 // True when text is 14 digits naming a valid local date and time.
 bool isValidIdentifier(QStringView text);

@@ -10,14 +10,27 @@ namespace lorestash {
 
 LoadResult LorpostCollection::loadDataFromFile(const QString& path) {
     clean();
-    return loadEnvelopeFile(path, [this](const ParsedXml& xml) { parseTree(xml); });
+    // A file of the plain shape this program writes is read in one pass, any other by the XML
+    // parser.
+    return loadEnvelopeFile(
+        path, [this](const ParsedXml& xml) { parseTree(xml); },
+        [this](const QString& text) {
+            if (!readPostsFast(text, posts_))
+                return false;
+            for (const auto& p : posts_)
+                index_.append(*p);
+            ++revision_;
+            return true;
+        });
 }
 
 void LorpostCollection::parseTree(const ParsedXml& xml) {
     const pugi::xml_node root = xml.root();
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && std::strcmp(child.name(), "KQPost") == 0)
+        if (child.type() == pugi::node_element && std::strcmp(child.name(), "KQPost") == 0) {
             posts_.push_back(std::make_unique<Lorpost>(parseLorpostFromXML(child)));
+            index_.append(*posts_.back());
+        }
     }
     ++revision_;
 }
@@ -44,6 +57,7 @@ QString LorpostCollection::saveDataToFile(const QString& path) const {
 
 Lorpost* LorpostCollection::addLorpost(std::unique_ptr<Lorpost> post) {
     posts_.push_back(std::move(post));
+    index_.append(*posts_.back());
     ++revision_;
     return posts_.back().get();
 }
@@ -52,6 +66,7 @@ Lorpost* LorpostCollection::insertLorpost(qsizetype index, std::unique_ptr<Lorpo
     index = std::clamp<qsizetype>(index, 0, getCollectionSize());
     Lorpost* p = post.get();
     posts_.insert(posts_.begin() + index, std::move(post));
+    index_.insert(index, *p);
     ++revision_;
     return p;
 }
@@ -62,6 +77,7 @@ std::unique_ptr<Lorpost> LorpostCollection::removeLorpost(const Lorpost* post) {
     if (it == posts_.end())
         return nullptr;
     std::unique_ptr<Lorpost> removed = std::move(*it);
+    index_.remove(it - posts_.begin());
     posts_.erase(it);
     ++revision_;
     return removed;
@@ -72,6 +88,7 @@ std::unique_ptr<Lorpost> LorpostCollection::replaceLorpostAtIndex(qsizetype inde
     if (index < 0 || index >= getCollectionSize() || !post)
         return nullptr;
     std::swap(posts_[size_t(index)], post);
+    index_.replace(index, *posts_[size_t(index)]);
     ++revision_;
     return post;
 }
@@ -91,7 +108,15 @@ qsizetype LorpostCollection::getIndex(const Lorpost* post) const {
 
 void LorpostCollection::clean() {
     posts_.clear();
+    index_.clear();
     ++revision_;
+}
+
+const SearchIndex& LorpostCollection::searchIndex() const {
+    for (size_t i = 0; i < posts_.size(); ++i)
+        if (index_.revision(qsizetype(i)) != posts_[i]->revision())
+            index_.replace(qsizetype(i), *posts_[i]);
+    return index_;
 }
 
 // --- LorpostDataSource ---

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "knowledge/core/lorpost.h"
+#include "knowledge/core/searchindex.h"
 #include "knowledge/core/xmlfile.h"
 
 #include <QAbstractTableModel>
@@ -49,9 +50,14 @@ public:
     // Grows with every change of the list, so derived figures know when to recount.
     quint64 revision() const { return revision_; }
 
+    // The searched texts of every post, in list order; a post changed in place since it was
+    // indexed is indexed again first.
+    const SearchIndex& searchIndex() const;
+
 private:
     List posts_;
     quint64 revision_ = 0;
+    mutable SearchIndex index_;
 };
 
 // The browse table: columns "topic", "url", "file", "version". The "url" and "file" columns

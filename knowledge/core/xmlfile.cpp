@@ -204,29 +204,45 @@ void appendParserBytes(QString& out, const char* s, size_t n) {
     appendUtf8(out, s + start, n - start);
 }
 
-ParsedXml::ParsedXml(QByteArray fileBytes) : doc_(std::make_unique<pugi::xml_document>()) {
-    if (fileBytes.isEmpty()) {
-        problem_ = QStringLiteral("it is empty");
-        return;
+QString decodeForReading(const QByteArray& bytes, QString* problem) {
+    if (bytes.isEmpty()) {
+        *problem = QStringLiteral("it is empty");
+        return {};
     }
-    if (fileBytes.size() > kMaxFileBytes) {
-        problem_ = QStringLiteral("it is larger than %1 MB").arg(kMaxFileBytes >> 20);
-        return;
+    if (bytes.size() > kMaxFileBytes) {
+        *problem = QStringLiteral("it is larger than %1 MB").arg(kMaxFileBytes >> 20);
+        return {};
     }
-    const auto* b = reinterpret_cast<const unsigned char*>(fileBytes.constData());
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
     const bool utf16 =
-        fileBytes.size() >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE));
-    if (utf16 && fileBytes.size() % 2 != 0)
-        problem_ = QStringLiteral("it is cut short in the middle of a character");
+        bytes.size() >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE));
+    if (utf16 && bytes.size() % 2 != 0)
+        *problem = QStringLiteral("it is cut short in the middle of a character");
+    bool valid = true;
+    QString text = decodeFileText(bytes, &valid);
+    if (!valid)
+        *problem = QStringLiteral("it is not valid UTF-8 text");
+    return text;
+}
+
+ParsedXml::ParsedXml(QByteArray fileBytes) : doc_(std::make_unique<pugi::xml_document>()) {
     // Each form of a large file is let go as soon as the next one exists, and the parser works
     // in place on the last one, which the document keeps.
-    bool valid = true;
-    QString text = decodeFileText(fileBytes, &valid);
-    if (!valid)
-        problem_ = QStringLiteral("it is not valid UTF-8 text");
+    QString text = decodeForReading(fileBytes, &problem_);
+    if (fileBytes.isEmpty() || fileBytes.size() > kMaxFileBytes)
+        return;
     fileBytes = QByteArray();
     buffer_ = toParserBytes(text); // a NUL would end the parser's buffer early (see there)
     text = QString();
+    parse();
+}
+
+ParsedXml::ParsedXml(const QString& text) : doc_(std::make_unique<pugi::xml_document>()) {
+    if (text.isEmpty()) {
+        problem_ = QStringLiteral("it is empty");
+        return;
+    }
+    buffer_ = toParserBytes(text);
     parse();
 }
 
@@ -314,7 +330,8 @@ std::unique_ptr<ParsedXml> salvage(const QByteArray& fileBytes, const char* reco
     }
 }
 
-LoadResult loadEnvelopeFile(const QString& path, const std::function<void(const ParsedXml&)>& parse) {
+LoadResult loadEnvelopeFile(const QString& path, const std::function<void(const ParsedXml&)>& parse,
+                            const std::function<bool(const QString&)>& readText) {
     LoadResult result;
     FileRead file = readFileWhole(path);
     result.stamp = file.stamp;
@@ -322,11 +339,18 @@ LoadResult loadEnvelopeFile(const QString& path, const std::function<void(const 
         return result;
     QString problem = file.error;
     if (file.state == FileRead::State::Read) {
-        const ParsedXml xml(std::move(file.bytes));
-        problem = xml.problem();
-        if (problem.isEmpty()) {
-            parse(xml);
+        // Decoded once, and then read from that text.
+        const QString text = decodeForReading(file.bytes, &problem);
+        file.bytes = QByteArray();
+        if (problem.isEmpty() && readText && readText(text))
             return result;
+        if (problem.isEmpty()) {
+            const ParsedXml xml(text);
+            problem = xml.problem();
+            if (problem.isEmpty()) {
+                parse(xml);
+                return result;
+            }
         }
     }
     result.ok = false;

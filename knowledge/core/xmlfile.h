@@ -62,9 +62,15 @@ void appendParserBytes(QString& out, const char* bytes, size_t size);
 
 // A parsed file. Entity references are left in the character data for getNodeText, and
 // whitespace-only character data stays in the tree as nodes of its own.
+// The file's bytes as text, with what stops them being a whole file of ours so far (empty, too
+// large, cut inside a character, not valid UTF-8) in *problem.
+QString decodeForReading(const QByteArray& bytes, QString* problem);
+
 class ParsedXml {
 public:
     explicit ParsedXml(QByteArray fileBytes);
+    // From the file's decoded text.
+    explicit ParsedXml(const QString& text);
     // From text already in the parser's byte form (toParserBytes).
     static std::unique_ptr<ParsedXml> fromParserBytes(QByteArray parserBytes);
     ~ParsedXml();
@@ -108,8 +114,10 @@ struct LoadResult {
 
 // Reads the file at path and, when it is whole, hands it to parse. A missing file is no error
 // (nothing has been written yet) and parse is not called; a file that is there but can not be
-// read whole (damaged, cut short, not ours, unreadable, too large) is one.
-LoadResult loadEnvelopeFile(const QString& path, const std::function<void(const ParsedXml&)>& parse);
+// read whole (damaged, cut short, not ours, unreadable, too large) is one. readText, when
+// given, is offered the decoded text first; when it takes it, the XML parser is not run.
+LoadResult loadEnvelopeFile(const QString& path, const std::function<void(const ParsedXml&)>& parse,
+                            const std::function<bool(const QString&)>& readText = {});
 
 // The start and end of the envelope.
 inline const QString kEnvelopeStart = QStringLiteral("<Lorestash version=\"1.0.0\">\n");

@@ -2,30 +2,13 @@
 
 #include "ui_backupssheet.h"
 
-#include <QCloseEvent>
-
 namespace lorestash {
 
-BackupsSheet::BackupsSheet(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::BackupsSheet>()) {
+BackupsSheet::BackupsSheet(QWidget* parent)
+    : ClosableDialog(parent), ui_(std::make_unique<Ui::BackupsSheet>()) {
     ui_->setupUi(this);
 }
 
 BackupsSheet::~BackupsSheet() = default;
-
-void BackupsSheet::closeEvent(QCloseEvent* event) {
-    if (!onClose) {
-        QDialog::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    onClose();
-}
-
-void BackupsSheet::reject() {
-    if (onClose)
-        onClose();
-    else
-        QDialog::reject();
-}
 
 } // namespace lorestash

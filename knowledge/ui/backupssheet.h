@@ -2,8 +2,8 @@
 // The controller owns the window and reaches its fields (the .ui's objectNames) through ui().
 #pragma once
 
-#include <QDialog>
-#include <functional>
+#include "knowledge/ui/closable.h"
+
 #include <memory>
 
 namespace Ui {
@@ -12,20 +12,12 @@ class BackupsSheet;
 
 namespace lorestash {
 
-class BackupsSheet : public QDialog {
+class BackupsSheet : public ClosableDialog {
     Q_OBJECT
 public:
     explicit BackupsSheet(QWidget* parent = nullptr);
     ~BackupsSheet() override;
     Ui::BackupsSheet& ui() { return *ui_; }
-
-    // Runs in place of closing when the user closes the window (its close box, Escape in a
-    // sheet, the Close command): the controller asks its questions and hides the window.
-    std::function<void()> onClose;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     std::unique_ptr<Ui::BackupsSheet> ui_;

@@ -2,23 +2,13 @@
 
 #include "ui_browsewindow.h"
 
-#include <QCloseEvent>
-
 namespace lorestash {
 
-BrowseWindow::BrowseWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::BrowseWindow>()) {
+BrowseWindow::BrowseWindow(QWidget* parent)
+    : Closable<QMainWindow>(parent), ui_(std::make_unique<Ui::BrowseWindow>()) {
     ui_->setupUi(this);
 }
 
 BrowseWindow::~BrowseWindow() = default;
-
-void BrowseWindow::closeEvent(QCloseEvent* event) {
-    if (!onClose) {
-        QMainWindow::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    onClose();
-}
 
 } // namespace lorestash

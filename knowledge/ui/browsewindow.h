@@ -3,8 +3,9 @@
 // The controller owns the window and reaches its fields (the .ui's objectNames) through ui().
 #pragma once
 
+#include "knowledge/ui/closable.h"
+
 #include <QMainWindow>
-#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -13,19 +14,12 @@ class BrowseWindow;
 
 namespace lorestash {
 
-class BrowseWindow : public QMainWindow {
+class BrowseWindow : public Closable<QMainWindow> {
     Q_OBJECT
 public:
     explicit BrowseWindow(QWidget* parent = nullptr);
     ~BrowseWindow() override;
     Ui::BrowseWindow& ui() { return *ui_; }
-
-    // Runs in place of closing when the user closes the window (its close box, Escape in a
-    // sheet, the Close command): the controller asks its questions and hides the window.
-    std::function<void()> onClose;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     std::unique_ptr<Ui::BrowseWindow> ui_;

@@ -11,6 +11,7 @@
 #include "knowledge/ui/templatewindow.h"
 #include "knowledge/ui/viewwindow.h"
 #include "knowledge/ui/webcontroller.h"
+#include "knowledge/ui/windowhelpers.h"
 
 #include "ui_backupssheet.h"
 #include "ui_browsewindow.h"
@@ -33,8 +34,10 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
@@ -95,54 +98,6 @@ private:
 };
 
 namespace {
-
-void beep() {
-    platform::Services::alerts().beep();
-}
-
-// A critical question on a window, the first button the default; the index of the answer.
-int ask(QWidget* parent, const QString& title, const QString& message, const QStringList& buttons) {
-    platform::Alert alert;
-    alert.title = title;
-    alert.message = message;
-    alert.buttons = buttons;
-    alert.style = platform::Alert::Style::Critical;
-    alert.sheet = true;
-    alert.parent = parent;
-    return platform::Services::alerts().runAlert(alert);
-}
-
-void inform(QWidget* parent, const QString& title, const QString& message,
-            platform::Alert::Style style = platform::Alert::Style::Informational) {
-    platform::Alert alert;
-    alert.title = title;
-    alert.message = message;
-    alert.style = style;
-    alert.sheet = true;
-    alert.parent = parent;
-    platform::Services::alerts().runAlert(alert);
-}
-
-void setItems(QComboBox* combo, const QStringList& items) {
-    const QSignalBlocker block(combo);
-    combo->clear();
-    combo->addItems(items);
-}
-
-// A combo box of free text plus a list: new items, the text kept as it was or emptied.
-void setComboItems(QComboBox* combo, const QStringList& items, const QString& text) {
-    const QSignalBlocker block(combo);
-    combo->clear();
-    combo->addItems(items);
-    combo->setCurrentIndex(-1);
-    combo->setEditText(text);
-}
-
-void present(QWidget* w) {
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
 
 const QString kCategoryTooltip =
     QStringLiteral("Enter category or choose a previous entered category [mandatory input]");
@@ -527,14 +482,6 @@ bool LorpostController::report(const Result& r, QWidget* parent) {
     return true;
 }
 
-void LorpostController::setTemplateControls(QComboBox* popup, QPushButton* button) {
-    const bool any = kb_.templateStore().getCollectionSize() > 0;
-    popup->setEnabled(any);
-    button->setEnabled(any);
-    popup->setToolTip(any ? tr("Choose template") : QString());
-    button->setToolTip(any ? tr("Add chosen template") : QString());
-}
-
 // --- post workflows ---
 
 PostFields LorpostController::entryFields() const {
@@ -571,7 +518,7 @@ void LorpostController::addPost() {
     e.fileField->clear();
     e.entryField->clear();
     attachmentSource_.clear();
-    setTemplateControls(e.templatePopup, e.addTemplateButton);
+    setTemplateControls(e.templatePopup, e.addTemplateButton, kb_.templateStore().getCollectionSize() > 0);
     present(entry_.get());
     e.categoryField->setFocus();
     updateControls();
@@ -697,7 +644,8 @@ void LorpostController::setViewEditMode(bool edit) {
             v.vGetButton->setToolTip(tr("Add fileattachment"));
         }
         v.vGetButton->setEnabled(true);
-        setTemplateControls(v.vtemplatePopup, v.vaddTemplateButton);
+        setTemplateControls(v.vtemplatePopup, v.vaddTemplateButton,
+                            kb_.templateStore().getCollectionSize() > 0);
     } else {
         for (QWidget* w : {static_cast<QWidget*>(v.vcategoryField), static_cast<QWidget*>(v.vtopicField),
                            static_cast<QWidget*>(v.vversionField), static_cast<QWidget*>(v.vurlField),
@@ -1141,16 +1089,34 @@ void LorpostController::goToHelp() {
     }
     if (!help_) {
         help_ = std::make_unique<HelpWindow>();
-        auto* document = new QPdfDocument(help_.get());
-        help_->ui().guideView->setDocument(document);
-        help_->ui().guideView->setPageMode(QPdfView::PageMode::MultiPage);
-        help_->ui().guideView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
         connect(help_->ui().closeHelpButton, &QPushButton::clicked, help_.get(), &QWidget::hide);
         connect(help_->ui().openGuideButton, &QPushButton::clicked, this,
                 [this] { platform::Services::workspace().openFile(guidePath()); });
         nameHelperButtons(help_.get());
     }
-    help_->ui().guideView->document()->load(path);
+    // Each page drawn once at the window's width, with its text for screen readers.
+    auto* document = new QPdfDocument(help_.get());
+    document->setObjectName(QStringLiteral("guideDocument"));
+    document->load(path);
+    QWidget* pages = help_->ui().guidePages;
+    for (QPdfDocument* old : help_->findChildren<QPdfDocument*>())
+        if (old != document)
+            old->deleteLater();
+    qDeleteAll(pages->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly));
+    const int width = std::max(help_->ui().guideView->viewport()->width() - 24, 600);
+    for (int i = 0; i < document->pageCount(); ++i) {
+        const QSizeF points = document->pagePointSize(i);
+        const QSize size(width, int(width * points.height() / std::max(points.width(), 1.0)));
+        auto* page = new QLabel(pages);
+        // Pages are drawn without a background of their own: on paper white.
+        QPixmap paper(size);
+        paper.fill(Qt::white);
+        QPainter(&paper).drawImage(0, 0, document->render(i, size));
+        page->setPixmap(paper);
+        page->setAccessibleName(tr("Page %1").arg(i + 1));
+        page->setAccessibleDescription(document->getAllText(i).text());
+        pages->layout()->addWidget(page);
+    }
     present(help_.get());
 }
 

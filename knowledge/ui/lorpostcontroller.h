@@ -151,7 +151,6 @@ private:
     PostFields entryFields() const;
     PostFields viewFields() const;
     QStringList topicsFor(const QString& category) const { return kb_.topicList(category); }
-    void setTemplateControls(QComboBox* popup, QPushButton* button);
     void enableRemoveAskedControls(bool asked);
 
     platform::PreferencesStore& prefs_;

@@ -2,8 +2,8 @@
 // The controller owns the window and reaches its fields (the .ui's objectNames) through ui().
 #pragma once
 
-#include <QDialog>
-#include <functional>
+#include "knowledge/ui/closable.h"
+
 #include <memory>
 
 namespace Ui {
@@ -12,20 +12,12 @@ class PrefsWindow;
 
 namespace lorestash {
 
-class PrefsWindow : public QDialog {
+class PrefsWindow : public ClosableDialog {
     Q_OBJECT
 public:
     explicit PrefsWindow(QWidget* parent = nullptr);
     ~PrefsWindow() override;
     Ui::PrefsWindow& ui() { return *ui_; }
-
-    // Runs in place of closing when the user closes the window (its close box, Escape in a
-    // sheet, the Close command): the controller asks its questions and hides the window.
-    std::function<void()> onClose;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     std::unique_ptr<Ui::PrefsWindow> ui_;

@@ -2,23 +2,12 @@
 
 #include "ui_viewwindow.h"
 
-#include <QCloseEvent>
-
 namespace lorestash {
 
-ViewWindow::ViewWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::ViewWindow>()) {
+ViewWindow::ViewWindow(QWidget* parent) : Closable<QWidget>(parent), ui_(std::make_unique<Ui::ViewWindow>()) {
     ui_->setupUi(this);
 }
 
 ViewWindow::~ViewWindow() = default;
-
-void ViewWindow::closeEvent(QCloseEvent* event) {
-    if (!onClose) {
-        QWidget::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    onClose();
-}
 
 } // namespace lorestash

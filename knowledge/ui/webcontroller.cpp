@@ -6,6 +6,7 @@
 #include "knowledge/ui/downloadwindow.h"
 #include "knowledge/ui/lorpostcontroller.h"
 #include "knowledge/ui/webwindow.h"
+#include "knowledge/ui/windowhelpers.h"
 
 #include "ui_bookmarkssheet.h"
 #include "ui_bookmarkwindow.h"
@@ -42,36 +43,6 @@ public:
 protected:
     QWebEnginePage* createWindow(WebWindowType) override { return this; }
 };
-
-void beep() {
-    platform::Services::alerts().beep();
-}
-
-int ask(QWidget* parent, const QString& title, const QString& message, const QStringList& buttons,
-        platform::Alert::Style style = platform::Alert::Style::Critical) {
-    platform::Alert alert;
-    alert.title = title;
-    alert.message = message;
-    alert.buttons = buttons;
-    alert.style = style;
-    alert.sheet = true;
-    alert.parent = parent;
-    return platform::Services::alerts().runAlert(alert);
-}
-
-void setComboItems(QComboBox* combo, const QStringList& items, const QString& text) {
-    const QSignalBlocker block(combo);
-    combo->clear();
-    combo->addItems(items);
-    combo->setCurrentIndex(-1);
-    combo->setEditText(text);
-}
-
-void present(QWidget* w) {
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
 
 bool filled(const PostFields& f) {
     return !f.topic.isEmpty() && !f.category.isEmpty() && !f.entry.isEmpty();
@@ -318,7 +289,7 @@ void KQWebController::updateSafari() {
         return;
     }
     bookDS_.setBookmarks({});
-    ask(bookmarksSheet_.get(), tr("Bookmarks Not Read"), why, {tr("OK")}, platform::Alert::Style::Warning);
+    inform(bookmarksSheet_.get(), tr("Bookmarks Not Read"), why, platform::Alert::Style::Warning);
 }
 
 void KQWebController::openSelectedBookmark() {
@@ -339,11 +310,8 @@ void KQWebController::openSelectedBookmark() {
 // --- bookmark window ---
 
 void KQWebController::setTemplateControls(QComboBox* popup, QPushButton* button) {
-    const bool any = controller_.knowledgeBase().templateStore().getCollectionSize() > 0;
-    popup->setEnabled(any);
-    button->setEnabled(any);
-    popup->setToolTip(any ? tr("Choose template") : QString());
-    button->setToolTip(any ? tr("Add chosen template") : QString());
+    lorestash::setTemplateControls(popup, button,
+                                   controller_.knowledgeBase().templateStore().getCollectionSize() > 0);
 }
 
 void KQWebController::refillTemplatePopups(const QStringList& names) {
@@ -467,8 +435,9 @@ void KQWebController::addBookmarkToKQ() {
             self->printing_ = false;
             self->bookmarkWindow_->ui().bookPublishButton->setEnabled(true);
             if (pdf.isEmpty()) {
-                ask(self->bookmarkWindow_.get(), tr("Not Published"),
-                    tr("The page could not be printed as a PDF file; nothing was published."), {tr("OK")});
+                inform(self->bookmarkWindow_.get(), tr("Not Published"),
+                       tr("The page could not be printed as a PDF file; nothing was published."),
+                       platform::Alert::Style::Critical);
                 Q_EMIT self->bookmarkPublished(false);
                 return;
             }

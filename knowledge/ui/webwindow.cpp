@@ -2,23 +2,12 @@
 
 #include "ui_webwindow.h"
 
-#include <QCloseEvent>
-
 namespace lorestash {
 
-WebWindow::WebWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::WebWindow>()) {
+WebWindow::WebWindow(QWidget* parent) : Closable<QWidget>(parent), ui_(std::make_unique<Ui::WebWindow>()) {
     ui_->setupUi(this);
 }
 
 WebWindow::~WebWindow() = default;
-
-void WebWindow::closeEvent(QCloseEvent* event) {
-    if (!onClose) {
-        QWidget::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    onClose();
-}
 
 } // namespace lorestash

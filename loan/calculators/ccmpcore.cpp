@@ -7,13 +7,13 @@
 namespace quillo {
 
 CCMPCore::CCMPCore() {
-    fields_.add(QStringLiteral("dollarAmountOwingField"), FieldFormat::Money);
-    fields_.add(QStringLiteral("annualInterestRateField"), FieldFormat::Rate);
-    fields_.add(QStringLiteral("minimumPaymentPercentField"), FieldFormat::Rate);
-    fields_.add(QStringLiteral("dollarMinimumPaymentField"), FieldFormat::Money);
-    fields_.add(QStringLiteral("totalInterestChargesField"), FieldFormat::Money);
-    fields_.add(QStringLiteral("numberOfPaymentsField"), FieldFormat::Count);
-    fields_.add(QStringLiteral("timeToPayOffField"), FieldFormat::Text);
+    fields_.add(QStringLiteral("dollarAmountOwingField"), NumberFormat::Money);
+    fields_.add(QStringLiteral("annualInterestRateField"), NumberFormat::Rate);
+    fields_.add(QStringLiteral("minimumPaymentPercentField"), NumberFormat::Rate);
+    fields_.add(QStringLiteral("dollarMinimumPaymentField"), NumberFormat::Money);
+    fields_.add(QStringLiteral("totalInterestChargesField"), NumberFormat::Money);
+    fields_.add(QStringLiteral("numberOfPaymentsField"), NumberFormat::Count);
+    fields_.add(QStringLiteral("timeToPayOffField"), NumberFormat::Text);
 }
 
 void CCMPCore::calculateButtonPressed() {
@@ -34,8 +34,8 @@ void CCMPCore::calculateButtonPressed() {
         ++count;
     } while (balance > 0 && count < maxPayments);
 
-    fields_[QStringLiteral("totalInterestChargesField")].setDoubleValue(totalInterest);
-    fields_[QStringLiteral("numberOfPaymentsField")].setDoubleValue(count);
+    fields_[QStringLiteral("totalInterestChargesField")].setDouble(totalInterest);
+    fields_[QStringLiteral("numberOfPaymentsField")].setDouble(count);
     const double years = count / 12.0;
     const double whole = std::trunc(years);
     fields_[QStringLiteral("timeToPayOffField")].setText(QString::fromStdString(
@@ -49,10 +49,10 @@ void CCMPCore::clearButtonPressed() {
 }
 
 void CCMPCore::exampleButtonPressed() {
-    fields_[QStringLiteral("dollarAmountOwingField")].setDoubleValue(2000);
-    fields_[QStringLiteral("annualInterestRateField")].setDoubleValue(18);
-    fields_[QStringLiteral("minimumPaymentPercentField")].setDoubleValue(2);
-    fields_[QStringLiteral("dollarMinimumPaymentField")].setDoubleValue(10);
+    fields_[QStringLiteral("dollarAmountOwingField")].setDouble(2000);
+    fields_[QStringLiteral("annualInterestRateField")].setDouble(18);
+    fields_[QStringLiteral("minimumPaymentPercentField")].setDouble(2);
+    fields_[QStringLiteral("dollarMinimumPaymentField")].setDouble(10);
     calculateButtonPressed();
 }
 

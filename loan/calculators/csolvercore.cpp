@@ -7,14 +7,14 @@ namespace quillo {
 namespace {
 const char* const terms[] = {"Principal", "Period", "Ppy", "Payment", "Interest", "Tpyic"};
 
-FieldFormat formatOf(const QString& term) {
+NumberFormat formatOf(const QString& term) {
     if (term == QLatin1String("Principal") || term == QLatin1String("Payment"))
-        return FieldFormat::Money;
+        return NumberFormat::Money;
     if (term == QLatin1String("Interest"))
-        return FieldFormat::Rate;
+        return NumberFormat::Rate;
     if (term == QLatin1String("Period"))
-        return FieldFormat::Years;
-    return FieldFormat::Count;
+        return NumberFormat::Years;
+    return NumberFormat::Count;
 }
 } // namespace
 
@@ -28,7 +28,7 @@ QString CSolverCore::fieldName(int loan, const char* term) {
     return QStringLiteral("l%1_%2").arg(loan).arg(QLatin1String(term));
 }
 
-PanelField& CSolverCore::field(int loan, const char* term) {
+NumberField& CSolverCore::field(int loan, const char* term) {
     return fields_[fieldName(loan, term)];
 }
 
@@ -55,16 +55,16 @@ ActionResult CSolverCore::solveX(int n) {
     const zv::LoanSolution solved = zv::solveLoan(converter_, {P, Y, N, A, R, T});
     if (solved.refusal == zv::LoanRefusal::AllGiven) {
         result.beep = true;
-        result.alert = PanelAlert{alerts::oops, QStringLiteral("One field must be 0 or blank.")};
+        result.alert = Alert{alerts::oops, QStringLiteral("One field must be 0 or blank.")};
         return result;
     }
     if (solved.refusal == zv::LoanRefusal::NoCase) {
-        result.alert = PanelAlert{alerts::oops, alerts::unsolvableMessage};
+        result.alert = Alert{alerts::oops, alerts::unsolvableMessage};
         return result;
     }
     // A term without a value, or with one the field cannot show, is refused rather than shown.
     if (solved.refusal) {
-        result.alert = PanelAlert{alerts::unsolvableTitle, alerts::unsolvableMessage};
+        result.alert = Alert{alerts::unsolvableTitle, alerts::unsolvableMessage};
         return result;
     }
     static const char* const termOf[] = {"Principal", "Period", "Payment", "Interest"};
@@ -83,7 +83,7 @@ void CSolverCore::dup(const char* term) {
 void CSolverCore::update(int loan, const char* term, double dv) {
     if (loan < 1 || loan > loanCount)
         return;
-    field(loan, term).setDoubleValue(dv);
+    field(loan, term).setDouble(dv);
 }
 
 int CSolverCore::lowestOf(const char* term) const {

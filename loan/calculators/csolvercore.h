@@ -32,7 +32,7 @@ public:
     // Outlets "l1_Principal" ... "l6_Tpyic".
     PanelFields& fields() { return fields_; }
     const PanelFields& fields() const { return fields_; }
-    PanelField& field(int loan, const char* term); // term: "Principal", "Period", ...
+    NumberField& field(int loan, const char* term); // term: "Principal", "Period", ...
     static QString fieldName(int loan, const char* term);
 
     // The loan that carries each mark, 0 for none.

@@ -21,26 +21,26 @@ QString years(double value) {
 
 DebtConsolidatorCore::DebtConsolidatorCore(std::string currency) : currency_(std::move(currency)) {
     for (int k = 1; k <= rowCount; ++k) {
-        fields_.add(rowField(k, "Payment"), FieldFormat::Money);
-        fields_.add(rowField(k, "Balance"), FieldFormat::Money);
-        fields_.add(rowField(k, "Interest"), FieldFormat::Rate);
-        fields_.add(rowField(k, "Period"), FieldFormat::Years);
-        fields_.add(rowField(k, "TI"), FieldFormat::Money);
+        fields_.add(rowField(k, "Payment"), NumberFormat::Money);
+        fields_.add(rowField(k, "Balance"), NumberFormat::Money);
+        fields_.add(rowField(k, "Interest"), NumberFormat::Rate);
+        fields_.add(rowField(k, "Period"), NumberFormat::Years);
+        fields_.add(rowField(k, "TI"), NumberFormat::Money);
     }
-    fields_.add(QStringLiteral("dt_PaymentField"), FieldFormat::Money);
-    fields_.add(QStringLiteral("dt_BalanceField"), FieldFormat::Money);
-    fields_.add(QStringLiteral("dt_InterestField"), FieldFormat::Rate);
-    fields_.add(QStringLiteral("dt_TIField"), FieldFormat::Money);
-    fields_.add(QStringLiteral("principalField"), FieldFormat::Money);
-    fields_.add(QStringLiteral("paymentsField"), FieldFormat::Money);
-    fields_.add(QStringLiteral("periodField"), FieldFormat::Years);
-    fields_.add(QStringLiteral("interestField"), FieldFormat::Rate);
-    fields_.add(QStringLiteral("ppyField"), FieldFormat::Count);
-    fields_.add(QStringLiteral("tpyicField"), FieldFormat::Count);
+    fields_.add(QStringLiteral("dt_PaymentField"), NumberFormat::Money);
+    fields_.add(QStringLiteral("dt_BalanceField"), NumberFormat::Money);
+    fields_.add(QStringLiteral("dt_InterestField"), NumberFormat::Rate);
+    fields_.add(QStringLiteral("dt_TIField"), NumberFormat::Money);
+    fields_.add(QStringLiteral("principalField"), NumberFormat::Money);
+    fields_.add(QStringLiteral("paymentsField"), NumberFormat::Money);
+    fields_.add(QStringLiteral("periodField"), NumberFormat::Years);
+    fields_.add(QStringLiteral("interestField"), NumberFormat::Rate);
+    fields_.add(QStringLiteral("ppyField"), NumberFormat::Count);
+    fields_.add(QStringLiteral("tpyicField"), NumberFormat::Count);
     for (const char* name : textNames)
-        fields_.add(QLatin1String(name), FieldFormat::Text);
+        fields_.add(QLatin1String(name), NumberFormat::Text);
     for (const char* name : barNames)
-        bars_.add(QLatin1String(name), FieldFormat::Count);
+        bars_.add(QLatin1String(name), NumberFormat::Count);
     clearFields();
 }
 
@@ -54,11 +54,11 @@ QString DebtConsolidatorCore::money(double value) const {
 
 void DebtConsolidatorCore::setBar(const char* name, double value) {
     // A bar cannot show a value that is not a number (a pair whose larger member is 0).
-    bars_[QLatin1String(name)].setDoubleValue(std::isfinite(value) ? value : 0);
+    bars_[QLatin1String(name)].setDouble(std::isfinite(value) ? value : 0);
 }
 
 bool DebtConsolidatorCore::participates(int row) const {
-    const PanelField& balance = fields_[rowField(row, "Balance")];
+    const NumberField& balance = fields_[rowField(row, "Balance")];
     return !balance.isEmpty() && balance.floatValue() > 0;
 }
 
@@ -70,8 +70,8 @@ void DebtConsolidatorCore::calculateDebtLoans() {
         const double B = fields_[rowField(k, "Balance")].doubleValue();
         const double R = fields_[rowField(k, "Interest")].doubleValue();
         const std::optional<double> years = converter_.solveTerm(R, P, B, 12, 12);
-        PanelField& period = fields_[rowField(k, "Period")];
-        PanelField& interest = fields_[rowField(k, "TI")];
+        NumberField& period = fields_[rowField(k, "Period")];
+        NumberField& interest = fields_[rowField(k, "TI")];
         // A payment that does not cover the interest (or no payment at all) never pays the
         // debt off; the row then shows no period and no interest instead of an absurd term.
         if (!years) {
@@ -79,8 +79,8 @@ void DebtConsolidatorCore::calculateDebtLoans() {
             interest.clear();
             continue;
         }
-        period.setDoubleValue(*years);
-        interest.setDoubleValue(12 * P * *years - B);
+        period.setDouble(*years);
+        interest.setDouble(12 * P * *years - B);
     }
 }
 
@@ -91,9 +91,9 @@ void DebtConsolidatorCore::totalDebts() {
         balances += fields_[rowField(k, "Balance")].floatValue();
         interests += fields_[rowField(k, "TI")].floatValue();
     }
-    fields_[QStringLiteral("dt_PaymentField")].setFloatValue(payments);
-    fields_[QStringLiteral("dt_BalanceField")].setFloatValue(balances);
-    fields_[QStringLiteral("dt_TIField")].setFloatValue(interests);
+    fields_[QStringLiteral("dt_PaymentField")].setFloat(payments);
+    fields_[QStringLiteral("dt_BalanceField")].setFloat(balances);
+    fields_[QStringLiteral("dt_TIField")].setFloat(interests);
 }
 
 std::vector<DebtRecord> DebtConsolidatorCore::getArrayOfBalanceInterestDicts() const {
@@ -120,7 +120,7 @@ ActionResult DebtConsolidatorCore::calculate() {
     ActionResult result;
     calculateDebtLoans();
     totalDebts();
-    fields_[QStringLiteral("principalField")].setFloatValue(
+    fields_[QStringLiteral("principalField")].setFloat(
         fields_[QStringLiteral("dt_BalanceField")].floatValue());
 
     const double R = fields_[QStringLiteral("interestField")].doubleValue();
@@ -131,7 +131,7 @@ ActionResult DebtConsolidatorCore::calculate() {
     double A = fields_[QStringLiteral("paymentsField")].doubleValue();
 
     if ((A <= 0 && Y <= 0) || (A > 0 && Y > 0)) {
-        result.alert = PanelAlert{
+        result.alert = Alert{
             alerts::oops,
             QStringLiteral(
                 "Either the payment or the period field must be blank while the other is filled in. For "
@@ -146,18 +146,18 @@ ActionResult DebtConsolidatorCore::calculate() {
     if (A > 0) {
         consYears = converter_.solveTerm(R, A, L, N, M);
         if (consYears) {
-            fields_[QStringLiteral("periodField")].setDoubleValue(*consYears);
+            fields_[QStringLiteral("periodField")].setDouble(*consYears);
         } else {
             fields_[QStringLiteral("periodField")].clear();
         }
     } else {
         A = converter_.calculatePayment(R, L, Y, N, M);
         consYears = Y;
-        fields_[QStringLiteral("paymentsField")].setDoubleValue(A);
+        fields_[QStringLiteral("paymentsField")].setDouble(A);
     }
 
     const double G = calculateAggregateInterest();
-    fields_[QStringLiteral("dt_InterestField")].setFloatValue(static_cast<float>(G));
+    fields_[QStringLiteral("dt_InterestField")].setFloat(static_cast<float>(G));
 
     const double H = fields_[QStringLiteral("dt_PaymentField")].doubleValue();
     const double K = fields_[QStringLiteral("dt_BalanceField")].doubleValue();
@@ -194,8 +194,8 @@ void DebtConsolidatorCore::clearFields() {
     for (const char* name : {"dt_PaymentField", "dt_BalanceField", "dt_InterestField", "dt_TIField",
                              "principalField", "periodField", "paymentsField", "interestField"})
         fields_[QLatin1String(name)].clear();
-    fields_[QStringLiteral("ppyField")].setDoubleValue(12);
-    fields_[QStringLiteral("tpyicField")].setDoubleValue(12);
+    fields_[QStringLiteral("ppyField")].setDouble(12);
+    fields_[QStringLiteral("tpyicField")].setDouble(12);
     for (const char* name : barNames)
         setBar(name, 0);
     fields_[QStringLiteral("debtsTimeField")].setText(years(0));
@@ -212,14 +212,14 @@ ActionResult DebtConsolidatorCore::showExample() {
     };
     for (const Debt& d : {Debt{1, 55, 1400, 6.3f}, Debt{2, 30, 2400, 9}, Debt{3, 5, 500, 2.8f},
                           Debt{4, 100, 3000, 18.8f}, Debt{7, 220, 9000, 14.5f}}) {
-        fields_[rowField(d.row, "Payment")].setFloatValue(d.payment);
-        fields_[rowField(d.row, "Balance")].setFloatValue(d.balance);
-        fields_[rowField(d.row, "Interest")].setFloatValue(d.rate);
+        fields_[rowField(d.row, "Payment")].setFloat(d.payment);
+        fields_[rowField(d.row, "Balance")].setFloat(d.balance);
+        fields_[rowField(d.row, "Interest")].setFloat(d.rate);
     }
-    fields_[QStringLiteral("interestField")].setFloatValue(6);
-    fields_[QStringLiteral("periodField")].setFloatValue(15);
-    fields_[QStringLiteral("ppyField")].setFloatValue(12);
-    fields_[QStringLiteral("tpyicField")].setFloatValue(12);
+    fields_[QStringLiteral("interestField")].setFloat(6);
+    fields_[QStringLiteral("periodField")].setFloat(15);
+    fields_[QStringLiteral("ppyField")].setFloat(12);
+    fields_[QStringLiteral("tpyicField")].setFloat(12);
     return calculate();
 }
 

@@ -24,16 +24,16 @@ double ILCalcPeriod::valueForKey(const QString& key) const {
 }
 
 ILCalcCore::ILCalcCore() {
-    fields_.add(QStringLiteral("lAmountField"), FieldFormat::Money);
-    fields_.add(QStringLiteral("lPeriodField"), FieldFormat::Years);
-    fields_.add(QStringLiteral("lPPYField"), FieldFormat::Count);
-    fields_.add(QStringLiteral("lPaymentField"), FieldFormat::Money);
-    fields_.add(QStringLiteral("lInterestField"), FieldFormat::Rate);
-    fields_.add(QStringLiteral("lTPYICField"), FieldFormat::Count);
-    fields_.add(QStringLiteral("iAmountField"), FieldFormat::Money);
-    fields_.add(QStringLiteral("iReturnField"), FieldFormat::Rate);
-    fields_.add(QStringLiteral("iReinvestField"), FieldFormat::Rate);
-    fields_.add(QStringLiteral("iTPYICField"), FieldFormat::Count);
+    fields_.add(QStringLiteral("lAmountField"), NumberFormat::Money);
+    fields_.add(QStringLiteral("lPeriodField"), NumberFormat::Years);
+    fields_.add(QStringLiteral("lPPYField"), NumberFormat::Count);
+    fields_.add(QStringLiteral("lPaymentField"), NumberFormat::Money);
+    fields_.add(QStringLiteral("lInterestField"), NumberFormat::Rate);
+    fields_.add(QStringLiteral("lTPYICField"), NumberFormat::Count);
+    fields_.add(QStringLiteral("iAmountField"), NumberFormat::Money);
+    fields_.add(QStringLiteral("iReturnField"), NumberFormat::Rate);
+    fields_.add(QStringLiteral("iReinvestField"), NumberFormat::Rate);
+    fields_.add(QStringLiteral("iTPYICField"), NumberFormat::Count);
 }
 
 double ILCalcCore::objectValue(const QString& columnIdentifier, int row) const {
@@ -60,26 +60,26 @@ ActionResult ILCalcCore::calculate() {
     // solved value in single precision; the periods below use it in full.
     const zv::LoanSolution solved = zv::solveLoan(calculator_, {t.P, t.Y, t.N, t.A, t.R, t.T});
     if (solved.refusal == zv::LoanRefusal::AllGiven) {
-        result.alert = PanelAlert{alerts::oops, QStringLiteral("One loan field must be 0 or blank.")};
+        result.alert = Alert{alerts::oops, QStringLiteral("One loan field must be 0 or blank.")};
         return result;
     }
     if (solved.refusal == zv::LoanRefusal::NoCase) {
-        result.alert = PanelAlert{alerts::oops, alerts::unsolvableMessage};
+        result.alert = Alert{alerts::oops, alerts::unsolvableMessage};
         return result;
     }
     if (solved.refusal) {
-        result.alert = PanelAlert{alerts::unsolvableTitle, alerts::unsolvableMessage};
+        result.alert = Alert{alerts::unsolvableTitle, alerts::unsolvableMessage};
         return result;
     }
     static const char* const fieldOf[] = {"lAmountField", "lPeriodField", "lPaymentField", "lInterestField"};
-    fields_[QLatin1String(fieldOf[static_cast<int>(solved.unknown)])].setFloatValue(
+    fields_[QLatin1String(fieldOf[static_cast<int>(solved.unknown)])].setFloat(
         static_cast<float>(solved.value));
     t = {solved.terms.principal, solved.terms.years,       solved.terms.ppy,
          solved.terms.payment,   solved.terms.ratePercent, solved.terms.tpyic};
 
     if (!(V > 0 && r > 0 && s > 0 && m > 0)) {
-        result.alert = PanelAlert{
-            alerts::oops, QStringLiteral("All investment fields must have a value greater than zero.")};
+        result.alert =
+            Alert{alerts::oops, QStringLiteral("All investment fields must have a value greater than zero.")};
         return result;
     }
 
@@ -125,7 +125,7 @@ ActionResult ILCalcCore::showExample() {
         {"iReturnField", 12},     {"iReinvestField", 100}, {"iTPYICField", 12},
     };
     for (const auto& [name, value] : example)
-        fields_[QLatin1String(name)].setFloatValue(value);
+        fields_[QLatin1String(name)].setFloat(value);
     return calculate();
 }
 

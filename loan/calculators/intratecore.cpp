@@ -10,9 +10,9 @@ QStringList IntRateCore::rateKinds() {
 }
 
 IntRateCore::IntRateCore() {
-    fields_.add(QStringLiteral("interestRateField"), FieldFormat::Rate);
-    fields_.add(QStringLiteral("tpyicField"), FieldFormat::Count);
-    fields_.add(QStringLiteral("answerField"), FieldFormat::Rate);
+    fields_.add(QStringLiteral("interestRateField"), NumberFormat::Rate);
+    fields_.add(QStringLiteral("tpyicField"), NumberFormat::Count);
+    fields_.add(QStringLiteral("answerField"), NumberFormat::Rate);
 }
 
 double IntRateCore::effectiveAnnualRate(double m, double r) const {
@@ -39,9 +39,9 @@ void IntRateCore::convert() {
     const float m = fields_[QStringLiteral("tpyicField")].floatValue();
     if (rate == 0)
         return;
-    PanelField& answer = fields_[QStringLiteral("answerField")];
+    NumberField& answer = fields_[QStringLiteral("answerField")];
     if (fromPM == toPM) {
-        answer.setFloatValue(rate);
+        answer.setFloat(rate);
         return;
     }
     const QString pub = QString::fromLatin1(publishedAnnualRate);
@@ -64,7 +64,7 @@ void IntRateCore::convert() {
         result = effectivePeriodRateFromEAR(r, md);
     else
         return; // a title that is not one of the menus' items
-    answer.setFloatValue(static_cast<float>(result * 100));
+    answer.setFloat(static_cast<float>(result * 100));
 }
 
 } // namespace quillo

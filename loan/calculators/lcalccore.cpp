@@ -11,21 +11,21 @@ LCalcCore::LCalcCore() {
           "capitalizedCostField", "adjCapitalizedCostField", "totalDepreciationField", "moneyFactorField",
           "monthlySalesTaxField", "monthlyLeasePaymentField"}) {
         const QLatin1String n(name);
-        FieldFormat format = FieldFormat::Money;
+        NumberFormat format = NumberFormat::Money;
         if (n == QLatin1String("rvPercentField") || n == QLatin1String("interestRateField") ||
             n == QLatin1String("salesTaxField"))
-            format = FieldFormat::Rate;
+            format = NumberFormat::Rate;
         else if (n == QLatin1String("termField"))
-            format = FieldFormat::Count;
+            format = NumberFormat::Count;
         else if (n == QLatin1String("moneyFactorField"))
-            format = FieldFormat::Text;
+            format = NumberFormat::Text;
         fields_.add(n, format);
     }
 }
 
 void LCalcCore::calculateButtonPressed() {
     auto in = [&](const char* name) { return fields_[QLatin1String(name)].floatValue(); };
-    auto out = [&](const char* name, float v) { fields_[QLatin1String(name)].setFloatValue(v); };
+    auto out = [&](const char* name, float v) { fields_[QLatin1String(name)].setFloat(v); };
     const float msrp = in("msrpField"), term = in("termField"), rate = in("interestRateField");
 
     const float residual = msrp * (in("rvPercentField") / 100);
@@ -60,7 +60,7 @@ void LCalcCore::exampleButtonPressed() {
         {"chargesField", 0},        {"salesTaxField", 6},
     };
     for (const auto& [name, value] : example)
-        fields_[QLatin1String(name)].setFloatValue(value);
+        fields_[QLatin1String(name)].setFloat(value);
     calculateButtonPressed();
 }
 

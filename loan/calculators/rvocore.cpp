@@ -30,26 +30,26 @@ QString plainText(float v) {
 
 struct Input {
     const char* name;
-    FieldFormat format;
+    NumberFormat format;
 };
 const Input inputs[] = {
-    {"purchasePriceField", FieldFormat::Money},
-    {"houseAppreciationField", FieldFormat::Rate},
-    {"incomeTaxField", FieldFormat::Rate},
-    {"yearsUntilSoldField", FieldFormat::Years},
-    {"loanAmountField", FieldFormat::Money},
-    {"termField", FieldFormat::Years},
-    {"interestRateField", FieldFormat::Rate},
-    {"discountPointsField", FieldFormat::Rate},
-    {"originationFeeField", FieldFormat::Rate},
-    {"otherLoanCostsField", FieldFormat::Money},
-    {"yearlyPropertyTaxesField", FieldFormat::Money},
-    {"yearlyMaintenanceField", FieldFormat::Money},
-    {"yearlyPropertyInsuranceField", FieldFormat::Money},
-    {"sellingCostsField", FieldFormat::Rate},
-    {"monthlyRentField", FieldFormat::Money},
-    {"monthlyRentersInsuranceField", FieldFormat::Money},
-    {"annualRentIncreaseField", FieldFormat::Rate},
+    {"purchasePriceField", NumberFormat::Money},
+    {"houseAppreciationField", NumberFormat::Rate},
+    {"incomeTaxField", NumberFormat::Rate},
+    {"yearsUntilSoldField", NumberFormat::Years},
+    {"loanAmountField", NumberFormat::Money},
+    {"termField", NumberFormat::Years},
+    {"interestRateField", NumberFormat::Rate},
+    {"discountPointsField", NumberFormat::Rate},
+    {"originationFeeField", NumberFormat::Rate},
+    {"otherLoanCostsField", NumberFormat::Money},
+    {"yearlyPropertyTaxesField", NumberFormat::Money},
+    {"yearlyMaintenanceField", NumberFormat::Money},
+    {"yearlyPropertyInsuranceField", NumberFormat::Money},
+    {"sellingCostsField", NumberFormat::Rate},
+    {"monthlyRentField", NumberFormat::Money},
+    {"monthlyRentersInsuranceField", NumberFormat::Money},
+    {"annualRentIncreaseField", NumberFormat::Rate},
 };
 } // namespace
 
@@ -230,7 +230,7 @@ void RVOCore::exampleButtonPressed() {
         {"yearsUntilSoldField", 5},
     };
     for (const auto& [name, value] : example)
-        fields_[QLatin1String(name)].setFloatValue(value);
+        fields_[QLatin1String(name)].setFloat(value);
     calculateButtonPressed();
     addLineToResultsView(QStringLiteral("\nExample Only"), helvetica, 18);
 }

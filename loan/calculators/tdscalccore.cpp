@@ -16,11 +16,11 @@ const char* const inputs[] = {"mortgageField",   "propertyTaxesField", "heatingC
 
 TDSCalcCore::TDSCalcCore(float gdsMax, float tdsMax) : gdsMax_(gdsMax), tdsMax_(tdsMax) {
     for (const char* name : inputs)
-        fields_.add(QLatin1String(name), FieldFormat::Money);
-    fields_.add(QStringLiteral("totalMonthlyDebtsField"), FieldFormat::Money);
-    fields_.add(QStringLiteral("grossIncomeField"), FieldFormat::Money);
-    fields_.add(QStringLiteral("gdsRatioField"), FieldFormat::Text);
-    fields_.add(QStringLiteral("tdsRatioField"), FieldFormat::Text);
+        fields_.add(QLatin1String(name), NumberFormat::Money);
+    fields_.add(QStringLiteral("totalMonthlyDebtsField"), NumberFormat::Money);
+    fields_.add(QStringLiteral("grossIncomeField"), NumberFormat::Money);
+    fields_.add(QStringLiteral("gdsRatioField"), NumberFormat::Text);
+    fields_.add(QStringLiteral("tdsRatioField"), NumberFormat::Text);
 }
 
 void TDSCalcCore::calculateButtonPressed() {
@@ -36,9 +36,9 @@ void TDSCalcCore::calculateButtonPressed() {
     const float housing = in("mortgageField") + in("propertyTaxesField") + in("heatingCostsField") +
                           0.5f * in("condoFeesField");
     const float debts = housing + in("loansField") + in("creditCardsField") + in("otherDebtsField");
-    fields_[QStringLiteral("totalMonthlyDebtsField")].setFloatValue(debts);
+    fields_[QStringLiteral("totalMonthlyDebtsField")].setFloat(debts);
     const float income = in("wagesField") + in("otherIncomeField");
-    fields_[QStringLiteral("grossIncomeField")].setFloatValue(income);
+    fields_[QStringLiteral("grossIncomeField")].setFloat(income);
 
     // Without income the ratios are not finite and show as printf writes them.
     const float gds = housing / income;
@@ -46,7 +46,7 @@ void TDSCalcCore::calculateButtonPressed() {
     gdsColour = gds > gdsMax_ ? WellColour::redColour : WellColour::blueColour;
     tdsColour = tds > tdsMax_ ? WellColour::redColour : WellColour::blueColour;
     auto show = [&](const char* name, float ratio, WellColour& well) {
-        PanelField& f = fields_[QLatin1String(name)];
+        NumberField& f = fields_[QLatin1String(name)];
         if (ratio > 0) {
             f.setText(QString::fromStdString(platform::cformat("%1.5f", static_cast<double>(ratio))));
         } else {
@@ -72,7 +72,7 @@ void TDSCalcCore::exampleButtonPressed() {
     fields_[QStringLiteral("condoFeesField")].clear();
     fields_[QStringLiteral("otherDebtsField")].clear();
     for (const auto& [name, value] : example)
-        fields_[QLatin1String(name)].setFloatValue(value);
+        fields_[QLatin1String(name)].setFloat(value);
     calculateButtonPressed();
 }
 

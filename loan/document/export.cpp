@@ -1,4 +1,5 @@
 // Writing the schedule for other programs: delimited text and an XML property list.
+#include "loan/document/exportformats.h"
 #include "loan/document/loandocument.h"
 #include "loan/document/preferences.h"
 #include "platform/propertylist.h"
@@ -81,48 +82,48 @@ std::string LoanDocument::xmlExportText() const {
     return platform::plist::writeXml(xmlExportRoot());
 }
 
-platform::WriteResult LoanDocument::exportCSVFile(const QString& lineEnd, const QString& delimiter) {
-    platform::FilePanel panel;
-    panel.title = QStringLiteral("Export to CSV");
-    panel.directory = QDir::homePath();
-    panel.fileTypes = QStringList{QStringLiteral("txt")};
-    const std::optional<QString> path = platform::Services::panels().savePath(panel);
-    if (!path)
-        return {};
-    return platform::writeFileAtomically(withExtension(*path, QStringLiteral("txt")),
-                                         csvText(lineEnd, delimiter).toUtf8());
+const ExportFormat* exportFormatWithTag(int tag) {
+    for (const ExportFormat& f : exportFormats)
+        if (f.tag == tag)
+            return &f;
+    return nullptr;
 }
 
-platform::WriteResult LoanDocument::exportXML() {
-    if (items.empty())
-        return {};
-    const platform::ArchiveValue root = xmlExportRoot();
-    platform::FilePanel panel;
-    panel.title = QStringLiteral("Export to XML");
-    panel.directory = QDir::homePath();
-    panel.fileTypes = QStringList{QStringLiteral("xml")};
-    const std::optional<QString> path = platform::Services::panels().savePath(panel);
-    if (!path)
-        return {};
-    return platform::writeFileAtomically(withExtension(*path, QStringLiteral("xml")),
-                                         QByteArray::fromStdString(platform::plist::writeXml(root)));
+const ExportFormat* exportFormatNamed(const QString& commandName) {
+    for (const ExportFormat& f : exportFormats)
+        if (commandName == QLatin1String(f.commandName))
+            return &f;
+    return nullptr;
+}
+
+QString exportFormatNames() {
+    QStringList names;
+    for (const ExportFormat& f : exportFormats)
+        names << QLatin1String(f.commandName);
+    return names.join(QStringLiteral(", "));
+}
+
+QByteArray LoanDocument::exportData(const ExportFormat& format) const {
+    if (format.isPropertyList())
+        return QByteArray::fromStdString(xmlExportText());
+    return csvText(QString::fromLatin1(format.lineEnd), QString::fromLatin1(format.delimiter)).toUtf8();
 }
 
 platform::WriteResult LoanDocument::exportButtonPressed(int tag) {
-    switch (tag) {
-    case 1:
-        return exportCSV_CR();
-    case 2:
-        return exportCSV_CRLF();
-    case 3:
-        return exportTab_CR();
-    case 4:
-        return exportTab_CRLF();
-    case 5:
-        return exportXML();
-    default:
+    const ExportFormat* format = exportFormatWithTag(tag);
+    // A property list of no rows is not written.
+    if (!format || (format->isPropertyList() && items.empty()))
         return {};
-    }
+    const QString extension = format->isPropertyList() ? QStringLiteral("xml") : QStringLiteral("txt");
+    platform::FilePanel panel;
+    panel.title =
+        format->isPropertyList() ? QStringLiteral("Export to XML") : QStringLiteral("Export to CSV");
+    panel.directory = QDir::homePath();
+    panel.fileTypes = QStringList{extension};
+    const std::optional<QString> path = platform::Services::panels().savePath(panel);
+    if (!path)
+        return {};
+    return platform::writeFileAtomically(withExtension(*path, extension), exportData(*format));
 }
 
 } // namespace quillo

@@ -4,18 +4,15 @@
 #include "platform/cformat.h"
 #include "platform/services.h"
 
-namespace quillo {
+#include <QCryptographicHash>
+#include <QFileInfo>
 
-void showLoanAlert(const LoanAlert& alert) {
-    platform::Alert a;
-    a.title = alert.title;
-    a.message = alert.message;
-    a.buttons = QStringList{QStringLiteral("Close")};
-    platform::Services::alerts().runAlert(a);
-}
+namespace quillo {
 
 LoanDocument::LoanDocument(QObject* parent) : QObject(parent) {
     solvers.push_back(SolverFields::blankSolver(platform::CalendarDate(now())));
+    // A new loan prints the program's icon as its logo until the user gives it another.
+    form.reportImageWell = solvers.front().reportImage;
 }
 
 LoanDocument::~LoanDocument() = default;
@@ -119,17 +116,58 @@ bool LoanDocument::loadDataRepresentation(const QByteArray& data, QString* error
         newSolvers.push_back(SolverFields::blankSolver(platform::CalendarDate(now())));
     solvers = std::move(newSolvers);
     items = std::move(newItems);
+    // The window shows what was read, not what it showed before (a Revert).
+    const QString dateFormat = form.fieldDateFormat;
+    form = LoanForm{};
+    form.fieldDateFormat = dateFormat;
     totalsArray.clear();
     amortOK = false;
     amortDone = false;
     return true;
 }
 
-platform::WriteResult LoanDocument::saveToFile(const QString& path) {
-    platform::WriteResult r = platform::writeFileAtomically(path, dataRepresentation());
-    if (r)
+namespace {
+
+QByteArray digestOf(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+QString canonical(const QString& path) {
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    return real.isEmpty() ? info.absoluteFilePath() : real;
+}
+
+} // namespace
+
+LoanDocument::SaveResult LoanDocument::saveToFile(const QString& path, OnChange onChange) {
+    SaveResult result;
+    const QByteArray bytes = dataRepresentation();
+    platform::FileLock lock(path);
+    if (!lock.lock(lockWait_)) {
+        result.ok = false;
+        result.error = lock.error();
+        return result;
+    }
+    // Under the lock, the file is what another program last wrote: if that is no longer what
+    // this document read or wrote, saving now would lose it.
+    if (onChange == OnChange::Keep && !diskPath_.isEmpty() && canonical(path) == diskPath_ &&
+        QFileInfo::exists(path)) {
+        const platform::ReadResult current = platform::readFile(path, qint64{64} * 1024 * 1024);
+        if (!current.ok || digestOf(current.data) != diskDigest_) {
+            result.ok = false;
+            result.changedElsewhere = true;
+            result.error = QStringLiteral("The file was changed by another program since it was opened.");
+            return result;
+        }
+    }
+    static_cast<platform::WriteResult&>(result) = platform::writeFileAtomically(path, bytes);
+    if (result) {
+        diskPath_ = canonical(path);
+        diskDigest_ = digestOf(bytes);
         markSaved();
-    return r;
+    }
+    return result;
 }
 
 bool LoanDocument::readFromFile(const QString& path, QString* error) {
@@ -142,6 +180,8 @@ bool LoanDocument::readFromFile(const QString& path, QString* error) {
     }
     if (!loadDataRepresentation(r.data, error))
         return false;
+    diskPath_ = canonical(path);
+    diskDigest_ = digestOf(r.data);
     markSaved();
     return true;
 }

@@ -7,32 +7,26 @@
 #pragma once
 
 #include "finance/zvloanfunctions.h"
+#include "loan/document/alert.h"
 #include "loan/document/amortitem.h"
 #include "loan/document/loanform.h"
 #include "loan/document/loanreports.h"
 #include "loan/document/localcalendar.h"
 #include "loan/document/solverfields.h"
 #include "platform/atomicfile.h"
+#include "platform/filelock.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace quillo {
 
-// An alert of the loan window: a title, a message and the single button "Close".
-struct LoanAlert {
-    QString title;
-    QString message;
-    bool operator==(const LoanAlert&) const = default;
-};
-
-// Shows an alert through the platform's alert service, with the button "Close".
-void showLoanAlert(const LoanAlert& alert);
-
+struct ExportFormat;
 // The file name extension and MIME type of loan documents.
 inline constexpr const char* documentExtension = "quillo";
 inline constexpr const char* documentMimeType = "application/x-quillo-loan";
@@ -73,9 +67,19 @@ public:
 
     // --- File (keyed archive with the root keys "Items" and "Solver") -------------------------
     QByteArray dataRepresentation();
+    // All or nothing: a file that cannot be read leaves the document as it was.
     bool loadDataRepresentation(const QByteArray& data, QString* error);
-    platform::WriteResult saveToFile(const QString& path);
+    // Saving holds the file's lock (platform::FileLock) while it writes. A file that another
+    // program changed since this document read or wrote it is not overwritten unless asked
+    // for: the result then says changedElsewhere, and the file is left as it is.
+    struct SaveResult : platform::WriteResult {
+        bool changedElsewhere = false;
+    };
+    enum class OnChange { Keep, Overwrite };
+    SaveResult saveToFile(const QString& path, OnChange onChange = OnChange::Keep);
     bool readFromFile(const QString& path, QString* error);
+    // How long a save waits for another program's lock on the file.
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
     // What opening a document does once it has been read: fill the form, apply the
     // preferences, recompute a stored schedule (keeping its extra and skipped payments), the
     // labels and the reports.
@@ -87,7 +91,7 @@ public:
 
     // --- Solver ------------------------------------------------------------------------------
     // The Calculate action. Answers the alert to show when the terms are refused.
-    std::optional<LoanAlert> calculate();
+    std::optional<Alert> calculate();
     void doamortization();
     void ppyPMChanged();
     void tpyicPMChanged();
@@ -146,18 +150,11 @@ public:
     platform::ArchiveValue xmlExportRoot() const;
     std::string xmlExportText() const;
     bool validateExportMenuItem() const { return amortDone; }
-    // The export commands: ask for a file through the platform's save panel and write it
-    // atomically. Cancelling writes nothing and answers ok; a failed write answers the reason.
-    platform::WriteResult exportCSVFile(const QString& lineEnd, const QString& delimiter);
-    platform::WriteResult exportCSV_CR() { return exportCSVFile(QStringLiteral("\r"), QStringLiteral(",")); }
-    platform::WriteResult exportCSV_CRLF() {
-        return exportCSVFile(QStringLiteral("\r\n"), QStringLiteral(","));
-    }
-    platform::WriteResult exportTab_CR() { return exportCSVFile(QStringLiteral("\r"), QStringLiteral("\t")); }
-    platform::WriteResult exportTab_CRLF() {
-        return exportCSVFile(QStringLiteral("\r\n"), QStringLiteral("\t"));
-    }
-    platform::WriteResult exportXML();
+    // The schedule in one of the export forms (exportformats.h).
+    QByteArray exportData(const ExportFormat& format) const;
+    // The export command of the panel and the menu (tag of exportFormats): asks for a file
+    // through the platform's save panel and writes it atomically. Cancelling writes nothing and
+    // answers ok; a failed write answers the reason.
     platform::WriteResult exportButtonPressed(int tag);
 
     // --- Purchase, insurance and pre-qualification -------------------------------------------
@@ -171,7 +168,7 @@ public:
     void propertyTaxFieldChanged();
     void propertyInsuranceFieldChanged();
     void preqFieldChanged();
-    std::optional<LoanAlert> preqTransfer();
+    std::optional<Alert> preqTransfer();
 
 Q_SIGNALS:
     void documentEditedChanged(bool edited);
@@ -191,6 +188,10 @@ private:
     bool edited_ = false;
     QString lastSortColumn_;
     mutable std::unique_ptr<LocalCalendar> calendar_;
+    // The file this document last read or wrote, and a digest of its bytes then.
+    QString diskPath_;
+    QByteArray diskDigest_;
+    std::chrono::milliseconds lockWait_ = platform::FileLock::kDefaultWait;
 };
 
 } // namespace quillo

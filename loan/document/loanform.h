@@ -1,8 +1,10 @@
 // LoanForm: the values the loan window shows. The document reads and writes the window only
 // through this form, with the window's own single-precision steps, so the widget layer does
-// nothing but copy values between the form and its widgets. Member names are the outlets'.
+// nothing but copy values between the form and its widgets. Member names are the outlets', and
+// each number field carries the format the window shows it in.
 #pragma once
 
+#include "loan/document/numberfield.h"
 #include "loan/document/numbers.h"
 #include "platform/calendardate.h"
 #include "platform/keyedarchive.h"
@@ -14,13 +16,13 @@ namespace quillo {
 
 struct LoanForm {
     // Loan terms.
-    NumberField principalField;
-    NumberField periodField; // years
-    NumberField paymentsPerYearField;
-    NumberField paymentField;
-    NumberField extraPaymentField;
-    NumberField interestRateField; // percent
-    NumberField tpyicField;
+    NumberField principalField{NumberFormat::Money};
+    NumberField periodField{NumberFormat::Years}; // years
+    NumberField paymentsPerYearField{NumberFormat::Count};
+    NumberField paymentField{NumberFormat::Money};
+    NumberField extraPaymentField{NumberFormat::Money};
+    NumberField interestRateField{NumberFormat::Rate}; // percent
+    NumberField tpyicField{NumberFormat::Count};
     std::optional<platform::CalendarDate> startDateField;
     QString ppyPM = QStringLiteral("Custom");
     QString tpyicPM = QStringLiteral("Custom");
@@ -28,25 +30,25 @@ struct LoanForm {
 
     // Balloon.
     bool isBalloonButton = false;
-    NumberField balloonPeriodField; // years
-    NumberField balloonPaymentField;
-    NumberField futureValueField;
+    NumberField balloonPeriodField{NumberFormat::Years}; // years
+    NumberField balloonPaymentField{NumberFormat::Money};
+    NumberField futureValueField{NumberFormat::Money};
     std::optional<platform::CalendarDate> futureValueDateField; // the balloon date label
 
     // Purchase and appreciation.
-    NumberField buyPriceField;
-    NumberField depositField;
+    NumberField buyPriceField{NumberFormat::Money};
+    NumberField depositField{NumberFormat::Money};
     QString depositPM = QStringLiteral("Down");
-    NumberField mortgageInsuranceField;
+    NumberField mortgageInsuranceField{NumberFormat::Money};
     bool insuranceCalculateButton = false;
-    NumberField loanCostsField;
-    NumberField appreciationField; // percent
+    NumberField loanCostsField{NumberFormat::Money};
+    NumberField appreciationField{NumberFormat::Rate}; // percent
     QString appreciationPM = QStringLiteral("Per Year");
 
     // Carrying costs.
-    NumberField propertyTaxField;
-    NumberField propertyInsuranceField;
-    NumberField estPITIField;
+    NumberField propertyTaxField{NumberFormat::Money};
+    NumberField propertyInsuranceField{NumberFormat::Money};
+    NumberField estPITIField{NumberFormat::Money};
 
     // History, loan details and the report logo.
     QString historyField;
@@ -58,29 +60,29 @@ struct LoanForm {
     bool reportShowAccountButton = false;
 
     // Pre-qualification.
-    NumberField pq_combinedIncomeField;
-    NumberField pq_loansField;
-    NumberField pq_creditCardsField;
-    NumberField pq_linesOfCreditField;
-    NumberField pq_leasesField;
-    NumberField pq_otherDebtsField;
-    NumberField pq_propertyTaxesField;
-    NumberField pq_heatingCostsField;
-    NumberField pq_condoFeesField;
-    NumberField pq_landLeaseField;
-    NumberField pq_loanRateField;
-    NumberField pq_loanTermField;
-    NumberField pq_loanTPYICField;
-    NumberField pq_loanPPYField;
-    NumberField pq_totalMonthlyDebtField;
-    NumberField pq_totalMonthlyCostsField;
-    NumberField pq_gdsRatioField;
-    NumberField pq_tdsRatioField;
-    NumberField pq_maxGDSRatioField;
-    NumberField pq_maxTDSRatioField;
-    NumberField pq_maxGDSRPaymentField;
-    NumberField pq_maxTDSRPaymentField;
-    NumberField pq_maxMortgageField;
+    NumberField pq_combinedIncomeField{NumberFormat::Money};
+    NumberField pq_loansField{NumberFormat::Money};
+    NumberField pq_creditCardsField{NumberFormat::Money};
+    NumberField pq_linesOfCreditField{NumberFormat::Money};
+    NumberField pq_leasesField{NumberFormat::Money};
+    NumberField pq_otherDebtsField{NumberFormat::Money};
+    NumberField pq_propertyTaxesField{NumberFormat::Money};
+    NumberField pq_heatingCostsField{NumberFormat::Money};
+    NumberField pq_condoFeesField{NumberFormat::Money};
+    NumberField pq_landLeaseField{NumberFormat::Money};
+    NumberField pq_loanRateField{NumberFormat::Rate};
+    NumberField pq_loanTermField{NumberFormat::Years};
+    NumberField pq_loanTPYICField{NumberFormat::Count};
+    NumberField pq_loanPPYField{NumberFormat::Count};
+    NumberField pq_totalMonthlyDebtField{NumberFormat::Money};
+    NumberField pq_totalMonthlyCostsField{NumberFormat::Money};
+    NumberField pq_gdsRatioField{NumberFormat::Ratio};
+    NumberField pq_tdsRatioField{NumberFormat::Ratio};
+    NumberField pq_maxGDSRatioField{NumberFormat::Ratio};
+    NumberField pq_maxTDSRatioField{NumberFormat::Ratio};
+    NumberField pq_maxGDSRPaymentField{NumberFormat::Money};
+    NumberField pq_maxTDSRPaymentField{NumberFormat::Money};
+    NumberField pq_maxMortgageField{NumberFormat::Money};
 
     // Schedule labels.
     QString totalPayments;

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <optional>
 
 namespace quillo {
 
@@ -50,29 +49,5 @@ inline std::int64_t truncToInt64(double v) {
         return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(v);
 }
-
-// One number field of the loan window: empty, or holding a value. An empty field reads as 0.
-class NumberField {
-public:
-    NumberField() = default;
-    NumberField(double v) : v_(v) {}
-    NumberField(std::optional<double> v) : v_(v) {}
-
-    bool isEmpty() const { return !v_.has_value(); }
-    double doubleValue() const { return v_ ? *v_ : 0.0; }
-    float floatValue() const { return v_ ? toFloat(*v_) : 0.0f; }
-    std::optional<double> value() const { return v_; }
-
-    // The window writes computed values in single precision.
-    void setFloat(double v) { v_ = single(v); }
-    void setDouble(double v) { v_ = v; }
-    void setValue(std::optional<double> v) { v_ = v; }
-    void clear() { v_.reset(); }
-
-    bool operator==(const NumberField&) const = default;
-
-private:
-    std::optional<double> v_;
-};
 
 } // namespace quillo

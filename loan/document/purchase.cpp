@@ -144,7 +144,7 @@ void LoanDocument::preqFieldChanged() {
         f.pq_loanPPYField.floatValue(), f.pq_loanTPYICField.floatValue()));
 }
 
-std::optional<LoanAlert> LoanDocument::preqTransfer() {
+std::optional<Alert> LoanDocument::preqTransfer() {
     clearfields();
     form.principalField = form.pq_maxMortgageField;
     form.interestRateField = form.pq_loanRateField;

@@ -10,11 +10,10 @@ namespace quillo {
 
 namespace {
 
-const char* const kUnsolvable =
-    "You may be trying to solve for a value which cannot be solved. See the help documentation.";
+const char* const kUnsolvable = alerts::unsolvableMessage;
 
-LoanAlert alert(const char* title, const char* message) {
-    return LoanAlert{QString::fromUtf8(title), QString::fromUtf8(message)};
+Alert alert(const char* title, const char* message) {
+    return Alert{QString::fromUtf8(title), QString::fromUtf8(message)};
 }
 
 QString menuTitleFor(const MenuItem* begin, const MenuItem* end, double value) {
@@ -26,7 +25,7 @@ QString menuTitleFor(const MenuItem* begin, const MenuItem* end, double value) {
 
 } // namespace
 
-std::optional<LoanAlert> LoanDocument::calculate() {
+std::optional<Alert> LoanDocument::calculate() {
     // 1. The menus follow the fields, the record follows the window.
     updatePpyPM();
     updateTpyicPM();
@@ -59,12 +58,12 @@ std::optional<LoanAlert> LoanDocument::calculate() {
     // 5. The case table, tested from the top.
     const zv::LoanSolution solved = zv::solveLoan(converter_, {P, n, ppy, pmt, r, tpyic});
     if (solved.refusal == zv::LoanRefusal::AllGiven)
-        return alert("Oops!", "One field must be 0 or blank.");
+        return alert(alerts::oops, "One field must be 0 or blank.");
     if (solved.refusal == zv::LoanRefusal::NoCase)
-        return alert("Oops!", kUnsolvable);
+        return alert(alerts::oops, kUnsolvable);
     // A term without a value, or with one no field can show, is refused rather than shown.
     if (solved.refusal)
-        return alert("Unsolvable Values", kUnsolvable);
+        return alert(alerts::unsolvableTitle, kUnsolvable);
     const char* heading = nullptr;
     switch (solved.unknown) {
     case zv::LoanUnknown::Principal:
@@ -95,12 +94,12 @@ std::optional<LoanAlert> LoanDocument::calculate() {
         const double bt = form.balloonPeriodField.floatValue();
         const double bp = form.balloonPaymentField.floatValue();
         if (bt > 0 && bp > 0)
-            return alert("Oops!", "One of the balloon fields (period or payment) must be 0 or blank.");
+            return alert(alerts::oops, "One of the balloon fields (period or payment) must be 0 or blank.");
         if (bp <= 0 && bt > n)
-            return alert("Oops!",
+            return alert(alerts::oops,
                          "The period for the balloon must not be greater than the amortization period");
         if (bt <= 0 && bp >= P)
-            return alert("Oops!",
+            return alert(alerts::oops,
                          "The payment for the balloon must be less than the original principal amount.");
     }
 
@@ -111,7 +110,7 @@ std::optional<LoanAlert> LoanDocument::calculate() {
             FV = converter_.calculateFutureValue(tpyic, r, P, ppy, pmt, BT);
             BP = converter_.calculateBalloonAmount(FV, pmt);
             if (!zv::fitsSinglePrecision(FV) || !zv::fitsSinglePrecision(BP))
-                return alert("Unsolvable Values", kUnsolvable);
+                return alert(alerts::unsolvableTitle, kUnsolvable);
             form.futureValueField.setFloat(FV);
             form.balloonPaymentField.setFloat(BP);
             balloonPeriodFieldChanged();
@@ -121,7 +120,7 @@ std::optional<LoanAlert> LoanDocument::calculate() {
             // the balloon.
             BT = converter_.calculatePeriodTilFutureValue(tpyic, r, P, ppy, pmt, FV);
             if (!zv::fitsSinglePrecision(FV) || !zv::fitsSinglePrecision(BT))
-                return alert("Unsolvable Values", kUnsolvable);
+                return alert(alerts::unsolvableTitle, kUnsolvable);
             form.futureValueField.setFloat(FV);
             form.balloonPeriodField.setFloat(BT);
             balloonPeriodFieldChanged();
@@ -137,7 +136,7 @@ std::optional<LoanAlert> LoanDocument::calculate() {
     for (double figure : {P, n, ppy, pmt, x, r, tpyic, FV, BT, BP, ear, irpp, edr, pmt * ppy * BT - (P - FV),
                           pmt * ppy * n - P, (pmt + x) * ppy * n - P})
         if (!std::isfinite(figure))
-            return alert("Unsolvable Values", kUnsolvable);
+            return alert(alerts::unsolvableTitle, kUnsolvable);
     g_p = P;
     g_fv = FV;
     g_ir = r;

@@ -1,6 +1,7 @@
 #include "loan/document/solverfields.h"
 
 #include "loan/document/archivednumber.h"
+#include "loan/document/programicon.h"
 #include "platform/services.h"
 
 #include <charconv>
@@ -9,11 +10,6 @@
 namespace quillo {
 
 namespace {
-
-std::optional<platform::Bytes>& defaultReportImage() {
-    static std::optional<platform::Bytes> image;
-    return image;
-}
 
 const platform::RegisterArchivable<SolverFields> registered("SolverFields");
 
@@ -52,14 +48,10 @@ platform::ArchiveValue dateToArchive(const std::optional<platform::CalendarDate>
     return platform::ArchiveValue(platform::ArchiveDate{d->secondsSince2001()});
 }
 
-void SolverFields::setDefaultReportImage(std::optional<platform::Bytes> png) {
-    defaultReportImage() = std::move(png);
-}
-
 SolverFields SolverFields::blankSolver(const platform::CalendarDate& now) {
     SolverFields s;
     s.startDate = now;
-    s.reportImage = defaultReportImage();
+    s.reportImage = programIconPng();
     for (Number SolverFields::*f :
          {&SolverFields::g_p, &SolverFields::g_fv, &SolverFields::g_payment, &SolverFields::g_pmt,
           &SolverFields::g_epmt, &SolverFields::g_ir, &SolverFields::g_n, &SolverFields::g_ppy,

@@ -91,13 +91,9 @@ public:
 
     // A new record: numbers empty, strings empty, the start date the given moment, the
     // figures of the last calculation and the pre-qualification fields 0, the report logo the
-    // program's own image (see setDefaultReportImage).
+    // program's icon.
     static SolverFields blankSolver(const platform::CalendarDate& now);
     static SolverFields blankSolver(); // now from the services' clock
-
-    // The program's icon as PNG, which a blank record carries as its report logo. The desktop
-    // program sets it at start; without it a blank record has no logo.
-    static void setDefaultReportImage(std::optional<platform::Bytes> png);
 
     // The archive keys in declaration order, and each field's value as one line of text
     // (numbers in their shortest exact form, empty values as "").

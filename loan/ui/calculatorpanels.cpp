@@ -1,5 +1,7 @@
 #include "loan/ui/calculatorpanels.h"
 
+#include "loan/ui/fieldtext.h"
+
 #include "coreframe/ui/zvchartviews.h"
 #include "loan/calculators/bcalc.h"
 #include "loan/calculators/ccmpcore.h"
@@ -57,19 +59,7 @@ protected:
                 l->setText(fields[name].text());
         }
     }
-    void show(const ActionResult& result) {
-        if (result.beep)
-            platform::Services::alerts().beep();
-        if (result.alert) {
-            platform::Alert a;
-            a.title = result.alert->title;
-            a.message = result.alert->message;
-            a.buttons = {QString::fromLatin1(PanelAlert::button)};
-            a.sheet = true;
-            a.parent = this;
-            platform::Services::alerts().runAlert(a);
-        }
-    }
+    void show(const ActionResult& result) { ui::showResult(this, result); }
     template <class Ui>
     void connectCalcButtons(Ui& ui, std::function<ActionResult()> calc, std::function<void()> clear,
                             std::function<ActionResult()> example) {

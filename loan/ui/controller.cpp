@@ -2,6 +2,7 @@
 
 #include "coreframe/ui/zvaboutpanel.h"
 #include "loan/document/preferences.h"
+#include "loan/document/programicon.h"
 #include "loan/ui/calculatorpanels.h"
 #include "loan/ui/ledgerwindow.h"
 #include "loan/ui/mydocument.h"
@@ -21,11 +22,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QUrl>
 
 namespace quillo {
@@ -35,38 +35,10 @@ const char* const recentKey = "RecentDocuments";
 constexpr int maxRecent = 10;
 // The version list is small; anything larger is not one.
 constexpr qint64 maxVersionListBytes = 64 * 1024;
-// The program's icon, drawn as the installed quillo.svg shows it (no SVG reader is needed).
 QIcon quilloIcon() {
     QIcon icon;
-    for (int side : {16, 32, 48, 64, 128}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(side / 128.0, side / 128.0);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x3c, 0x56, 0x41));
-        p.drawRoundedRect(QRectF(8, 8, 112, 112), 20, 20);
-        p.setBrush(QColor(0xf4, 0xf1, 0xe8));
-        p.drawRoundedRect(QRectF(20, 20, 88, 88), 10, 10);
-        p.setPen(QPen(QColor(0x31, 0x39, 0x3d), 3));
-        p.drawLine(QPointF(28, 92), QPointF(28, 36));
-        p.drawLine(QPointF(28, 92), QPointF(100, 92));
-        p.setBrush(Qt::NoBrush);
-        QPainterPath balance(QPointF(30, 40));
-        balance.cubicTo(56, 44, 80, 60, 98, 90);
-        p.setPen(QPen(QColor(0x28, 0x50, 0xc8), 5, Qt::SolidLine, Qt::RoundCap));
-        p.drawPath(balance);
-        QPainterPath equity(QPointF(30, 90));
-        equity.cubicTo(56, 86, 80, 70, 98, 42);
-        p.setPen(QPen(QColor(0x2a, 0x9a, 0x3c), 5, Qt::SolidLine, Qt::RoundCap));
-        p.drawPath(equity);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x78, 0x4f, 0x3c));
-        p.drawEllipse(QPointF(64, 64), 7, 7);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
+    for (int side : {16, 32, 48, 64, 128})
+        icon.addPixmap(QPixmap::fromImage(programIcon(side)));
     return icon;
 }
 } // namespace
@@ -86,9 +58,21 @@ Controller::Controller() {
                                            {QStringLiteral("FeedbackPage"), QString()}});
 }
 
+QString Controller::buildNumber(const QString& version) {
+    // "1.2.3" is build 10203: later versions always have larger builds while minor and patch
+    // numbers stay below 100.
+    const QStringList parts = version.split(QLatin1Char('.'));
+    qint64 build = 0;
+    for (int k = 0; k < 3; ++k)
+        build = build * 100 + (k < parts.size() ? parts.at(k).toLongLong() : 0);
+    return QString::number(build);
+}
+
 QString Controller::ownBuild() {
     const QVariant v = qApp ? qApp->property("CFBundleVersion") : QVariant();
-    return v.isValid() ? v.toString() : QStringLiteral("1");
+    if (v.isValid() && !v.toString().isEmpty())
+        return v.toString();
+    return buildNumber(QStringLiteral(ZV_VERSION));
 }
 
 QString Controller::address(const char* setting) {
@@ -281,12 +265,16 @@ void Controller::applicationWillTerminate() {
 // --- Commands --------------------------------------------------------------------------------------
 
 void Controller::showAbout() {
+    qApp->setProperty("CFBundleShortVersionString", QStringLiteral(ZV_VERSION));
+    qApp->setProperty("CFBundleVersion", ownBuild());
     ZVAboutPanelController::sharedInstance()->showPanel();
 }
 
 PreferencesWindow* Controller::preferencesWindow() {
-    if (!preferences_)
+    if (!preferences_) {
         preferences_ = new PreferencesWindow;
+        centreWhenShown(preferences_);
+    }
     return preferences_;
 }
 
@@ -427,6 +415,56 @@ void Controller::handleVersionList(const QByteArray& data, bool askedByUser) {
     }
 }
 
+void Controller::centreWhenShown(QWidget* window) {
+    window->installEventFilter(this);
+}
+
+bool Controller::eventFilter(QObject* watched, QEvent* event) {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (window && window->isWindow()) {
+        switch (event->type()) {
+        case QEvent::Show:
+            // The window it comes from is the active one at this moment.
+            if (QWidget* from = QApplication::activeWindow(); from && from != window)
+                openedFrom_[window] = from->screen();
+            awaitingKey_.insert(window);
+            // Placed before it is first drawn, so it never appears elsewhere first.
+            windowDidBecomeKey(window);
+            break;
+        case QEvent::WindowActivate:
+            windowDidBecomeKey(window);
+            break;
+        case QEvent::Destroy:
+            openedFrom_.remove(window);
+            awaitingKey_.remove(window);
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Controller::windowDidBecomeKey(QWidget* window) {
+    // Centred once each time it is shown; a window the user then moves stays where it was put.
+    if (!awaitingKey_.remove(window))
+        return;
+    QScreen* screen = openedFrom_.value(window);
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect frame = window->frameGeometry();
+    if (frame.width() <= 1 || frame.height() <= 1)
+        frame.setSize(window->size().expandedTo(window->sizeHint()));
+    frame.moveCenter(area.center());
+    // A window larger than the screen shows its top left corner.
+    frame.moveLeft(std::max(frame.left(), area.left()));
+    frame.moveTop(std::max(frame.top(), area.top()));
+    window->move(frame.topLeft());
+}
+
 QWidget* Controller::showCalculator(const QString& name) {
     for (const auto& p : panels_)
         if (p && p->objectName() == name) {
@@ -439,6 +477,7 @@ QWidget* Controller::showCalculator(const QString& name) {
     if (!panel)
         return nullptr;
     panels_ << panel;
+    centreWhenShown(panel);
     panel->show();
     return panel;
 }
@@ -452,6 +491,7 @@ QWidget* Controller::showLedger() {
         }
     QWidget* w = new LedgerWindow;
     panels_ << w;
+    centreWhenShown(w);
     w->show();
     return w;
 }

@@ -4,14 +4,17 @@
 // decides what opens at start and writes the preferences back at the end.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 class QMenu;
 class QMenuBar;
 class QNetworkAccessManager;
+class QScreen;
 class QWidget;
 
 namespace quillo {
@@ -24,8 +27,10 @@ class Controller : public QObject {
 public:
     static Controller* instance();
 
-    // The build this program is; compared with the version list's "Quillo" entry.
+    // The build this program is; compared with the version list's "Quillo" entry. It follows
+    // the program's version (see buildNumber).
     static QString ownBuild();
+    static QString buildNumber(const QString& version);
 
     // --- Documents ---------------------------------------------------------------------------
     MyDocument* newDocument();
@@ -69,6 +74,15 @@ public:
     // The Calculators, Window and Help menus of a loan window.
     void addApplicationMenus(QMenuBar* bar, QWidget* window);
 
+    // The controller's own windows (calculator panels, the ledger, the preferences) are centred
+    // on the screen of the window they were opened from whenever they become key after being
+    // shown, so that none opens off-screen.
+    void centreWhenShown(QWidget* window);
+    void windowDidBecomeKey(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // Where the reset command looks for the old preferences file.
 
 private:
@@ -81,6 +95,9 @@ private:
     QPointer<QWidget> launcher_;
     QNetworkAccessManager* network_ = nullptr;
     int button_ = 0;
+    // The screen of the window a panel was opened from, by panel.
+    QHash<QWidget*, QPointer<QScreen>> openedFrom_;
+    QSet<QWidget*> awaitingKey_;
 };
 
 } // namespace quillo

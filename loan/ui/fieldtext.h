@@ -1,33 +1,21 @@
-// How the loan window shows numbers in its text fields and reads them back. A field keeps the
-// exact value last written into it until the user types something else, as a formatted text
-// field keeps its object value, so that showing a payment to the cent never changes the
-// payment the next calculation reads.
+// What the windows share in moving values to and from the core: number fields (NumberField) —
+// a widget shows the field's text, and only a text the user changed is read back, so a value a
+// calculation wrote keeps every digit the window does not show — and the core's alerts, shown
+// as sheets.
 #pragma once
 
-#include "loan/document/numbers.h"
-
-#include <QString>
-#include <optional>
+#include "loan/document/alert.h"
+#include "loan/document/numberfield.h"
 
 class QLineEdit;
+class QWidget;
 
 namespace quillo::ui {
 
-enum class Shown {
-    Money, // 2 decimals with thousands separators
-    Rate,  // up to 5 decimals
-    Years, // up to 4 decimals
-    Count, // up to 2 decimals
-    Ratio, // up to 4 decimals
-};
+// An action's outcome: its beep, then its alert as a sheet of window.
+void showResult(QWidget* window, const ActionResult& result);
 
-QString formatNumber(double value, Shown kind);
-// The number a field's text stands for: thousands separators, a currency symbol and a percent
-// sign are ignored; an empty text is no number; a text that does not start with a number reads
-// as 0, as the desktop's number fields read it.
-std::optional<double> parseNumber(const QString& text);
-
-void writeNumber(QLineEdit* field, const NumberField& value, Shown kind);
-NumberField readNumber(const QLineEdit* field);
+void writeNumber(QLineEdit* widget, const NumberField& field);
+void readNumber(const QLineEdit* widget, NumberField& field);
 
 } // namespace quillo::ui

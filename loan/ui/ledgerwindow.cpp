@@ -2,7 +2,7 @@
 
 #include "finance/zvamortentry.h"
 #include "finance/zvamorttable.h"
-#include "loan/ui/fieldtext.h"
+#include "loan/document/numberfield.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -68,10 +68,14 @@ void LedgerWindow::showAddEntrySheet() {
         connect(box, &QDialogButtonBox::rejected, sheet_, &QDialog::reject);
         connect(box, &QDialogButtonBox::accepted, this, [this] {
             auto field = [this](const char* n) {
-                return ui::parseNumber(sheet_->findChild<QLineEdit*>(n)->text());
+                return parseNumber(sheet_->findChild<QLineEdit*>(n)->text());
             };
+            // The ledger keeps a rate as a fraction; the sheet asks for percent.
+            std::optional<double> rate = field("rateField");
+            if (rate)
+                *rate /= 100.0;
             model_->addEntryFromAddForm(sheet_->findChild<QComboBox*>("typePopUp")->currentText(),
-                                        field("debitField"), field("creditField"), field("rateField"));
+                                        field("debitField"), field("creditField"), rate);
             sheet_->accept();
         });
     }

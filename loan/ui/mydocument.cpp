@@ -1,9 +1,10 @@
 #include "loan/ui/mydocument.h"
 
 #include "coreframe/ui/zvchartviews.h"
+#include "loan/document/exportformats.h"
 #include "loan/document/preferences.h"
+#include "loan/document/scheduletablemodel.h"
 #include "loan/ui/amortgraphview.h"
-#include "loan/ui/amorttablemodel.h"
 #include "loan/ui/controller.h"
 #include "loan/ui/fieldtext.h"
 #include "loan/ui/loanprinting.h"
@@ -28,63 +29,61 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QShortcut>
 #include <cmath>
 
 namespace quillo {
-
-using ui::Shown;
 
 namespace {
 
 struct NumberOutlet {
     const char* name;
     NumberField LoanForm::*member;
-    Shown kind;
 };
 
 const NumberOutlet numberOutlets[] = {
-    {"principalField", &LoanForm::principalField, Shown::Money},
-    {"periodField", &LoanForm::periodField, Shown::Years},
-    {"paymentsPerYearField", &LoanForm::paymentsPerYearField, Shown::Count},
-    {"paymentField", &LoanForm::paymentField, Shown::Money},
-    {"extraPaymentField", &LoanForm::extraPaymentField, Shown::Money},
-    {"interestRateField", &LoanForm::interestRateField, Shown::Rate},
-    {"tpyicField", &LoanForm::tpyicField, Shown::Count},
-    {"balloonPeriodField", &LoanForm::balloonPeriodField, Shown::Years},
-    {"balloonPaymentField", &LoanForm::balloonPaymentField, Shown::Money},
-    {"futureValueField", &LoanForm::futureValueField, Shown::Money},
-    {"buyPriceField", &LoanForm::buyPriceField, Shown::Money},
-    {"depositField", &LoanForm::depositField, Shown::Money},
-    {"mortgageInsuranceField", &LoanForm::mortgageInsuranceField, Shown::Money},
-    {"loanCostsField", &LoanForm::loanCostsField, Shown::Money},
-    {"appreciationField", &LoanForm::appreciationField, Shown::Rate},
-    {"propertyTaxField", &LoanForm::propertyTaxField, Shown::Money},
-    {"propertyInsuranceField", &LoanForm::propertyInsuranceField, Shown::Money},
-    {"estPITIField", &LoanForm::estPITIField, Shown::Money},
-    {"pq_combinedIncomeField", &LoanForm::pq_combinedIncomeField, Shown::Money},
-    {"pq_loansField", &LoanForm::pq_loansField, Shown::Money},
-    {"pq_creditCardsField", &LoanForm::pq_creditCardsField, Shown::Money},
-    {"pq_linesOfCreditField", &LoanForm::pq_linesOfCreditField, Shown::Money},
-    {"pq_leasesField", &LoanForm::pq_leasesField, Shown::Money},
-    {"pq_otherDebtsField", &LoanForm::pq_otherDebtsField, Shown::Money},
-    {"pq_propertyTaxesField", &LoanForm::pq_propertyTaxesField, Shown::Money},
-    {"pq_heatingCostsField", &LoanForm::pq_heatingCostsField, Shown::Money},
-    {"pq_condoFeesField", &LoanForm::pq_condoFeesField, Shown::Money},
-    {"pq_landLeaseField", &LoanForm::pq_landLeaseField, Shown::Money},
-    {"pq_loanRateField", &LoanForm::pq_loanRateField, Shown::Rate},
-    {"pq_loanTermField", &LoanForm::pq_loanTermField, Shown::Years},
-    {"pq_loanTPYICField", &LoanForm::pq_loanTPYICField, Shown::Count},
-    {"pq_loanPPYField", &LoanForm::pq_loanPPYField, Shown::Count},
-    {"pq_totalMonthlyDebtField", &LoanForm::pq_totalMonthlyDebtField, Shown::Money},
-    {"pq_totalMonthlyCostsField", &LoanForm::pq_totalMonthlyCostsField, Shown::Money},
-    {"pq_gdsRatioField", &LoanForm::pq_gdsRatioField, Shown::Ratio},
-    {"pq_tdsRatioField", &LoanForm::pq_tdsRatioField, Shown::Ratio},
-    {"pq_maxGDSRatioField", &LoanForm::pq_maxGDSRatioField, Shown::Ratio},
-    {"pq_maxTDSRatioField", &LoanForm::pq_maxTDSRatioField, Shown::Ratio},
-    {"pq_maxGDSRPaymentField", &LoanForm::pq_maxGDSRPaymentField, Shown::Money},
-    {"pq_maxTDSRPaymentField", &LoanForm::pq_maxTDSRPaymentField, Shown::Money},
-    {"pq_maxMortgageField", &LoanForm::pq_maxMortgageField, Shown::Money},
+    {"principalField", &LoanForm::principalField},
+    {"periodField", &LoanForm::periodField},
+    {"paymentsPerYearField", &LoanForm::paymentsPerYearField},
+    {"paymentField", &LoanForm::paymentField},
+    {"extraPaymentField", &LoanForm::extraPaymentField},
+    {"interestRateField", &LoanForm::interestRateField},
+    {"tpyicField", &LoanForm::tpyicField},
+    {"balloonPeriodField", &LoanForm::balloonPeriodField},
+    {"balloonPaymentField", &LoanForm::balloonPaymentField},
+    {"futureValueField", &LoanForm::futureValueField},
+    {"buyPriceField", &LoanForm::buyPriceField},
+    {"depositField", &LoanForm::depositField},
+    {"mortgageInsuranceField", &LoanForm::mortgageInsuranceField},
+    {"loanCostsField", &LoanForm::loanCostsField},
+    {"appreciationField", &LoanForm::appreciationField},
+    {"propertyTaxField", &LoanForm::propertyTaxField},
+    {"propertyInsuranceField", &LoanForm::propertyInsuranceField},
+    {"estPITIField", &LoanForm::estPITIField},
+    {"pq_combinedIncomeField", &LoanForm::pq_combinedIncomeField},
+    {"pq_loansField", &LoanForm::pq_loansField},
+    {"pq_creditCardsField", &LoanForm::pq_creditCardsField},
+    {"pq_linesOfCreditField", &LoanForm::pq_linesOfCreditField},
+    {"pq_leasesField", &LoanForm::pq_leasesField},
+    {"pq_otherDebtsField", &LoanForm::pq_otherDebtsField},
+    {"pq_propertyTaxesField", &LoanForm::pq_propertyTaxesField},
+    {"pq_heatingCostsField", &LoanForm::pq_heatingCostsField},
+    {"pq_condoFeesField", &LoanForm::pq_condoFeesField},
+    {"pq_landLeaseField", &LoanForm::pq_landLeaseField},
+    {"pq_loanRateField", &LoanForm::pq_loanRateField},
+    {"pq_loanTermField", &LoanForm::pq_loanTermField},
+    {"pq_loanTPYICField", &LoanForm::pq_loanTPYICField},
+    {"pq_loanPPYField", &LoanForm::pq_loanPPYField},
+    {"pq_totalMonthlyDebtField", &LoanForm::pq_totalMonthlyDebtField},
+    {"pq_totalMonthlyCostsField", &LoanForm::pq_totalMonthlyCostsField},
+    {"pq_gdsRatioField", &LoanForm::pq_gdsRatioField},
+    {"pq_tdsRatioField", &LoanForm::pq_tdsRatioField},
+    {"pq_maxGDSRatioField", &LoanForm::pq_maxGDSRatioField},
+    {"pq_maxTDSRatioField", &LoanForm::pq_maxTDSRatioField},
+    {"pq_maxGDSRPaymentField", &LoanForm::pq_maxGDSRPaymentField},
+    {"pq_maxTDSRPaymentField", &LoanForm::pq_maxTDSRPaymentField},
+    {"pq_maxMortgageField", &LoanForm::pq_maxMortgageField},
 };
 
 struct ComboOutlet {
@@ -155,7 +154,14 @@ MyDocument::MyDocument(QWidget* parent)
     exportPanel_ = new QDialog(this);
     exportUi_->setupUi(exportPanel_);
     exportPanel_->setWindowModality(Qt::WindowModal);
-    exportUi_->exportCSV_CR->setChecked(true);
+    // One choice per export form.
+    for (const ExportFormat& f : exportFormats) {
+        auto* choice = new QRadioButton(tr(f.title), exportUi_->exportRadioMatrix);
+        choice->setObjectName(QStringLiteral("exportChoice_%1").arg(QLatin1String(f.commandName)));
+        choice->setProperty("exportTag", f.tag);
+        choice->setChecked(f.tag == exportFormats[0].tag);
+        exportUi_->exportRadioMatrix->layout()->addWidget(choice);
+    }
 
     amortModel_ = new AmortTableModel(doc_.get(), this);
     ui_->amortTable->setModel(amortModel_);
@@ -167,12 +173,10 @@ MyDocument::MyDocument(QWidget* parent)
     const QFontMetrics headerMetrics(ui_->amortTable->horizontalHeader()->font());
     for (int c = 0; c < amortModel_->columnCount(); ++c)
         ui_->amortTable->setColumnWidth(
-            c, std::max(headerMetrics.horizontalAdvance(
-                            QString::fromUtf8(AmortTableModel::columns()[static_cast<size_t>(c)].title)) +
-                            28,
+            c, std::max(headerMetrics.horizontalAdvance(QString::fromUtf8(scheduleColumns[c].title)) + 28,
                         headerMetrics.horizontalAdvance(QStringLiteral("9,999,999.99")) + 16));
-    ui_->amortTable->setColumnWidth(AmortTableModel::columnOf("skipPayment"), 36);
-    ui_->amortTable->setColumnWidth(AmortTableModel::columnOf("payment"), 56);
+    ui_->amortTable->setColumnWidth(scheduleColumnOf("skipPayment"), 36);
+    ui_->amortTable->setColumnWidth(scheduleColumnOf("payment"), 56);
     ui_->amortTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                      QAbstractItemView::AnyKeyPressed);
     totalsModel_ = new TotalsTableModel(doc_.get(), this);
@@ -213,7 +217,7 @@ void MyDocument::syncFromWidgets() {
     LoanForm& f = doc_->form;
     for (const auto& o : numberOutlets)
         if (auto* e = findChild<QLineEdit*>(QLatin1String(o.name)))
-            f.*(o.member) = ui::readNumber(e);
+            ui::readNumber(e, f.*(o.member));
     for (const auto& o : comboOutlets)
         if (auto* c = findChild<QComboBox*>(QLatin1String(o.name)))
             f.*(o.member) = c->currentText();
@@ -242,7 +246,7 @@ void MyDocument::syncToWidgets() {
     const LoanForm& f = doc_->form;
     for (const auto& o : numberOutlets)
         if (auto* e = findChild<QLineEdit*>(QLatin1String(o.name)))
-            ui::writeNumber(e, f.*(o.member), o.kind);
+            ui::writeNumber(e, f.*(o.member));
     for (const auto& o : comboOutlets)
         if (auto* c = findChild<QComboBox*>(QLatin1String(o.name))) {
             const int i = c->findText(f.*(o.member));
@@ -321,9 +325,8 @@ void MyDocument::act(F&& f) {
     syncToWidgets();
 }
 
-void MyDocument::showAlert(const std::optional<LoanAlert>& alert) {
-    if (alert)
-        runSheetAlert(alert->title, alert->message);
+void MyDocument::showAlert(const std::optional<Alert>& alert) {
+    ui::showResult(this, ActionResult{alert, false});
 }
 
 int MyDocument::runSheetAlert(const QString& title, const QString& message, const QStringList& buttons) {
@@ -430,7 +433,7 @@ void MyDocument::connectFields() {
 
     connect(pqUi_->pq_transferButton, &QPushButton::clicked, this, [this] {
         preQualSheet_->accept();
-        std::optional<LoanAlert> alert;
+        std::optional<Alert> alert;
         act([&] { alert = doc_->preqTransfer(); });
         refreshSchedule();
         refreshReports();
@@ -449,12 +452,9 @@ void MyDocument::connectFields() {
     connect(exportUi_->exportCancelButton, &QPushButton::clicked, exportPanel_, &QDialog::reject);
     connect(exportUi_->exportOKButton, &QPushButton::clicked, this, [this] {
         exportPanel_->accept();
-        const QRadioButton* buttons[] = {exportUi_->exportCSV_CR, exportUi_->exportCSV_CRLF,
-                                         exportUi_->exportTab_CR, exportUi_->exportTab_CRLF,
-                                         exportUi_->exportXML};
-        for (int i = 0; i < 5; ++i)
-            if (buttons[i]->isChecked())
-                exportWithTag(i + 1);
+        for (const QRadioButton* choice : exportUi_->exportRadioMatrix->findChildren<QRadioButton*>())
+            if (choice->isChecked())
+                exportWithTag(choice->property("exportTag").toInt());
     });
 }
 
@@ -473,14 +473,9 @@ void MyDocument::buildMenus() {
     file->addAction(tr("Re&vert to Saved"), this, &MyDocument::revertDocumentToSaved);
     file->addSeparator();
     QMenu* exportMenu = file->addMenu(tr("&Export Schedule"));
-    exportActions_ << exportMenu->addAction(tr("CSV with CR line ends…"), this, [this] { exportWithTag(1); });
-    exportActions_ << exportMenu->addAction(tr("CSV with CRLF line ends…"), this,
-                                            [this] { exportWithTag(2); });
-    exportActions_ << exportMenu->addAction(tr("Tab-separated with CR line ends…"), this,
-                                            [this] { exportWithTag(3); });
-    exportActions_ << exportMenu->addAction(tr("Tab-separated with CRLF line ends…"), this,
-                                            [this] { exportWithTag(4); });
-    exportActions_ << exportMenu->addAction(tr("XML Property List…"), this, [this] { exportWithTag(5); });
+    for (const ExportFormat& f : exportFormats)
+        exportActions_ << exportMenu->addAction(tr(f.title) + QStringLiteral("…"), this,
+                                                [this, tag = f.tag] { exportWithTag(tag); });
     file->addAction(tr("Export Schedule as &PDF…"), this, &MyDocument::exportScheduleAsPDF);
     file->addSeparator();
     file->addAction(tr("&Print Schedule…"), QKeySequence::Print, this, &MyDocument::printDocument);
@@ -533,7 +528,7 @@ void MyDocument::updateExportActions() {
 // --- Actions -----------------------------------------------------------------------------------------
 
 void MyDocument::calculate() {
-    std::optional<LoanAlert> alert;
+    std::optional<Alert> alert;
     act([&] { alert = doc_->calculate(); });
     refreshSchedule();
     refreshReports();
@@ -604,10 +599,9 @@ void MyDocument::selectLastRowInAmortTable() {
 }
 
 void MyDocument::sortByColumn(int section) {
-    const auto& cols = AmortTableModel::columns();
-    if (section < 0 || section >= static_cast<int>(cols.size()))
+    if (section < 0 || section >= scheduleColumnCount)
         return;
-    doc_->sortByColumn(QString::fromLatin1(cols[static_cast<size_t>(section)].identifier));
+    doc_->sortByColumn(QString::fromLatin1(scheduleColumns[section].identifier));
     ui_->amortTable->horizontalHeader()->setSortIndicatorShown(true);
     ui_->amortTable->horizontalHeader()->setSortIndicator(section, Qt::AscendingOrder);
     amortModel_->reload();
@@ -669,7 +663,15 @@ bool MyDocument::readFromFile(const QString& path, QString* error) {
 
 bool MyDocument::saveToPath(const QString& path) {
     syncFromWidgets();
-    const platform::WriteResult result = doc_->saveToFile(path);
+    LoanDocument::SaveResult result = doc_->saveToFile(path);
+    if (result.changedElsewhere) {
+        const int answer = runSheetAlert(
+            tr("The document “%1” was changed by another program since you opened it.").arg(displayName()),
+            tr("Saving now replaces those changes with yours."), {tr("Save Anyway"), tr("Cancel")});
+        if (answer != 0)
+            return false;
+        result = doc_->saveToFile(path, LoanDocument::OnChange::Overwrite);
+    }
     if (!result) {
         runSheetAlert(tr("The document could not be saved."), result.error, {tr("OK")});
         return false;
@@ -713,16 +715,13 @@ void MyDocument::revertDocumentToSaved() {
                       tr("Your current changes will be lost."), {tr("Revert"), tr("Cancel")});
     if (answer != 0)
         return;
-    auto fresh = std::make_unique<LoanDocument>();
+    // The same document object (the models and the graph refer to it) takes the saved
+    // contents; reading is all or nothing, so a file that cannot be read leaves the edits.
     QString error;
-    if (!fresh->readFromFile(filePath_, &error)) {
+    if (!doc_->readFromFile(filePath_, &error)) {
         runSheetAlert(tr("The document could not be reverted."), error, {tr("OK")});
         return;
     }
-    // Keep the same document object (the models and the graph refer to it) and take the
-    // saved contents into it.
-    QString ignored;
-    doc_->readFromFile(filePath_, &ignored);
     doc_->documentDidOpen();
     doc_->markSaved();
     syncToWidgets();
@@ -773,33 +772,13 @@ PrintHeader MyDocument::makeHeader(const QString& title) const {
 void MyDocument::printSchedule(QPagedPaintDevice& device) {
     syncFromWidgets();
     doc_->getSolverFields();
-    static const std::pair<const char*, const char*> filters[] = {
-        {"Period Begins", "PrintPeriodBeginsColumn"},
-        {"Extra Pmts", "PrintExtraPmtsColumn"},
-        {"Skip", "PrintSkipColumn"},
-        {"Starting Balance", "PrintStartingBalanceColumn"},
-        {"Ending Balance", "PrintEndingBalanceColumn"},
-        {"Principal", "PrintPrincipalColumn"},
-        {"Interest", "PrintInterestColumn"},
-        {"Est. Value", "PrintEstValueColumn"},
-        {"Est. Equity", "PrintEstEquityColumn"},
-        {"Total Principal", "PrintTotalPrincipalColumn"},
-        {"Total Interest", "PrintTotalInterestColumn"},
-        {"P&I Payment", "PrintPaymentPIColumn"}};
     PrintTable table;
-    QVector<int> shown;
-    const auto& cols = AmortTableModel::columns();
-    for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
-        bool print = true;
-        for (const auto& [title, key] : filters)
-            if (!std::strcmp(title, cols[static_cast<size_t>(c)].title))
-                print = Preferences::boolForKey(QString::fromLatin1(key));
-        if (!print)
-            continue;
-        shown << c;
-        table.titles << QString::fromUtf8(cols[static_cast<size_t>(c)].title);
+    const QVector<int> shown = printedScheduleColumns();
+    for (int c : shown) {
+        const ScheduleColumn& column = scheduleColumns[c];
+        table.titles << QString::fromUtf8(column.title);
         table.widths << ui_->amortTable->columnWidth(c);
-        table.rightAligned << (std::strcmp(cols[static_cast<size_t>(c)].identifier, "monthYear") != 0);
+        table.rightAligned << column.alignment.testFlag(Qt::AlignRight);
     }
     table.rows = amortModel_->rowCount();
     table.cell = [this, shown](int row, int column) {

@@ -103,7 +103,7 @@ private:
     void act(F&& f);
     void updateTitle();
     void updateExportActions();
-    void showAlert(const std::optional<LoanAlert>& alert);
+    void showAlert(const std::optional<Alert>& alert);
     QString displayName() const;
     struct PrintHeader makeHeader(const QString& title) const;
 

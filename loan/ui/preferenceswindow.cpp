@@ -16,11 +16,11 @@
 namespace quillo {
 
 namespace {
-ui::Shown shownFor(const QString& key) {
+NumberFormat formatFor(const QString& key) {
     if (key == QLatin1String("Principal") || key == QLatin1String("Payment") ||
         key == QLatin1String("BalloonPayment"))
-        return ui::Shown::Money;
-    return ui::Shown::Rate;
+        return NumberFormat::Money;
+    return NumberFormat::Rate;
 }
 } // namespace
 
@@ -66,9 +66,11 @@ void PreferencesWindow::updateUI() {
         const QVariant v = values.value(key);
         QWidget* w = findChild<QWidget*>(key);
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            if (Preferences::typeOf(key) == Preferences::Type::Number)
-                ui::writeNumber(e, NumberField(v.toDouble()), shownFor(key));
-            else
+            if (Preferences::typeOf(key) == Preferences::Type::Number) {
+                NumberField shown(formatFor(key));
+                shown.setDouble(v.toDouble());
+                ui::writeNumber(e, shown);
+            } else
                 e->setText(v.toString());
         } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
             c->setChecked(v.toBool());
@@ -101,9 +103,11 @@ void PreferencesWindow::miscChanged() {
     for (const QString& key : Preferences::keys()) {
         QWidget* w = findChild<QWidget*>(key);
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            if (Preferences::typeOf(key) == Preferences::Type::Number)
-                prefs.displayedValues.insert(key, ui::readNumber(e).floatValue());
-            else
+            if (Preferences::typeOf(key) == Preferences::Type::Number) {
+                NumberField typed(formatFor(key));
+                ui::readNumber(e, typed);
+                prefs.displayedValues.insert(key, typed.floatValue());
+            } else
                 prefs.displayedValues.insert(key, e->text());
         } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
             prefs.displayedValues.insert(key, c->isChecked());

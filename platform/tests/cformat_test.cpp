@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 
 using platform::cformat;
@@ -20,9 +21,14 @@ TEST(CFormat, WritesAsPrintfDoes) {
 }
 
 TEST(CFormat, IgnoresTheProcessNumericLocale) {
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    // The build makes this locale beside the test (LOCPATH), so it is there on any machine.
+    const char* locpath = std::getenv("LOCPATH");
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) << "LOCPATH=" << (locpath ? locpath : "");
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.2f", 1.5);
+    EXPECT_STREQ(printed, "1,50"); // the locale is in force for the C library
     EXPECT_EQ(cformat("%.2f", 1.5), "1.50");
+    EXPECT_EQ(cformat("%15.2f", 1234.5), "        1234.50");
     std::setlocale(LC_NUMERIC, "C");
 }
 

@@ -1,3 +1,4 @@
+#include "platform/fakes/faults.h"
 #include "platform/preferences.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,30 @@ TEST_F(PreferencesFileTest, SyncReportsAFileThatCannotBeWritten) {
 
     auto memory = PreferencesStore::inMemory();
     EXPECT_TRUE(memory->sync());
+}
+
+TEST_F(PreferencesFileTest, AFailedWriteKeepsTheOldFile) {
+    PreferencesStore store("Limited");
+    store.setString("Key", "first");
+    ASSERT_TRUE(store.sync());
+    QFile file(store.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    ASSERT_TRUE(before.contains("first"));
+
+    // A disk that is full for the new file, for root as well; the file is smaller than any buffer.
+    store.setString("Key", QString(2000, QLatin1Char('x')));
+    QString error;
+    bool synced = true;
+    {
+        platform::fakes::FileSizeLimit limit(64);
+        synced = store.sync(&error);
+    }
+    EXPECT_FALSE(synced);
+    EXPECT_TRUE(error.contains("Limited.conf")) << error.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 } // namespace

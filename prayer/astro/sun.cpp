@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -52,17 +53,17 @@ double invInterpolate(double y1, double y2, double y3, double y0, double& lastSt
 // than its neighbours, is the Sun past the meridian) is first taken on a cheap stand-in for the
 // solar model: the Sun's position at four instants of each GMT day, computed with the model and
 // shared by every city and rule of that day, with a cubic through them for the instants between.
-// Its cosine of the zenith distance stays within 1e-8 of the model's and its hour angle within
-// 3e-7 degrees (measured over every century from year 1 to 9999); the bounds below leave ten
-// times that and more. A decision closer to its threshold than that, or one on a day where the
-// model's calendar jumps (the Julian and Gregorian calendars parting before 1582), is taken with
-// the model itself. Interpolated instants carry the bound of their error, and are computed again
-// from the model's own values where the bound could change the second they round to. The
-// answers are therefore exactly those of the searches evaluated with the model throughout.
+// Each day checks its cubics against the model at midday and bounds the stand-in's error by
+// what that tells of their error anywhere in the day, twice over, plus six times the model's own
+// rounding. Measured over every century from year 1 to 9999, the stand-in's cosine of the zenith
+// distance stays within 1e-8 of the model's, its hour angle within 7e-7 degrees: less than
+// 40 percent of the bounds. A decision closer to its threshold than the bound, or one on a day
+// where the model's calendar jumps (the Julian and Gregorian calendars parting before 1582), is
+// taken with the model itself. Interpolated instants carry the bound of their error, and are
+// computed again from the model's own values where the bound could change the second they round
+// to. The answers are therefore exactly those of the searches evaluated with the model throughout.
 // ---------------------------------------------------------------------------------------------
 
-constexpr double kCosineError = 1e-7;
-constexpr double kHourError = 1e-5; // degrees
 // The fastest the cosine of the zenith distance changes: the Earth's turn, 7.29e-5 per second.
 constexpr double kCosineRate = 8e-5;
 constexpr double kHourRate = 15.05 / 3600; // degrees per second
@@ -83,6 +84,37 @@ Cubic cubicThrough(const double (&y)[4]) {
     return {y[0], d10 - d20 * h + d3 * 2 * h * h, d20 - d3 * 3 * h, d3};
 }
 
+// The cosine of an angle in degrees, to within 1e-13: the angle brought within 45 degrees of a
+// right angle's multiple, then the Taylor series, evaluated in pairs of terms so that the steps
+// overlap (the library's cosine would take most of a search's time, for an accuracy the stand-in
+// has no use for; the bounds of its error below allow for this one's).
+double cosDegrees(double degrees) {
+    if (!(std::fabs(degrees) < 1e15))
+        return std::cos(degrees * kDegToRad);
+    const double quarters = degrees * (1.0 / 90);
+    const long long q = static_cast<long long>(quarters + (quarters < 0 ? -0.5 : 0.5));
+    const double r = (degrees - 90 * static_cast<double>(q)) * kDegToRad;
+    const double r2 = r * r;
+    const double r4 = r2 * r2;
+    const double r8 = r4 * r4;
+    double v = 0;
+    if ((q & 1) == 0) {
+        const double p0 = 1 - r2 * (1.0 / 2);
+        const double p1 = 1.0 / 24 - r2 * (1.0 / 720);
+        const double p2 = 1.0 / 40320 - r2 * (1.0 / 3628800);
+        const double p3 = 1.0 / 479001600;
+        v = (p0 + r4 * p1) + r8 * (p2 + r4 * p3);
+    } else {
+        const double p0 = 1 - r2 * (1.0 / 6);
+        const double p1 = 1.0 / 120 - r2 * (1.0 / 5040);
+        const double p2 = 1.0 / 362880 - r2 * (1.0 / 39916800);
+        const double p3 = 1.0 / 6227020800;
+        v = ((p0 + r4 * p1) + r8 * (p2 + r4 * p3)) * r;
+    }
+    // cos(r + 90q): cos r, -sin r, -cos r, sin r.
+    return ((q + 1) & 2) != 0 ? -v : v;
+}
+
 // The Sun through one GMT day.
 struct SunDay {
     std::int64_t day = std::numeric_limits<std::int64_t>::min();
@@ -90,18 +122,38 @@ struct SunDay {
     Cubic hour{};        // 15 x sidereal time at 0h - right ascension, degrees
     Cubic sinDecl{};
     Cubic cosDecl{};
+    double cosineError = 0; // bounds on the stand-in's error this day
+    double hourError = 0;   // degrees
+    // The model's Sun at the day's first and last instant, which the days either side share.
+    double firstJd = 0;
+    SunPosition first;
+    double lastJd = 0;
+    SunPosition last;
 };
 
-SunDay makeSunDay(std::int64_t day) {
+// The day, taking the instants it shares with the days before and after from them when known.
+SunDay makeSunDay(std::int64_t day, const SunDay& before, const SunDay& after) {
     SunDay s;
     s.day = day;
     const TimeValue t0 = day * 86400;
     double jd[4];
     SunPosition p[4];
     for (int k = 0; k < 4; ++k) {
-        jd[k] = GregorianToJulian(t0 + k * 28800);
-        SunLocation(jd[k], p[k]);
+        if (k == 0 && before.day == day - 1) {
+            jd[k] = before.lastJd;
+            p[k] = before.last;
+        } else if (k == 3 && after.day == day + 1) {
+            jd[k] = after.firstJd;
+            p[k] = after.first;
+        } else {
+            jd[k] = GregorianToJulian(t0 + k * 28800);
+            SunLocation(jd[k], p[k]);
+        }
     }
+    s.firstJd = jd[0];
+    s.first = p[0];
+    s.lastJd = jd[3];
+    s.last = p[3];
     s.smooth = std::floor(jd[0] + 0.5) == jd[0] + 0.5;
     for (int k = 1; k < 4; ++k)
         s.smooth = s.smooth && std::fabs(jd[k] - jd[0] - k / 3.0) < 1e-6;
@@ -115,7 +167,8 @@ SunDay makeSunDay(std::int64_t day) {
         if (k > 0)
             alpha += 360 * std::round((previous - alpha) / 360);
         previous = alpha;
-        hour[k] = 15 * theta0 - alpha;
+        // Whole turns of the sidereal time change no angle; dropping them keeps the numbers small.
+        hour[k] = normalise(15 * theta0) - alpha;
         const double delta = p[k].declination * kDegToRad;
         sinDecl[k] = std::sin(delta);
         cosDecl[k] = std::cos(delta);
@@ -123,6 +176,26 @@ SunDay makeSunDay(std::int64_t day) {
     s.hour = cubicThrough(hour);
     s.sinDecl = cubicThrough(sinDecl);
     s.cosDecl = cubicThrough(cosDecl);
+    // The cubics against the model at midday. Their error, the fourth derivative of smooth
+    // functions times u (u - 1/3) (u - 2/3) (u - 1) / 24, is at most 1.8 times what it is there;
+    // the bound allows twice that again.
+    const double jdu = GregorianToJulian(t0 + 43200);
+    SunPosition q;
+    SunLocation(jdu, q);
+    const double d = normalise(15 * theta0) - q.rightAscension * kRadToDeg - cubicAt(s.hour, 0.5);
+    const double hourDeviation = std::fabs(d - 360 * std::round(d / 360));
+    const double delta = q.declination * kDegToRad;
+    const double declDeviation = std::max(std::fabs(std::sin(delta) - cubicAt(s.sinDecl, 0.5)),
+                                          std::fabs(std::cos(delta) - cubicAt(s.cosDecl, 0.5)));
+    // Beyond its interpolation the stand-in differs from the model by the model's own rounding:
+    // it rounds each instant's Julian date (to about 4e-5 seconds now, more in far centuries) and
+    // the fraction of the day taken from it, each of which moves its Sun by that part of a turn.
+    const double ulp =
+        std::nextafter(std::fabs(jd[0]), std::numeric_limits<double>::infinity()) - std::fabs(jd[0]);
+    const double hourNoise = 6 * 2 * ulp * 361 + 1e-9;
+    s.hourError = 4 * hourDeviation + hourNoise;
+    s.cosineError = 4 * (2 * declDeviation + hourDeviation * kDegToRad) + hourNoise * kDegToRad + 1e-9;
+    s.smooth = s.smooth && std::isfinite(s.hourError) && std::isfinite(s.cosineError);
     return s;
 }
 
@@ -134,18 +207,8 @@ struct Observer {
     double lonDegrees = 0;
     double sinLat = 0;
     double cosLat = 0;
+    SunDay* days = nullptr; // the thread's days of the Sun
 };
-
-Observer observerOf(const CityRecord& city) {
-    const Coordinates c = TranslateCoordinates(city);
-    Observer o;
-    o.lat = c.latitude * kDegToRad;
-    o.lon = c.longitude * kDegToRad;
-    o.lonDegrees = o.lon * kRadToDeg;
-    o.sinLat = std::sin(o.lat);
-    o.cosLat = std::cos(o.lat);
-    return o;
-}
 
 // The Julian date of an instant given in seconds with a fraction (the checks of an interpolated
 // instant look one second either side of it).
@@ -155,7 +218,14 @@ double julianAt(double gmtSeconds) {
 }
 
 double wrapHour(double h) {
-    return h - 360 * std::ceil((h - 180) / 360);
+    const double turns = (h - 180) * (1.0 / 360);
+    if (!(std::fabs(turns) < 1e15))
+        return h - 360 * std::ceil(turns);
+    // ceil, without the library call in the searches' innermost step.
+    double whole = static_cast<double>(static_cast<long long>(turns));
+    if (whole < turns)
+        whole += 1;
+    return h - 360 * whole;
 }
 
 // The model's own altitude and hour angle (degrees in (-180, 180]: negative before the transit).
@@ -187,6 +257,8 @@ struct Estimate {
     double c = 0;    // cosine of the zenith distance
     double hour = 0; // hour angle, degrees in (-180, 180]
     bool usable = false;
+    double cosineError = 0; // how far c and hour may be from the model's
+    double hourError = 0;
 };
 
 // ---- Memory of the searches: fixed tables on each thread, keyed on integers --------------------
@@ -222,6 +294,13 @@ std::uint64_t hashOf(const PlaceKey& k) {
     return mix(h, reinterpret_cast<std::uintptr_t>(k.zone));
 }
 
+// A city as the searches need it: what keys its memory, and the observer.
+struct Place {
+    PlaceKey key;
+    std::uint64_t hash = 0;
+    Observer observer;
+};
+
 struct NoonResult {
     TimeValue noon = 0; // GMT, half a minute added for rounding
     SearchStatus status = kSearching;
@@ -246,6 +325,7 @@ struct CrossingEntry {
 // noon: the rising searches of a day and the setting searches of the day before share them.
 constexpr int kMaxSamples = static_cast<int>(kLongestWindow / 1800) + 4;
 struct Sample {
+    unsigned epoch = 0; // the window's epoch when computed
     Estimate estimate;
     double altitude = std::numeric_limits<double>::quiet_NaN(); // the model's, once needed
     double hour = std::numeric_limits<double>::quiet_NaN();     // likewise
@@ -254,51 +334,123 @@ struct Window {
     PlaceKey place;
     TimeValue start = 0;
     TimeValue end = 0;
-    int filled = 0;
+    unsigned epoch = 0;       // 0: not in use; samples of another epoch are not computed yet
+    signed char oneTurn = -1; // whether the window is one turn of the Earth; -1 not known yet
     std::array<Sample, kMaxSamples> samples;
+};
+
+struct PlaceEntry {
+    bool used = false;
+    Place place;
 };
 
 struct Memory {
     unsigned generation = 0;
     std::array<SunDay, 1024> days;
+    // The last cities asked about: a day's rules ask about the city and its substitutes.
+    std::array<PlaceEntry, 4> places;
+    std::size_t nextPlace = 0;
     std::array<NoonEntry, 1024> noons;
     std::array<CrossingEntry, 2048> crossings;
     std::array<Window, 8> windows;
     std::size_t nextWindow = 0;
+    unsigned nextEpoch = 1;
 };
 
+// Another time-zone directory gives the same records other clocks: forget every place.
+[[gnu::noinline]] void forgetPlaces(Memory& m) {
+    m.noons.fill(NoonEntry{});
+    for (PlaceEntry& e : m.places)
+        e.used = false;
+    m.crossings.fill(CrossingEntry{});
+    for (Window& w : m.windows)
+        w.epoch = 0;
+    m.generation = LegalTimeGeneration();
+}
+
+[[gnu::noinline]] Memory* newMemory() {
+    thread_local std::unique_ptr<Memory> owned;
+    owned = std::make_unique<Memory>();
+    return owned.get();
+}
+
 Memory& memory() {
-    thread_local std::unique_ptr<Memory> m;
-    if (!m)
-        m = std::make_unique<Memory>();
-    // Another time-zone directory gives the same records other clocks: forget every place.
-    if (m->generation != LegalTimeGeneration()) {
-        const auto days = std::move(m->days);
-        m = std::make_unique<Memory>();
-        m->days = days;
-        m->generation = LegalTimeGeneration();
-    }
+    // A plain pointer, quick to reach on every call; its owner only when it is first made.
+    thread_local Memory* m = nullptr;
+    if (!m) [[unlikely]]
+        m = newMemory();
+    if (m->generation != LegalTimeGeneration()) [[unlikely]]
+        forgetPlaces(*m);
     return *m;
 }
 
-const SunDay& sunDay(std::int64_t day) {
-    SunDay& s = memory().days[static_cast<std::size_t>(day) & 1023];
-    if (s.day != day)
-        s = makeSunDay(day);
+const Place& placeOf(const CityRecord& city) {
+    Memory& m = memory();
+    const PlaceKey key = placeKeyOf(city);
+    for (PlaceEntry& e : m.places) {
+        if (e.used && e.place.key == key)
+            return e.place;
+    }
+    PlaceEntry& e = m.places[m.nextPlace++ % m.places.size()];
+    e.used = true;
+    e.place.key = key;
+    e.place.hash = hashOf(key);
+    const Coordinates c = TranslateCoordinates(city);
+    Observer& o = e.place.observer;
+    o.lat = c.latitude * kDegToRad;
+    o.lon = c.longitude * kDegToRad;
+    o.lonDegrees = o.lon * kRadToDeg;
+    o.sinLat = std::sin(o.lat);
+    o.cosLat = std::cos(o.lat);
+    o.days = m.days.data();
+    return e.place;
+}
+
+// A day not in the table yet: rare, and kept out of the estimate's way.
+[[gnu::noinline]] void fillSunDay(SunDay* days, std::int64_t day) {
+    days[static_cast<std::size_t>(day) & 1023] = makeSunDay(
+        day, days[static_cast<std::size_t>(day - 1) & 1023], days[static_cast<std::size_t>(day + 1) & 1023]);
+}
+
+const SunDay& sunDayOf(const Observer& o, std::int64_t day) {
+    SunDay& s = o.days[static_cast<std::size_t>(day) & 1023];
+    if (s.day != day) [[unlikely]]
+        fillSunDay(o.days, day);
     return s;
 }
 
 Estimate estimate(const Observer& o, double t) {
-    const std::int64_t day = static_cast<std::int64_t>(std::floor(t / 86400));
-    const SunDay& s = sunDay(day);
+    if (!(std::fabs(t) < 1e15))
+        return {}; // not usable: the model decides
+    // The day's number: t / 86400 rounded down (a day's cubics hold a little beyond it too).
+    std::int64_t day = static_cast<std::int64_t>(t * (1.0 / 86400));
+    if (static_cast<double>(day) * 86400 > t)
+        --day;
+    const SunDay& s = sunDayOf(o, day);
     const double sec = t - static_cast<double>(day) * 86400;
     const double u = sec * (1.0 / 86400);
     const double hour = o.lonDegrees + cubicAt(s.hour, u) + kSiderealDegreesPerSecond * sec;
     Estimate e;
-    e.c = o.sinLat * cubicAt(s.sinDecl, u) + o.cosLat * cubicAt(s.cosDecl, u) * std::cos(hour * kDegToRad);
+    e.c = o.sinLat * cubicAt(s.sinDecl, u) + o.cosLat * cubicAt(s.cosDecl, u) * cosDegrees(hour);
     e.hour = wrapHour(hour);
     e.usable = s.smooth;
+    e.cosineError = s.cosineError;
+    e.hourError = s.hourError;
     return e;
+}
+
+// The sine and cosine of the declination at t, on the stand-in; false where it cannot tell.
+bool declinationAt(const Observer& o, double t, double& sinDecl, double& cosDecl) {
+    if (!(std::fabs(t) < 1e15))
+        return false;
+    std::int64_t day = static_cast<std::int64_t>(t * (1.0 / 86400));
+    if (static_cast<double>(day) * 86400 > t)
+        --day;
+    const SunDay& s = sunDayOf(o, day);
+    const double u = (t - static_cast<double>(day) * 86400) * (1.0 / 86400);
+    sinDecl = cubicAt(s.sinDecl, u);
+    cosDecl = cubicAt(s.cosDecl, u);
+    return s.smooth;
 }
 
 // The decisions, each on the stand-in where it is clear and on the model where it is close.
@@ -311,16 +463,16 @@ struct Target {
     bool reached(double h) const { return rising ? h >= altitude : h <= altitude; }
 };
 
-bool reachedAt(const Observer& o, const Target& g, double t, double margin = kCosineError) {
+bool reachedAt(const Observer& o, const Target& g, double t) {
     const Estimate e = estimate(o, t);
-    if (e.usable && std::fabs(e.c - g.cosine) > margin)
+    if (e.usable && std::fabs(e.c - g.cosine) > e.cosineError)
         return g.rising ? e.c >= g.cosine : e.c <= g.cosine;
     return g.reached(modelAltitude(o, julianAt(t)));
 }
 
 bool reachedAt(const Observer& o, const Target& g, TimeValue t) {
     const Estimate e = estimate(o, static_cast<double>(t));
-    if (e.usable && std::fabs(e.c - g.cosine) > kCosineError)
+    if (e.usable && std::fabs(e.c - g.cosine) > e.cosineError)
         return g.rising ? e.c >= g.cosine : e.c <= g.cosine;
     return g.reached(modelAltitude(o, GregorianToJulian(t)));
 }
@@ -330,16 +482,16 @@ bool hourClear(const Estimate& e, double value, double margin) {
     return e.usable && std::fabs(e.hour - value) > margin && 180 - std::fabs(e.hour) > margin;
 }
 
-bool hourAtLeastZero(const Observer& o, double t, double margin = kHourError) {
+bool hourAtLeastZero(const Observer& o, double t) {
     const Estimate e = estimate(o, t);
-    if (hourClear(e, 0, margin))
+    if (hourClear(e, 0, e.hourError))
         return e.hour >= 0;
     return modelHour(o, julianAt(t)) >= 0;
 }
 
 bool hourAtLeastZero(const Observer& o, TimeValue t) {
     const Estimate e = estimate(o, static_cast<double>(t));
-    if (hourClear(e, 0, kHourError))
+    if (hourClear(e, 0, e.hourError))
         return e.hour >= 0;
     return modelHour(o, GregorianToJulian(t)) >= 0;
 }
@@ -360,9 +512,9 @@ TimeValue firstSecond(TimeValue lo, TimeValue hi, Predicate reached) {
 
 // How far an instant found by InterpolMax may be from the model's, given the stand-in's three
 // cosines and the altitudes from them (infinite where the model's own values must be used).
-double altitudeError(double c) {
-    const double s = 1 - c * c;
-    return s > 1e-10 ? kCosineError / std::sqrt(s) * kRadToDeg * 1.01
+double altitudeError(const Estimate& e) {
+    const double s = 1 - e.c * e.c;
+    return s > 1e-10 ? e.cosineError / std::sqrt(s) * kRadToDeg * 1.01
                      : std::numeric_limits<double>::infinity();
 }
 
@@ -372,6 +524,122 @@ bool nearWholeSecond(double x, double error) {
 }
 
 // ---- The noon ---------------------------------------------------------------------------------
+
+// The transit near `guess` on the stand-in (Newton's steps, the hour angle growing about 15
+// degrees an hour), and how far from it the model's transit may lie; error -1 when the stand-in
+// cannot tell.
+void transitNear(const Observer& o, double guess, int steps, double& transit, double& error) {
+    constexpr double solarRate = 15.0 / 3600;
+    error = -1;
+    transit = guess;
+    double step = 0;
+    double hourError = 0;
+    for (int i = 0; i < steps; ++i) {
+        const Estimate e = estimate(o, transit);
+        if (!e.usable || !(std::fabs(e.hour) < 90))
+            return;
+        step = e.hour / solarRate;
+        transit -= step;
+        hourError = std::max(hourError, e.hourError);
+    }
+    if (!std::isfinite(transit))
+        return;
+    // The rate is the Sun's within a part in a thousand: the last step leaves less than that of
+    // itself; the stand-in's hour angle is off by at most its error.
+    error = std::fabs(step) * 0.01 + hourError / (14.9 / 3600) + 1e-6;
+}
+
+// The first second in (a, b] at which the hour angle is not negative, given that it is negative
+// at a and not at b: where the stand-in puts the transit, when the seconds either side confirm
+// it (the hour angle only grows between them), else by bisection.
+TimeValue firstSecondOfTransit(const Observer& o, TimeValue a, TimeValue b) {
+    constexpr double solarRate = 15.0 / 3600;
+    double transit = static_cast<double>(a + (b - a) / 2);
+    for (int i = 0; i < 2; ++i) {
+        const Estimate e = estimate(o, transit);
+        if (!e.usable)
+            break;
+        transit -= e.hour / solarRate;
+    }
+    if (std::isfinite(transit) && transit > static_cast<double>(a) && transit < static_cast<double>(b)) {
+        const TimeValue s = static_cast<TimeValue>(std::ceil(transit));
+        if (s > a && s <= b && !hourAtLeastZero(o, s - 1) && hourAtLeastZero(o, s))
+            return s;
+    }
+    return firstSecond(a, b, [&](TimeValue u) { return hourAtLeastZero(o, u); });
+}
+
+// The model's Julian dates run evenly from a to b: no day of the Julian calendar's leap years or
+// of the calendar reform of 1582 lies between them, where the model's Sun jumps.
+bool evenDates(TimeValue a, TimeValue b) {
+    // From the first day of the Gregorian calendar on, the model's dates are the calendar's.
+    static const TimeValue gregorian = [] {
+        DateTimeRec d;
+        d.year = 1582;
+        d.month = 10;
+        d.day = 16;
+        return DateToSeconds(d);
+    }();
+    if (a >= gregorian && b >= gregorian)
+        return true;
+    return std::fabs(GregorianToJulian(b) - GregorianToJulian(a) - static_cast<double>(b - a) / 86400) < 1e-6;
+}
+
+// The scan for the first sample higher than both its neighbours, taken where it must end. Away
+// from the poles (within 85 degrees of the equator, where the Earth's turn outruns the change of
+// the declination more than thirtyfold) the altitude has one maximum and one minimum a day, a
+// few minutes at most from the transit and its opposite: the samples fall from the day's start
+// to the lowest Sun and rise to the highest, and only the sample nearest the maximum, one of
+// the three about the transit, can be higher than both its neighbours. Nothing when the
+// transit lies too near either end of the day or the estimates cannot tell.
+template <typename Lower>
+bool peakNearTransit(const Observer& o, TimeValue start, TimeValue end, Lower lower, TimeValue& t,
+                     Estimate& y0, Estimate& y1, Estimate& y2, double& transitGuess) {
+    if (o.cosLat < 0.087 || !evenDates(start, end))
+        return false;
+    // The first transit after the start: the hour angle grows by about 15 degrees an hour.
+    constexpr double solarRate = 15.0 / 3600;
+    const Estimate first = estimate(o, static_cast<double>(start));
+    if (!first.usable)
+        return false;
+    double transit =
+        static_cast<double>(start) + (first.hour < 0 ? -first.hour : 360 - first.hour) / solarRate;
+    for (int i = 0; i < 2; ++i) {
+        const Estimate e = estimate(o, transit);
+        if (!e.usable)
+            return false;
+        transit -= e.hour / solarRate;
+    }
+    transitGuess = transit;
+    if (!(transit - static_cast<double>(start) >= 3600 && static_cast<double>(end) - transit >= 3600))
+        return false;
+    const TimeValue nearest =
+        start + 900 * static_cast<TimeValue>(std::lround((transit - static_cast<double>(start)) / 900));
+    // The five samples about the transit, each estimated once.
+    std::array<Estimate, 5> near;
+    std::array<bool, 5> known{};
+    auto at = [&](int i) -> const Estimate& {
+        if (!known[static_cast<std::size_t>(i)]) {
+            near[static_cast<std::size_t>(i)] = estimate(o, static_cast<double>(nearest + 900 * (i - 2)));
+            known[static_cast<std::size_t>(i)] = true;
+        }
+        return near[static_cast<std::size_t>(i)];
+    };
+    for (int i = 1; i <= 3; ++i) {
+        const TimeValue middle = nearest + 900 * (i - 2);
+        // Within the scan: a middle sample after the first, its later neighbour not past the end.
+        if (middle - 900 < start || middle + 900 > end)
+            return false;
+        if (lower(middle - 900, at(i - 1), middle, at(i)) && lower(middle + 900, at(i + 1), middle, at(i))) {
+            t = middle;
+            y0 = at(i - 1);
+            y1 = at(i);
+            y2 = at(i + 1);
+            return true;
+        }
+    }
+    return false;
+}
 
 // The maximum of the altitude within the local day of `day`, as GMT: the samples every 15
 // minutes find the interval that holds it, and the noon is the Sun's transit in it. Where the
@@ -386,15 +654,19 @@ NoonResult computeNoon(const CityRecord& city, const Observer& o, TimeValue day)
         return r;
     // The altitude at t0 below the one at t1: on the stand-in where clear.
     auto lower = [&](TimeValue t0, const Estimate& e0, TimeValue t1, const Estimate& e1) {
-        if (e1.usable && e0.usable && std::fabs(e1.c - e0.c) > 2 * kCosineError)
+        if (e1.usable && e0.usable && std::fabs(e1.c - e0.c) > e0.cosineError + e1.cosineError)
             return e0.c < e1.c;
         return modelAltitude(o, GregorianToJulian(t0)) < modelAltitude(o, GregorianToJulian(t1));
     };
-    Estimate y0 = estimate(o, static_cast<double>(start));
-    TimeValue t = start + 900;
-    Estimate y1 = estimate(o, static_cast<double>(t));
-    Estimate y2;
-    bool peak = false;
+    Estimate y0, y1, y2;
+    TimeValue t = 0;
+    double transitGuess = std::numeric_limits<double>::quiet_NaN();
+    bool peak = peakNearTransit(o, start, end, lower, t, y0, y1, y2, transitGuess);
+    if (!peak) {
+        y0 = estimate(o, static_cast<double>(start));
+        t = start + 900;
+        y1 = estimate(o, static_cast<double>(t));
+    }
     while (t <= end - 900 && !peak) {
         t += 900;
         y2 = estimate(o, static_cast<double>(t));
@@ -415,7 +687,7 @@ NoonResult computeNoon(const CityRecord& city, const Observer& o, TimeValue day)
     double dx = std::numeric_limits<double>::infinity();
     if (y0.usable && y1.usable) {
         const double h0 = altitudeOfCosine(y0.c), h1 = altitudeOfCosine(y1.c), h2 = altitudeOfCosine(y2.c);
-        const double e0 = altitudeError(y0.c), e1 = altitudeError(y1.c), e2 = altitudeError(y2.c);
+        const double e0 = altitudeError(y0), e1 = altitudeError(y1), e2 = altitudeError(y2);
         const double s = h0 - 2 * h1 + h2;
         const double es = e0 + 2 * e1 + e2;
         if (y2.usable && std::fabs(s) > 2 * es) {
@@ -425,37 +697,67 @@ NoonResult computeNoon(const CityRecord& city, const Observer& o, TimeValue day)
                  1e-6;
         }
     }
+    // The stand-in's transit near the peak, and how far the model's may lie from it: the hour
+    // angle grows with time, so "negative at u" is "u before the transit".
+    double transit = 0;
+    double transitError = -1;
+    transitNear(o, std::isfinite(transitGuess) ? transitGuess : static_cast<double>(t),
+                std::isfinite(transitGuess) ? 1 : 3, transit, transitError);
+    // Whether the model's transit lies in (lo, hi]; nothing when too close to tell.
+    auto transitWithin = [&](double lo, double hi, double error) -> std::optional<bool> {
+        if (transitError < 0)
+            return std::nullopt;
+        const double m = transitError + error;
+        if (transit - m > lo && transit + m <= hi)
+            return true;
+        if (transit + m <= lo || transit - m > hi)
+            return false;
+        return std::nullopt;
+    };
     auto decide = [&](double xx, double error) -> std::optional<TimeValue> {
         const bool inside = std::isfinite(xx) && std::fabs(xx - static_cast<double>(t)) <= 900;
         if (error > 0 && std::isfinite(xx) &&
             std::fabs(std::fabs(xx - static_cast<double>(t)) - 900) <= error)
             return std::nullopt;
-        if (inside) {
-            const double margin = kHourError + kHourRate * error;
-            const Estimate before = estimate(o, xx - 1), after = estimate(o, xx + 1);
-            bool transit = false;
-            if (error > 0) {
-                if (!hourClear(before, 0, margin) || !hourClear(after, 0, margin))
+        const std::optional<bool> near = inside ? transitWithin(xx - 1, xx + 1, error) : std::nullopt;
+        if (near) {
+            if (*near) {
+                if (error > 0 && nearWholeSecond(xx + 30, error))
                     return std::nullopt;
-                transit = before.hour < 0 && after.hour >= 0;
-            } else {
-                transit = !hourAtLeastZero(o, xx - 1) && hourAtLeastZero(o, xx + 1);
+                return TruncateTime(xx + 30, t);
             }
-            if (transit) {
+        } else if (inside) {
+            const Estimate before = estimate(o, xx - 1), after = estimate(o, xx + 1);
+            bool atTransit = false;
+            if (error > 0) {
+                if (!hourClear(before, 0, before.hourError + kHourRate * error) ||
+                    !hourClear(after, 0, after.hourError + kHourRate * error))
+                    return std::nullopt;
+                atTransit = before.hour < 0 && after.hour >= 0;
+            } else {
+                atTransit = !hourAtLeastZero(o, xx - 1) && hourAtLeastZero(o, xx + 1);
+            }
+            if (atTransit) {
                 if (error > 0 && nearWholeSecond(xx + 30, error))
                     return std::nullopt;
                 return TruncateTime(xx + 30, t);
             }
         }
-        if (!hourAtLeastZero(o, a) && hourAtLeastZero(o, b))
-            return firstSecond(a, b, [&](TimeValue u) { return hourAtLeastZero(o, u); }) - 1 + 30;
+        const std::optional<bool> bracketed =
+            transitWithin(static_cast<double>(a), static_cast<double>(b), 0);
+        if (bracketed ? *bracketed : !hourAtLeastZero(o, a) && hourAtLeastZero(o, b)) {
+            // The first second not before the model's transit.
+            if (transitError >= 0 && std::ceil(transit - transitError) == std::ceil(transit + transitError))
+                return static_cast<TimeValue>(std::ceil(transit)) - 1 + 30;
+            return firstSecondOfTransit(o, a, b) - 1 + 30;
+        }
         // Close to a pole the highest Sun need not be at the transit: keep the peak.
         if (error > 0 && std::isfinite(xx) && nearWholeSecond(xx + 30, error))
             return std::nullopt;
         return TruncateTime(xx + 30, t);
     };
     std::optional<TimeValue> noon;
-    if (std::isfinite(dx) && dx < 0.05)
+    if (std::isfinite(dx) && dx < 0.5)
         noon = decide(x, dx);
     if (!noon) {
         const double h0 = modelAltitude(o, GregorianToJulian(a));
@@ -468,15 +770,14 @@ NoonResult computeNoon(const CityRecord& city, const Observer& o, TimeValue day)
     return r;
 }
 
-NoonResult searchNoon(const CityRecord& city, TimeValue day) {
-    const PlaceKey place = placeKeyOf(city);
+NoonResult searchNoon(const Place& place, const CityRecord& city, TimeValue day) {
     const std::int64_t localDay = floorDiv(day, 86400);
     NoonEntry& slot =
-        memory().noons[(hashOf(place) ^ static_cast<std::uint64_t>(localDay) * 0x9E3779B97F4A7C15ull) >> 54];
-    if (slot.localDay == localDay && slot.place == place)
+        memory().noons[(place.hash ^ static_cast<std::uint64_t>(localDay) * 0x9E3779B97F4A7C15ull) >> 54];
+    if (slot.localDay == localDay && slot.place == place.key)
         return slot.result;
-    const NoonResult r = computeNoon(city, observerOf(city), day);
-    slot.place = place;
+    const NoonResult r = computeNoon(city, place.observer, day);
+    slot.place = place.key;
     slot.localDay = localDay;
     slot.result = r;
     return r;
@@ -487,14 +788,25 @@ NoonResult searchNoon(const CityRecord& city, TimeValue day) {
 Window& windowOf(const PlaceKey& place, TimeValue start, TimeValue end) {
     Memory& m = memory();
     for (Window& w : m.windows) {
-        if (w.filled > 0 && w.start == start && w.end == end && w.place == place)
+        if (w.epoch != 0 && w.start == start && w.end == end && w.place == place)
             return w;
     }
     Window& w = m.windows[m.nextWindow++ % m.windows.size()];
     w.place = place;
     w.start = start;
     w.end = end;
-    w.filled = 0;
+    w.epoch = m.nextEpoch++;
+    w.oneTurn = -1;
+    if (m.nextEpoch == 0) {
+        // The count went round: no sample may look computed by chance.
+        for (Window& other : m.windows) {
+            for (Sample& x : other.samples)
+                x.epoch = 0;
+            other.epoch = other.epoch == 0 ? 0 : 1;
+        }
+        w.epoch = 1;
+        m.nextEpoch = 2;
+    }
     return w;
 }
 
@@ -511,22 +823,26 @@ public:
     // The crossing is bracketed by the samples, or lies on either side of an extremum within the
     // interval (a dip or a peak shorter than the sampling). An interpolated crossing is kept when
     // it lies within a second of the true one; otherwise the crossing is found by bisection.
-    TimeValue crossingIn(int k) {
+    // `fromA` is whether the target is reached at sample k - 1 (the previous interval's `atB`).
+    TimeValue crossingIn(int k, bool fromA, bool& atB) {
         const TimeValue a = timeOf(k - 1);
         const TimeValue b = timeOf(k);
-        const bool fromA = reached(k - 1);
-        const bool atB = reached(k);
+        atB = reached(k);
         if (!fromA && atB)
             return bracketed(k, a, b);
-        const bool transit = hourBelow(k - 1, 0) && !hourBelow(k, 0);
-        const bool lowest = hourAbove(k - 1, 90) && hourBelow(k, -90);
-        if (!transit && !lowest)
+        // Reached at the start and not at the end: whichever the extremum, the crossing through
+        // it would lie before a start already past the target or after an end short of it.
+        if (fromA && !atB)
             return -1;
-        const bool maximum = transit;
-        // Up to a peak while rising or down into a dip while setting: the crossing lies before
-        // the extremum; down from a peak or up out of a dip, after it.
-        const bool before = maximum == g_.rising;
-        if (before ? fromA : !atB)
+        // Up to a peak while rising or down into a dip while setting, the crossing lies before
+        // the extremum and the target is not reached at the start; down from a peak or up out of
+        // a dip, after it, and the target is reached at the end. Which extremum the interval
+        // must hold follows.
+        const bool before = !fromA;
+        const bool maximum = before == g_.rising;
+        const bool holds =
+            maximum ? hourBelow(k - 1, 0) && !hourBelow(k, 0) : hourAbove(k - 1, 90) && hourBelow(k, -90);
+        if (!holds)
             return -1;
         TimeValue e = 0;
         bool reachedAtE = false;
@@ -541,15 +857,57 @@ public:
                1 + 30;
     }
 
+    bool reachedAtSample(int k) { return reached(k); }
+
+    // Whether, over samples from - 1 ... to about the highest (or lowest) Sun at `centre`, the
+    // target lies clear of every altitude the Sun takes: beyond the extreme itself, or short of
+    // both ends. There no interval can hold a crossing. The extreme is the stand-in's at the
+    // centre; within the hour and a half either side the declination moves it by less than the
+    // margin allowed.
+    bool targetClearOfExtreme(int from, int to, TimeValue centre, bool highest) {
+        const Estimate& first = sample(from - 1).estimate;
+        const Estimate& last = sample(to).estimate;
+        double sinDecl = 0, cosDecl = 0;
+        if (!first.usable || !last.usable ||
+            !declinationAt(o_, static_cast<double>(centre), sinDecl, cosDecl))
+            return false;
+        const double extreme = o_.sinLat * sinDecl + (highest ? 1 : -1) * o_.cosLat * cosDecl;
+        const double lo = highest ? std::min(first.c, last.c) : extreme;
+        const double hi = highest ? extreme : std::max(first.c, last.c);
+        constexpr double margin = 2e-3;
+        return g_.cosine > hi + margin || g_.cosine < lo - margin;
+    }
+
+    // The sample in [from, to] just after the stand-in's Sun crosses the target on its way from
+    // (falling) or to the transit at `transit`, or -1. The Sun's declination from the middle of
+    // the samples is close enough for a guess.
+    int sampleAfterCrossing(TimeValue transit, bool falling, int from, int to) {
+        const double middle = static_cast<double>(timeOf((from + to) / 2));
+        double sinDecl = 0, cosDecl = 0;
+        if (!declinationAt(o_, middle, sinDecl, cosDecl))
+            return -1;
+        const double b = o_.cosLat * cosDecl;
+        const double cosHour = (g_.cosine - o_.sinLat * sinDecl) / b;
+        if (!(std::fabs(cosHour) < 1))
+            return -1;
+        const double hours = std::acos(cosHour) * kRadToDeg / 15.0 * 3600;
+        const double crossing = static_cast<double>(transit) + (falling ? hours : -hours);
+        const double k = std::floor((crossing - static_cast<double>(timeOf(0))) / 1800) + 1;
+        if (!(k >= from && k <= to))
+            return -1;
+        return static_cast<int>(k);
+    }
+
 private:
     Sample& sample(int k) {
-        while (w_.filled <= k) {
-            Sample& s = w_.samples[static_cast<std::size_t>(w_.filled)];
-            s = Sample{};
-            s.estimate = estimate(o_, static_cast<double>(timeOf(w_.filled)));
-            ++w_.filled;
+        Sample& s = w_.samples[static_cast<std::size_t>(k)];
+        if (s.epoch != w_.epoch) {
+            s.epoch = w_.epoch;
+            s.estimate = estimate(o_, static_cast<double>(timeOf(k)));
+            s.altitude = std::numeric_limits<double>::quiet_NaN();
+            s.hour = std::numeric_limits<double>::quiet_NaN();
         }
-        return w_.samples[static_cast<std::size_t>(k)];
+        return s;
     }
     double modelAltitudeAt(int k) {
         Sample& s = sample(k);
@@ -565,19 +923,19 @@ private:
     }
     bool reached(int k) {
         const Estimate& e = sample(k).estimate;
-        if (e.usable && std::fabs(e.c - g_.cosine) > kCosineError)
+        if (e.usable && std::fabs(e.c - g_.cosine) > e.cosineError)
             return g_.rising ? e.c >= g_.cosine : e.c <= g_.cosine;
         return g_.reached(modelAltitudeAt(k));
     }
     bool hourBelow(int k, double value) {
         const Estimate& e = sample(k).estimate;
-        if (hourClear(e, value, kHourError))
+        if (hourClear(e, value, e.hourError))
             return e.hour < value;
         return modelHourAt(k) < value;
     }
     bool hourAbove(int k, double value) {
         const Estimate& e = sample(k).estimate;
-        if (hourClear(e, value, kHourError))
+        if (hourClear(e, value, e.hourError))
             return e.hour > value;
         return modelHourAt(k) > value;
     }
@@ -591,14 +949,14 @@ private:
         if (ea.usable && eb.usable && em.usable) {
             const double ha = altitudeOfCosine(ea.c), hm = altitudeOfCosine(em.c),
                          hb = altitudeOfCosine(eb.c);
-            const double error = std::max({altitudeError(ea.c), altitudeError(em.c), altitudeError(eb.c)});
+            const double error = std::max({altitudeError(ea), altitudeError(em), altitudeError(eb)});
             double lastStep = 0;
             const double n = invInterpolate(ha, hm, hb, g_.altitude, lastStep);
             // The slope of the parabola at the crossing, in altitude per sample step.
             const double slope = std::fabs((hb - ha) / 2 + (ha - 2 * hm + hb) * n / 2);
             if (lastStep <= 0.00000001 && std::isfinite(n) && slope > 2.5 * error) {
                 const double dx = 900 * (1.25 * error / (slope - 1.25 * error) + 4e-8) * 1.01 + 1e-6;
-                if (dx < 0.05) {
+                if (dx < 0.5) {
                     if (const auto r = decideBracketed(a, m, b, static_cast<double>(m) + 900 * n, dx))
                         return *r;
                 }
@@ -619,9 +977,10 @@ private:
             bool close = false;
             bool lies = false;
             if (dx > 0) {
-                const double margin = kCosineError + kCosineRate * dx;
                 const Estimate before = estimate(o_, x - 1), after = estimate(o_, x + 1);
-                close = std::fabs(before.c - g_.cosine) <= margin || std::fabs(after.c - g_.cosine) <= margin;
+                close = !before.usable || !after.usable ||
+                        std::fabs(before.c - g_.cosine) <= before.cosineError + kCosineRate * dx ||
+                        std::fabs(after.c - g_.cosine) <= after.cosineError + kCosineRate * dx;
                 const auto reachedOn = [&](const Estimate& e) {
                     return g_.rising ? e.c >= g_.cosine : e.c <= g_.cosine;
                 };
@@ -652,7 +1011,7 @@ private:
         const Estimate there = estimate(o_, static_cast<double>(e));
         // The stand-in's turning second may differ from the model's by a few seconds, where
         // the altitudes differ by less than the stand-in's error again.
-        if (!usable || !there.usable || std::fabs(there.c - g_.cosine) <= 4 * kCosineError)
+        if (!usable || !there.usable || std::fabs(there.c - g_.cosine) <= 4 * there.cosineError)
             return false;
         reachedThere = g_.rising ? there.c >= g_.cosine : there.c <= g_.cosine;
         return true;
@@ -676,31 +1035,105 @@ private:
     Target g_;
 };
 
-void computeCrossing(bool rising, double target, const CityRecord& city, TimeValue day, TimeValue& time,
-                     SearchStatus& status) {
+// The window spans one turn of the Earth between two transits, away from the poles (within 85
+// degrees of the equator, where the altitude has one maximum and one minimum a day, within a few
+// minutes of the transit and its opposite).
+bool oneTurn(const Observer& o, TimeValue start, TimeValue end) {
+    return o.cosLat >= 0.087 && std::llabs(end - start - 86400) <= 600 && evenDates(start, end);
+}
+
+// The noon of the local day of `day` as GMT, 0 when there is none.
+TimeValue noonAsGMT(const Place& place, const CityRecord& city, TimeValue day) {
+    const NoonResult r = searchNoon(place, city, day);
+    return r.status == kSearchFound ? r.noon : 0;
+}
+
+void computeCrossing(const Place& place, bool rising, double target, const CityRecord& city, TimeValue day,
+                     TimeValue& time, SearchStatus& status) {
     status = kSearching;
-    const TimeValue start = GetLocalSolarNoonAsGMT(city, rising ? day - 86400 : day);
-    const TimeValue end = GetLocalSolarNoonAsGMT(city, rising ? day : day + 86400);
+    const TimeValue start = noonAsGMT(place, city, rising ? day - 86400 : day);
+    const TimeValue end = noonAsGMT(place, city, rising ? day : day + 86400);
     // A window without a noon at either end has nothing to search (with the original unsigned
     // values a missing start ended the search at once, a missing end never ended it).
     if (start != 0 && end != 0 && end - start <= kLongestWindow) {
-        const Observer o = observerOf(city);
-        Window& w = windowOf(placeKeyOf(city), start, end);
+        const Observer& o = place.observer;
+        Window& w = windowOf(place.key, start, end);
         Target g;
         g.altitude = target;
         g.cosine = cosineOf(target);
         g.rising = rising;
         CrossingSearch search(o, w, g);
-        TimeValue t = start - 900;
-        for (int k = 1; t <= end - 900 && status == kSearching; ++k) {
-            t += 1800;
-            const TimeValue found = search.crossingIn(k);
-            // Only crossings between the two noons count: the first and last samples reach a
-            // quarter of an hour beyond them, into the neighbouring days.
-            if (found >= start && found < end) {
-                time = GMTToLocal(city, found);
-                status = kSearchFound;
+        // The walk's intervals: k from 1 while its first sample is not past end - 900.
+        const std::int64_t intervals = end >= start ? (end - start) / 1800 + 1 : 0;
+        // Only crossings between the two noons count: the first and last samples reach a
+        // quarter of an hour beyond them, into the neighbouring days.
+        auto accept = [&](TimeValue found) {
+            if (found < start || found >= end)
+                return false;
+            time = GMTToLocal(city, found);
+            status = kSearchFound;
+            return true;
+        };
+        auto walk = [&](int from, int to) {
+            bool reachedBefore = search.reachedAtSample(from - 1);
+            for (int k = from; k <= to; ++k) {
+                if (accept(search.crossingIn(k, reachedBefore, reachedBefore)))
+                    return true;
             }
+            return false;
+        };
+        if (w.oneTurn < 0)
+            w.oneTurn = oneTurn(o, start, end) ? 1 : 0;
+        if (w.oneTurn == 0) {
+            walk(1, static_cast<int>(intervals));
+        } else {
+            // Between the highest Sun at the start, the lowest about halfway and the highest at
+            // the end, the altitude only falls and then only rises: there the target is crossed
+            // at most once, where the samples pass it, and only on the side where the Sun moves
+            // the searched way. The intervals near the extremes are walked as they are.
+            const TimeValue middle = start + (end - start) / 2;
+            const int count = static_cast<int>(intervals);
+            // The intervals within half an hour of each extreme (interval k spans start - 900 +
+            // 1800 (k - 1) to start - 900 + 1800 k), and the runs between them.
+            auto firstNear = [&](TimeValue centre) {
+                return static_cast<int>(floorDiv(centre - 1800 - (start - 900), 1800));
+            };
+            auto lastNear = [&](TimeValue centre) {
+                return static_cast<int>(floorDiv(centre + 1800 - (start - 900), 1800)) + 1;
+            };
+            const int firstEnd = std::min(count, lastNear(start));
+            const int middleBegin = std::max(firstEnd + 1, firstNear(middle));
+            const int middleEnd = std::min(count, std::max(middleBegin - 1, lastNear(middle)));
+            const int lastBegin = std::max(middleEnd + 1, firstNear(end));
+            // A run of intervals on one side of the lowest Sun: only where the Sun moves the
+            // searched way can it hold a crossing, the one where the samples pass the target.
+            auto run = [&](int from, int to, bool falling) {
+                if (from > to || falling == rising)
+                    return false;
+                if (search.reachedAtSample(from - 1) || !search.reachedAtSample(to))
+                    return false;
+                // The first sample past the target: where the stand-in's Sun crosses it (a few
+                // samples' bisection only where that guess is not confirmed).
+                int first = search.sampleAfterCrossing(falling ? start : end, falling, from, to);
+                if (first < 0 || search.reachedAtSample(first - 1) || !search.reachedAtSample(first))
+                    first = static_cast<int>(firstSecond(from - 1, to, [&](TimeValue i) {
+                        return search.reachedAtSample(static_cast<int>(i));
+                    }));
+                bool unused = false;
+                return accept(search.crossingIn(first, false, unused));
+            };
+            // The intervals near an extreme, unless the target lies clear of every altitude the
+            // Sun takes there.
+            auto nearExtreme = [&](int from, int to, TimeValue centre, bool highest) {
+                if (from > to)
+                    return false;
+                if (search.targetClearOfExtreme(from, to, centre, highest))
+                    return false;
+                return walk(from, to);
+            };
+            nearExtreme(1, firstEnd, start, true) || run(firstEnd + 1, middleBegin - 1, true) ||
+                nearExtreme(middleBegin, middleEnd, middle, false) ||
+                run(middleEnd + 1, lastBegin - 1, false) || nearExtreme(lastBegin, count, end, true);
         }
     }
     if (status != kSearchFound)
@@ -709,22 +1142,23 @@ void computeCrossing(bool rising, double target, const CityRecord& city, TimeVal
 
 void searchCrossing(bool rising, double target, const CityRecord& city, TimeValue day, TimeValue& time,
                     SearchStatus& status) {
-    const PlaceKey place = placeKeyOf(city);
+    const Place& place = placeOf(city);
     const std::int64_t localDay = floorDiv(day, 86400);
-    std::uint64_t h = mix(hashOf(place), static_cast<std::uint64_t>(localDay));
-    h = mix(h, static_cast<std::uint64_t>(std::hash<double>()(target)) * 2 + (rising ? 1 : 0));
+    std::uint64_t h = mix(place.hash, static_cast<std::uint64_t>(localDay));
+    h = mix(h, std::bit_cast<std::uint64_t>(target) * 2 + (rising ? 1 : 0));
     CrossingEntry& slot = memory().crossings[(h * 0x9E3779B97F4A7C15ull) >> 53];
-    if (slot.localDay == localDay && slot.target == target && slot.rising == rising && slot.place == place) {
+    if (slot.localDay == localDay && slot.target == target && slot.rising == rising &&
+        slot.place == place.key) {
         status = slot.status;
         if (status == kSearchFound)
             time = slot.time;
         return;
     }
     TimeValue t = 0;
-    computeCrossing(rising, target, city, day, t, status);
+    computeCrossing(place, rising, target, city, day, t, status);
     if (status == kSearchFound)
         time = t;
-    slot.place = place;
+    slot.place = place.key;
     slot.localDay = localDay;
     slot.target = target;
     slot.rising = rising;
@@ -823,7 +1257,7 @@ void FindSunset(double target, const CityRecord& city, TimeValue day, TimeValue&
 
 void FindSunnoon(const CityRecord& city, TimeValue day, TimeValue& time, SearchStatus& status) {
     status = kSearching;
-    const NoonResult r = searchNoon(city, day);
+    const NoonResult r = searchNoon(placeOf(city), city, day);
     if (r.status == kSearchFound) {
         time = GMTToLocal(city, r.noon);
         status = kSearchFound;
@@ -831,8 +1265,7 @@ void FindSunnoon(const CityRecord& city, TimeValue day, TimeValue& time, SearchS
 }
 
 TimeValue GetLocalSolarNoonAsGMT(const CityRecord& city, TimeValue day) {
-    const NoonResult r = searchNoon(city, day);
-    return r.status == kSearchFound ? r.noon : 0;
+    return noonAsGMT(placeOf(city), city, day);
 }
 
 } // namespace salatrix

@@ -379,6 +379,17 @@ TimeValue GetLocalMidnightAsGMT(const CityRecord& city, TimeValue local) {
 }
 
 TimeValue TimeResolution(TimeValue t, int type) {
+    // Minutes, hours and days begin at whole multiples of their length since the epoch.
+    switch (type) {
+    case 1:
+        return floorDiv(t, 60) * 60;
+    case 2:
+        return floorDiv(t, 3600) * 3600;
+    case 3:
+        return floorDiv(t, 86400) * 86400;
+    default:
+        break;
+    }
     DateTimeRec d = SecondsToDate(t);
     switch (type) {
     case 5:

@@ -2,6 +2,7 @@
 
 #include "atlaszones.h"
 #include "platform/atomicfile.h"
+#include "platform/filelock.h"
 #include "platform/paths.h"
 #include "prayer/astro/macroman.h"
 #include "prayer/astro/timevalue.h"
@@ -121,6 +122,13 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
     const QString masterPath = support + QLatin1Char('/') + QLatin1String(kMasterAtlasName);
     const QString indexPath = support + QLatin1Char('/') + QLatin1String(kMasterIndexName);
     const QString userPath = support + QLatin1Char('/') + QLatin1String(kUserAtlasName);
+    // The master atlas can be had again from the program's own copy; the user atlas cannot.
+    const bool shipped = !location_.applicationFolder.isEmpty();
+    auto repairHint = [&](const QString& path) {
+        return path == masterPath && shipped
+                   ? QStringLiteral(" (remove it, and Salatrix copies the atlas it ships again)")
+                   : QString();
+    };
 
     // Refresh the master atlas from the program's copy when that copy is newer.
     if (!location_.applicationFolder.isEmpty()) {
@@ -161,7 +169,7 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
         QString why = bytes.size() > kMaxAtlasBytes ? QStringLiteral("it is larger than any atlas")
                                                     : atlasDataProblem(bytes);
         if (!why.isEmpty() && problem_.isEmpty())
-            problem_ = damaged(path, why);
+            problem_ = damaged(path, why) + repairHint(path);
         data = wholeRecords(bytes.left(kMaxAtlasBytes));
     };
     open(masterFile_, masterPath, master_);
@@ -178,7 +186,8 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
         if (counted && *counted != masterRecordCount() && problem_.isEmpty())
             problem_ = damaged(masterPath, QStringLiteral("it holds %1 cities where its index lists %2")
                                                .arg(masterRecordCount())
-                                               .arg(*counted));
+                                               .arg(*counted)) +
+                       repairHint(masterPath);
     }
     loadMasterIndexes(indexData);
     if (masterFile_)
@@ -358,7 +367,14 @@ bool AtlasEngine::DB_DeleteRecord(std::size_t position) {
     if (position < 1 || position > index_.size())
         return false;
     const WideIndexEntry e = index_[position - 1];
-    const bool ok = e.source == kUserAtlas ? DB_DeleteUserRecord(e.number) : DB_DeleteMasterRecord(e.number);
+    const CityRecord city = DB_ReadPhysicalRecord(e.source, e.number);
+    const bool ok = underLock([&] {
+        // Another program may have deleted it already.
+        const auto n = findRecord(e.source, e.number, city);
+        if (!n)
+            return true;
+        return e.source == kUserAtlas ? DB_DeleteUserRecord(*n) : DB_DeleteMasterRecord(*n);
+    });
     DB_RebuildWideIndex();
     return ok;
 }
@@ -437,15 +453,23 @@ QString AtlasEngine::DB_UpdateResultsString() const {
 }
 
 bool AtlasEngine::saveCity(std::size_t position, const CityRecord& record) {
+    if (position > index_.size())
+        return false;
     bool ok = false;
     if (position == 0) {
-        ok = DB_AppendUserRecord(record);
-    } else if (position <= index_.size()) {
+        ok = underLock([&] { return DB_AppendUserRecord(record); });
+    } else {
         const WideIndexEntry e = index_[position - 1];
-        if (e.source == kUserAtlas)
-            ok = DB_WritePhysicalRecord(kUserAtlas, e.number, record);
-        else
-            ok = DB_DeleteMasterRecord(e.number) && DB_AppendUserRecord(record);
+        const CityRecord before = DB_ReadPhysicalRecord(e.source, e.number);
+        ok = underLock([&] {
+            // A city another program deleted meanwhile comes back as the user saves it.
+            const auto n = findRecord(e.source, e.number, before);
+            if (!n)
+                return DB_AppendUserRecord(record);
+            if (e.source == kUserAtlas)
+                return DB_WritePhysicalRecord(kUserAtlas, *n, record);
+            return DB_DeleteMasterRecord(*n) && DB_AppendUserRecord(record);
+        });
     }
     DB_RebuildWideIndex();
     return ok;
@@ -454,9 +478,65 @@ bool AtlasEngine::saveCity(std::size_t position, const CityRecord& record) {
 bool AtlasEngine::duplicateCity(std::size_t position) {
     if (position < 1 || position > index_.size())
         return false;
-    const bool ok = DB_AppendUserRecord(DB_ReadWideIndexedRecord(position));
+    const CityRecord city = DB_ReadWideIndexedRecord(position);
+    const bool ok = underLock([&] { return DB_AppendUserRecord(city); });
     DB_RebuildWideIndex();
     return ok;
+}
+
+std::optional<std::uint32_t> AtlasEngine::findRecord(std::uint16_t source, std::uint32_t number,
+                                                     const CityRecord& city) const {
+    if (DB_ReadPhysicalRecord(source, number) == city)
+        return number;
+    const std::uint32_t count = source == kUserAtlas ? userRecordCount() : masterRecordCount();
+    for (std::uint32_t n = 1; n <= count; ++n) {
+        if (DB_ReadPhysicalRecord(source, n) == city)
+            return n;
+    }
+    return std::nullopt;
+}
+
+bool AtlasEngine::changeFiles(const std::function<bool()>& change) {
+    lastError_.clear();
+    if (inMemory_ || !userFile_ || !editable_)
+        return change();
+    // Another Salatrix (the desktop program and a second one, or the command line) may change
+    // the atlas too: each change is made under the lock beside the user atlas, on the files as
+    // they are now, so that neither loses what the other wrote.
+    platform::FileLock lock(userFile_->fileName());
+    if (!lock.lock(lockWait_)) {
+        lastError_ = lock.error();
+        return false;
+    }
+    if (!reloadFiles()) {
+        lastError_ =
+            QStringLiteral("the atlas in \"%1\" could not be read again").arg(location_.supportFolder);
+        return false;
+    }
+    const bool ok = change();
+    if (!ok && lastError_.isEmpty())
+        lastError_ = QStringLiteral("the atlas in \"%1\" could not be written").arg(location_.supportFolder);
+    return ok;
+}
+
+bool AtlasEngine::reloadFiles() {
+    auto reread = [](QFile* f, QByteArray& data) {
+        if (!f)
+            return true;
+        if (!f->seek(0))
+            return false;
+        data = wholeRecords(f->read(kMaxAtlasBytes));
+        return true;
+    };
+    if (!reread(masterFile_.get(), master_) || !reread(userFile_.get(), user_))
+        return false;
+    if (masterFile_) {
+        const QString indexPath =
+            location_.supportFolder + QLatin1Char('/') + QLatin1String(kMasterIndexName);
+        const platform::ReadResult r = platform::readFile(indexPath, kMaxIndexBytes);
+        loadMasterIndexes(r.ok ? r.data : QByteArray());
+    }
+    return true;
 }
 
 } // namespace salatrix

@@ -4,13 +4,17 @@
 // the editable one (the preferences' City tab) may change the files, the others only read them.
 #pragma once
 
+#include "platform/filelock.h"
 #include "prayer/astro/cityrecord.h"
 #include "prayer/atlas/atlasindex.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,9 +81,15 @@ public:
 
     // Edits, each ending with a rebuild of the index: position 0 appends a new city to the
     // user atlas; a user record is written in place; a master record leaves the master atlas
-    // and comes back, changed, in the user atlas.
+    // and comes back, changed, in the user atlas. These and DB_DeleteRecord change the files
+    // under the lock beside the user atlas, on what the files hold at that moment (the city
+    // found again by its content, should another program have moved it); false, with
+    // lastError() saying why, when that cannot be done.
     bool saveCity(std::size_t position, const CityRecord& record);
     bool duplicateCity(std::size_t position);
+    const QString& lastError() const { return lastError_; }
+    // How long an edit waits for another program's change to the atlas to finish.
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
     SortField sortField() const { return sortField_; }
     // Switches the sort, rebuilds the index and reruns the query.
@@ -114,6 +124,16 @@ private:
     bool resize(std::uint16_t source, qint64 size);
     bool writeIndexes();
     void loadMasterIndexes(const QByteArray& indexData);
+    // Runs a change of the files under their lock, after reading them again.
+    bool changeFiles(const std::function<bool()>& change);
+    template <typename F>
+    bool underLock(F change) {
+        return changeFiles(std::function<bool()>(change));
+    }
+    bool reloadFiles();
+    // The number of the record equal to `city` in its file: `number` when it is still there.
+    std::optional<std::uint32_t> findRecord(std::uint16_t source, std::uint32_t number,
+                                            const CityRecord& city) const;
 
     AtlasLocation location_;
     bool editable_ = false;
@@ -131,6 +151,8 @@ private:
     std::size_t last_ = 0;
     std::size_t count_ = 0;
     QString problem_;
+    QString lastError_;
+    std::chrono::milliseconds lockWait_ = platform::FileLock::kDefaultWait;
 };
 
 // Why atlas data are not an atlas of city records, or empty: a length that is no whole number

@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTime>
+#include <QVariantAnimation>
 
 namespace salatrix {
 
@@ -245,21 +246,53 @@ void QiblaWindow::setDisclosed(bool shown) {
 void QiblaWindow::disclosureToggled(bool shown) {
     ui_->disclosureButton->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
     ui_->disclosureButton->setAccessibleName(shown ? tr("Hide the month table") : tr("Show the month table"));
-    if (shown == ui_->monthPanel->isVisible())
+    if (shown == !ui_->monthPanel->isHidden())
         return;
+    const int tableMinimum = ui_->monthTable->minimumHeight();
     const int grow = ui_->monthPanel->sizeHint().height() + centralWidget()->layout()->spacing();
-    ui_->monthPanel->setVisible(shown);
     if (shown) {
-        resize(width(), height() + grow);
+        // The table may be squeezed while the window grows towards its full height.
+        ui_->monthTable->setMinimumHeight(0);
+        ui_->monthPanel->setVisible(true);
+        // Back to the height it had with the table, or taller by the table.
+        const int target = openHeight_ > 0 ? openHeight_ : height() + grow;
+        animateHeight(target, [this, tableMinimum] { ui_->monthTable->setMinimumHeight(tableMinimum); });
         ui_->monthTable->setFocus();
         selectTableDay();
     } else {
+        openHeight_ = height();
+        ui_->monthPanel->setVisible(false);
         // The layout lets go of the table's height before the window can shrink by it.
         centralWidget()->layout()->activate();
         layout()->invalidate();
         layout()->activate();
-        resize(width(), std::max(minimumSizeHint().height(), height() - grow));
+        animateHeight(std::max(minimumSizeHint().height(), height() - grow), {});
     }
+}
+
+void QiblaWindow::animateHeight(int target, std::function<void()> done) {
+    if (heightAnimation_)
+        heightAnimation_->stop();
+    if (!isVisible()) {
+        resize(width(), target);
+        if (done)
+            done();
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    heightAnimation_ = animation;
+    animation->setStartValue(height());
+    animation->setEndValue(target);
+    animation->setDuration(150);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { resize(width(), v.toInt()); });
+    connect(animation, &QVariantAnimation::finished, this, [this, target, done] {
+        resize(width(), target);
+        if (done)
+            done();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void QiblaWindow::Qibla_ExportMonthTable() {

@@ -10,7 +10,10 @@
 #include "prayer/astro/cityrecord.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
+#include <QVariantAnimation>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -79,6 +82,8 @@ private:
     void showTimes(TimeValue now);
     void tableRowChosen(int row);
     void disclosureToggled(bool shown);
+    // Grows or shrinks the window to a height, in a short animation while it is on the screen.
+    void animateHeight(int target, std::function<void()> done);
 
     std::unique_ptr<Ui::QiblaWindow> ui_;
     CityRecord city_;
@@ -87,6 +92,8 @@ private:
     TimeValue lastMinute_ = -1;
     int timesComputed_ = 0;
     bool selectingRow_ = false;
+    QPointer<QVariantAnimation> heightAnimation_;
+    int openHeight_ = 0;
 };
 
 } // namespace salatrix

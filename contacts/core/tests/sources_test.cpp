@@ -1,4 +1,5 @@
 #include "contacts/core/sources.h"
+#include "platform/fakes/faults.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -89,13 +90,22 @@ TEST(VCardSource, UnreadableSourcesFailWithTheirReason) {
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("holds no vCard")) << qPrintable(r.error);
 
-    if (geteuid() != 0) {
-        write(dir.filePath("locked/secret.vcf"), card("S", "s@x.org"));
-        QFile::setPermissions(dir.filePath("locked/secret.vcf"), QFileDevice::WriteOwner);
-        r = loadVCardPaths({dir.filePath("locked")});
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.error.contains("secret.vcf")) << qPrintable(r.error);
-    }
+    // A file the user may not read. Root reads anything, so the load runs with an ordinary
+    // user's rights; the folders on the way stay open to that user.
+    write(dir.filePath("locked/secret.vcf"), card("S", "s@x.org"));
+    QFile::setPermissions(dir.filePath("locked/secret.vcf"), QFileDevice::WriteOwner);
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther;
+    QFile::setPermissions(dir.path(), open);
+    QFile::setPermissions(dir.filePath("locked"), open);
+    const platform::fakes::ChildAnswer locked = platform::fakes::runAsOrdinaryUser([&] {
+        const LoadResult l = loadVCardPaths({dir.filePath("locked")});
+        return QByteArray(l.ok ? "loaded\n" : "refused\n") + l.error.toUtf8();
+    });
+    ASSERT_TRUE(locked.ran) << qPrintable(locked.why);
+    EXPECT_EQ(locked.answer, "refused\nCould not read \"" + dir.filePath("locked/secret.vcf").toUtf8() +
+                                 "\": Permission denied");
 }
 
 TEST(DesktopSource, NoServiceGivesAClearReason) {

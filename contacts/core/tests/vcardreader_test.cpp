@@ -222,3 +222,49 @@ TEST(VCardReader, QuotedPrintable) {
     EXPECT_EQ(decodeQuotedPrintable("keep=ZZ=4"), QByteArray("keep=ZZ=4"));
     EXPECT_EQ(decodeQuotedPrintable("="), QByteArray("="));
 }
+
+// The export writes plain cards straight from their bytes and reads a large book in pieces on
+// several threads; both must give the bytes of the person records' file, whatever the cards hold.
+TEST(VCardExport, StraightFromTheBytesAsFromThePeople) {
+    QByteArray tricky;
+    for (const char* name : {"ezvcard_John_Doe_ANDROID.vcf", "ezvcard_fullcontact.vcf",
+                             "ezvcard_gmail-single2.vcf", "kcontacts_vcard1.vcf", "kcontacts_vcard11.vcf",
+                             "kcontacts_vcard13.vcf", "kcontacts_vcard3_21.vcf", "kcontacts_vcard4.vcf"})
+        tricky += fixture(name);
+    tricky += "BEGIN:VCARD\r\nN: Doe ;\xC2\xA0Jane\xE2\x80\x83;\r\nFN:Doe  Jane\r\nEMAIL: MAILTO: jd@x.org "
+              "\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nN:Doe;Jane\r\nFN:Doe, "
+              "Jane\r\nEMAIL:a@x.org\r\nEMAIL:\"quoted\",@x.org\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nN:Ωmega;Zoë 😀\r\nORG:\"Q\" Ltd\r\nKIND:ORG\r\nEMAIL:z@x.org\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nFN:Acme\r\nORG:Acme;Sales\r\nEMAIL:info@acme.example\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nKIND:group\r\nEMAIL:group@x.org\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nN;CHARSET=ISO-8859-1:M\xFCller;J\xFCrgen\r\nEMAIL:j@x.de\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nN:\xEF\xBB\xBF"
+              "Doe;\xEF\xBB\xBFJane\r\nEMAIL;ENCODING=QUOTED-PRINTABLE:a=40x.org\r\nEND:VCARD\r\n";
+    // A large book whose cards are cut into pieces, with a card that holds a nested card (a vCard
+    // 2.1 AGENT) where a cut may fall, and one left open at the end.
+    QByteArray large;
+    for (int i = 0; large.size() < 256 * 1024; ++i) {
+        large += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe" + QByteArray::number(i) + ";Jane\r\nFN:Jane Doe" +
+                 QByteArray::number(i) + "\r\nEMAIL:j" + QByteArray::number(i) + "@x.org\r\n";
+        if (i % 2 == 0)
+            large +=
+                "AGENT:\r\nBEGIN:VCARD\r\nEMAIL:agent@x.org\r\nEND:VCARD\r\nBEGIN:VCARD\r\nEND:VCARD\r\n";
+        large += "NOTE:a long note that makes the book large enough to be read in pieces, folded\r\n "
+                 "onto a second line\r\nEND:VCARD\r\n";
+    }
+    large += "BEGIN:VCARD\r\nFN:Open\r\nEMAIL:open@x.org\r\n";
+
+    for (const QByteArray& data : {tricky, withLineEnds(tricky, "\n"), large, withLineEnds(large, "\n")}) {
+        for (const TextEncoding encoding : {TextEncoding::Latin1, TextEncoding::Utf8}) {
+            for (const int ordering : {int(kABFirstNameFirst), int(kABLastNameFirst)}) {
+                const NameOrdering book{true, ordering};
+                QByteArray direct(kCsvHeader);
+                const qsizetype cards = appendCsvLines(direct, data, book, encoding, 16 * 1024);
+                EXPECT_EQ(cards, qsizetype(readVCards(data).size()));
+                EXPECT_EQ(direct,
+                          csvFormatDatabaseForPersonEnumerator(peopleFromVCardData(data), book, encoding));
+            }
+        }
+    }
+}

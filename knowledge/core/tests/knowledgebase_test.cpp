@@ -433,3 +433,55 @@ TEST_F(KnowledgeBaseTest, AnotherProgramsChangesAreReadBeforeChanging) {
     EXPECT_TRUE(kb.publish({"C", "later", "", "", "", "b"}).done());
     EXPECT_EQ(onDisk().getCollectionSize(), 3);
 }
+
+TEST_F(KnowledgeBaseTest, TheSearchIndexFindsWhatATestOfEveryPostFinds) {
+    // Posts of a few letters, with upper case, non-ASCII letters, a NUL, half of a surrogate
+    // pair and emoji, searched for texts made of the same letters: the table shows exactly the
+    // posts whose lower-case fields hold the text, through publishing, editing and removing.
+    const QStringList pieces{
+        "a", "B", "é", "É", "ß", "\U0001F600", QString(QChar(u'\0')), QString(QChar(char16_t(0xD83D))),
+        "x", " ", "İ", "\n"};
+    quint32 seed = 99;
+    const auto word = [&](int length) {
+        QString w;
+        for (int i = 0; i < length; ++i)
+            w += pieces[int((seed = seed * 1664525u + 1013904223u) >> 16) % pieces.size()];
+        return w;
+    };
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(
+            kb.publish({i % 3 ? "C" : "D", "t" + word(3), word(2), word(2), word(1), "b" + word(6)}).done());
+    const auto expected = [&](const QString& search, const QString& category) {
+        QStringList ids;
+        for (const auto& p : kb.postCollection())
+            if ((category == KnowledgeBase::kAll || p->getCategory() == category) &&
+                p->matchesSearch(search.toLower()))
+                ids << p->identifier();
+        return ids;
+    };
+    const auto shown = [&] {
+        QStringList ids;
+        for (const Lorpost* p : kb.browseSource().posts())
+            ids << p->identifier();
+        return ids;
+    };
+    for (int round = 0; round < 200; ++round) {
+        if (round % 50 == 25) {
+            // Changes between searches: the index follows them.
+            Lorpost* first = kb.postCollection().getLorpostAtIndex(round % 7);
+            ASSERT_TRUE(kb.update(first, {"C", "t" + word(4), "", "", "", "b" + word(5)}).done());
+            ASSERT_TRUE(kb.remove(kb.postCollection().getLorpostAtIndex(round % 5)).done());
+        }
+        const QString category = round % 4 == 0 ? QStringLiteral("D") : KnowledgeBase::kAll;
+        kb.chooseCategory(category);
+        QString text = word(1 + round % 3);
+        kb.setSearchFieldText(text);
+        ASSERT_EQ(shown(), expected(text, category)) << round;
+        // And narrowing, a letter at a time.
+        for (int more = 0; more < 2; ++more) {
+            text += word(1);
+            kb.setSearchFieldText(text);
+            ASSERT_EQ(shown(), expected(text, category)) << round << " narrowing";
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QString>
 #include <QtEndian>
+#include <gtest/gtest.h>
 
 namespace lorestash::test {
 
@@ -23,10 +24,20 @@ inline QByteArray utf16be(const QString& text) {
     return encodeUtf16BigEndian(text);
 }
 
-// The posts that a file of these bytes holds.
+// The posts that a file of these bytes holds, as the XML parser reads them. Where the one-pass
+// reader takes the file too, it must read the same posts.
 inline LorpostCollection read(const QByteArray& bytes) {
     LorpostCollection c;
     c.parseTree(ParsedXml(bytes));
+    QString problem;
+    std::vector<std::unique_ptr<Lorpost>> fast;
+    if (readPostsFast(decodeForReading(bytes, &problem), fast)) {
+        EXPECT_EQ(qsizetype(fast.size()), c.getCollectionSize()) << "the one-pass reader differs";
+        for (size_t i = 0; i < fast.size() && qsizetype(i) < c.getCollectionSize(); ++i) {
+            EXPECT_TRUE(fast[i]->fields() == c.getLorpostAtIndex(qsizetype(i))->fields()) << "post " << i;
+            EXPECT_EQ(fast[i]->identifier(), c.getLorpostAtIndex(qsizetype(i))->identifier()) << "post " << i;
+        }
+    }
     return c;
 }
 

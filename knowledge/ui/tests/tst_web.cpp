@@ -126,11 +126,6 @@ class WebWindowTest : public QObject {
     KQWebController* web = nullptr;
 
     QWebEnginePage* page() { return web->page(); }
-    bool loadAndWait(const QString& address) {
-        QSignalSpy finished(page(), &QWebEnginePage::loadFinished);
-        page()->load(QUrl(address));
-        return finished.wait(20000) && finished.last().value(0).toBool();
-    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -213,13 +208,14 @@ private Q_SLOTS:
 
     void aWebSearchSendsTheFullyEncodedQuery() {
         auto& w = web->webWindow()->ui();
-        QSignalSpy finished(page(), &QWebEnginePage::loadFinished);
         w.webSearchField->setText(QStringLiteral("a b \"c\" & d"));
         QTest::keyClick(w.webSearchField, Qt::Key_Return);
-        QVERIFY(finished.wait(20000));
         const QString expected = QStringLiteral("/search?q=a%20b%20%22c%22%20%26%20d&ie=UTF-8&oe=UTF-8");
-        QVERIFY2(server->targets.contains(expected), qPrintable(server->targets.join(' ')));
-        QCOMPARE(page()->url().toString(QUrl::FullyEncoded), server->base() + expected);
+        QTRY_VERIFY2_WITH_TIMEOUT(server->targets.contains(expected), qPrintable(server->targets.join(' ')),
+                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page()->url().toString(QUrl::FullyEncoded), server->base() + expected,
+                                  20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!web->isLoading(), 20000);
     }
 
     void aDownloadShowsProgressAndBecomesAPostWithTheFile() {

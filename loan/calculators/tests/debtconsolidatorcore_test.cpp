@@ -20,7 +20,7 @@ TEST(DebtConsolidator, ExampleOnAnEmptyPanel) {
     const auto result = c.showExample();
     ASSERT_FALSE(result.alert);
     const auto& f = c.fields();
-    EXPECT_EQ(f["dt_BalanceField"].text(), "16300.00");
+    EXPECT_EQ(f["dt_BalanceField"].text(), "16,300.00");
     EXPECT_EQ(f["dt_PaymentField"].text(), "410.00");
     EXPECT_EQ(f["principalField"].doubleValue(), 16300);
     const double payment = zv::ZVLoanFunctions().calculatePayment(6, 16300, 15, 12, 12);
@@ -92,7 +92,7 @@ TEST(DebtConsolidator, PaymentAndPeriodBothOrNeitherAlertAfterTheRows) {
         EXPECT_EQ(f["periodField"].text(), QString::fromLatin1(period));
         EXPECT_TRUE(f["dt_InterestField"].isEmpty());
         EXPECT_FALSE(f[row(1, "Period")].isEmpty());
-        EXPECT_EQ(f["dt_BalanceField"].text(), "5000.00");
+        EXPECT_EQ(f["dt_BalanceField"].text(), "5,000.00");
     }
 }
 

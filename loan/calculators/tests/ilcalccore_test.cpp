@@ -27,7 +27,7 @@ void fillLoan(ILCalcCore& c, const char* p, const char* y, const char* a, const 
 TEST(ILCalcCore, Example) {
     ILCalcCore c;
     ASSERT_FALSE(c.showExample().alert);
-    EXPECT_EQ(c.fields()["lPaymentField"].text(), "1266.76");
+    EXPECT_EQ(c.fields()["lPaymentField"].text(), "1,266.76");
     ASSERT_EQ(c.periods().size(), 120u);
     const auto& last = c.periods().back();
     EXPECT_EQ(last.period(), 120);

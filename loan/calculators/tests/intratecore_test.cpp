@@ -38,12 +38,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IntRateConverts,
                                          Conversion{"0.5", epr, ear, 6.16778},
                                          Conversion{"7.25", ear, ear, 7.25}));
 
-TEST(IntRateCore, ShowsTheAnswerToFourDecimals) {
+TEST(IntRateCore, ShowsTheAnswerAsEveryRateIsShown) {
     IntRateCore core;
     core.fields()["interestRateField"].setText("6");
     core.fields()["tpyicField"].setText("12");
     core.convert();
-    EXPECT_EQ(core.fields()["answerField"].text(), "6.1678");
+    EXPECT_EQ(core.fields()["answerField"].text(), "6.16778");
     // The answer is kept in single precision.
     EXPECT_EQ(core.fields()["answerField"].doubleValue(),
               static_cast<double>(static_cast<float>(core.effectiveAnnualRate(12, 0.06) * 100)));

@@ -12,10 +12,10 @@ TEST(LCalcCore, Example) {
     quillo::LCalcCore c;
     c.exampleButtonPressed();
     const auto& f = c.fields();
-    EXPECT_EQ(f["residualValueField"].text(), "10000.00");
-    EXPECT_EQ(f["capitalizedCostField"].text(), "18800.00");
-    EXPECT_EQ(f["adjCapitalizedCostField"].text(), "16300.00");
-    EXPECT_EQ(f["totalDepreciationField"].text(), "6300.00");
+    EXPECT_EQ(f["residualValueField"].text(), "10,000.00");
+    EXPECT_EQ(f["capitalizedCostField"].text(), "18,800.00");
+    EXPECT_EQ(f["adjCapitalizedCostField"].text(), "16,300.00");
+    EXPECT_EQ(f["totalDepreciationField"].text(), "6,300.00");
     EXPECT_EQ(f["moneyFactorField"].text(), "0.004167");
     EXPECT_EQ(f["monthlySalesTaxField"].text(), "17.08");
     EXPECT_EQ(f["monthlyLeasePaymentField"].text(), "301.66");
@@ -75,7 +75,7 @@ TEST(CCMPCore, ExampleAndClear) {
     quillo::CCMPCore c;
     c.exampleButtonPressed();
     EXPECT_EQ(c.fields()["numberOfPaymentsField"].text(), "370");
-    EXPECT_EQ(c.fields()["totalInterestChargesField"].text(), "4931.11");
+    EXPECT_EQ(c.fields()["totalInterestChargesField"].text(), "4,931.11");
     c.clearButtonPressed();
     EXPECT_TRUE(c.fields()["timeToPayOffField"].isEmpty());
     EXPECT_TRUE(c.fields()["dollarAmountOwingField"].isEmpty());
@@ -88,8 +88,8 @@ TEST(TDSCalcCore, ExampleAgainstTheDefaultLimits) {
     const auto& f = c.fields();
     EXPECT_EQ(f["gdsRatioField"].text(), "0.34667");
     EXPECT_EQ(f["tdsRatioField"].text(), "0.39667");
-    EXPECT_EQ(f["totalMonthlyDebtsField"].text(), "1190.00");
-    EXPECT_EQ(f["grossIncomeField"].text(), "3000.00");
+    EXPECT_EQ(f["totalMonthlyDebtsField"].text(), "1,190.00");
+    EXPECT_EQ(f["grossIncomeField"].text(), "3,000.00");
     EXPECT_EQ(c.gdsColour, quillo::WellColour::redColour);
     EXPECT_EQ(c.tdsColour, quillo::WellColour::blueColour);
     EXPECT_EQ(c.gdsToolTip, "Good is 32.00% or less.");

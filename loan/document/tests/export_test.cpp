@@ -95,14 +95,14 @@ TEST_F(ExportTest, XmlPropertyList) {
     EXPECT_EQ(root->toDictionary()[0].first, "Amortization Data");
 
     fakes.panels.answers.push_back(dir.filePath(QStringLiteral("rows.xml")));
-    EXPECT_TRUE(doc->exportXML().ok);
+    EXPECT_TRUE(doc->exportButtonPressed(5).ok);
     EXPECT_EQ(fakes.panels.shown.back().title, QStringLiteral("Export to XML"));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("rows.xml"))));
 }
 
 TEST_F(ExportTest, NothingToExportWithoutASchedule) {
     EXPECT_FALSE(doc->validateExportMenuItem());
-    EXPECT_TRUE(doc->exportXML().ok);
+    EXPECT_TRUE(doc->exportButtonPressed(5).ok);
     EXPECT_TRUE(fakes.panels.shown.empty());
     threeRows();
     EXPECT_TRUE(doc->validateExportMenuItem());

@@ -1,3 +1,4 @@
+#include "loan/document/programicon.h"
 #include "loan/document/tests/fixture.h"
 
 #include <QFile>
@@ -23,6 +24,11 @@ TEST_F(FileTest, BlankRecord) {
     EXPECT_FALSE(s.g_rowPI.has_value());
     EXPECT_TRUE(s.history.isEmpty());
     EXPECT_EQ(*s.startDate, day(2024, 1, 15));
+    // The report logo is the program's icon, as a PNG.
+    ASSERT_TRUE(s.reportImage.has_value());
+    EXPECT_EQ(*s.reportImage, programIconPng());
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(s.reportImage->data()), 8),
+              QByteArray("\x89PNG\r\n\x1a\n", 8));
 }
 
 TEST_F(FileTest, NewDocumentRoundTrip) {
@@ -39,6 +45,8 @@ TEST_F(FileTest, NewDocumentRoundTrip) {
     // The start date field holds what the record held: the new document's start date.
     EXPECT_EQ(opened.solver().startDate, doc->solver().startDate);
     EXPECT_EQ(opened.form.startDateField, doc->form.startDateField);
+    // A new loan saved as it is keeps the icon as its logo.
+    EXPECT_EQ(opened.form.reportImageWell, programIconPng());
 }
 
 TEST_F(FileTest, CalculatedDocumentRoundTripKeepsMarksAndFigures) {
@@ -195,9 +203,10 @@ TEST_F(FileTest, DecimalNumberObjectsReadAsNumbers) {
         d->length = length;
         d->negative = negative;
         d->order = order;
-        std::copy(words.begin(), words.end(), d->mantissa.begin());
-        if (words.size() > 16)
+        if (words.size() > d->mantissa.size())
             d->mantissa = words;
+        else
+            std::copy(words.begin(), words.end(), d->mantissa.begin());
         return d;
     };
     struct Case {
@@ -269,6 +278,67 @@ TEST_F(FileTest, FailedWriteKeepsTheOldFileAndSaysWhy) {
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_TRUE(doc->isDocumentEdited());
+}
+
+TEST_F(FileTest, SavingNeverLosesWhatAnotherProgramWrote) {
+    solveStandardLoan();
+    const QString file = path("shared.quillo");
+    ASSERT_TRUE(doc->saveToFile(file));
+    auto bytes = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // Another program opens the same loan, changes it and saves first.
+    LoanDocument other;
+    ASSERT_TRUE(other.readFromFile(file, nullptr));
+    other.documentDidOpen();
+    other.form.ld_LenderField = QStringLiteral("Second Bank");
+    ASSERT_TRUE(other.saveToFile(file));
+    const QByteArray theirs = bytes();
+
+    // This document's save would lose that: it is refused and the file kept.
+    doc->form.ld_LenderField = QStringLiteral("First Bank");
+    const LoanDocument::SaveResult refused = doc->saveToFile(file);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.changedElsewhere);
+    EXPECT_EQ(bytes(), theirs);
+    // Asked for, it overwrites; from then on its own saves go through again.
+    ASSERT_TRUE(doc->saveToFile(file, LoanDocument::OnChange::Overwrite));
+    EXPECT_NE(bytes(), theirs);
+    ASSERT_TRUE(doc->saveToFile(file));
+
+    // While another program holds the file's lock, a save waits a little, then says why.
+    platform::FileLock held(file);
+    ASSERT_TRUE(held.lock());
+    const QByteArray before = bytes();
+    doc->setLockWait(std::chrono::milliseconds(50));
+    doc->form.ld_LenderField = QStringLiteral("Third Bank");
+    const LoanDocument::SaveResult locked = doc->saveToFile(file);
+    EXPECT_FALSE(locked.ok);
+    EXPECT_FALSE(locked.changedElsewhere);
+    EXPECT_FALSE(locked.error.isEmpty());
+    EXPECT_EQ(bytes(), before);
+    held.unlock();
+    EXPECT_TRUE(doc->saveToFile(file));
+
+    // A new document saved over a file it never read replaces it, as "Save As" does.
+    LoanDocument fresh;
+    EXPECT_TRUE(fresh.saveToFile(file));
+}
+
+TEST_F(FileTest, ReadingAgainShowsTheFileNotTheEdits) {
+    solveStandardLoan();
+    const QString file = path("revert.quillo");
+    ASSERT_TRUE(doc->saveToFile(file));
+    const QString saved = doc->form.historyField;
+    doc->form.historyField += QStringLiteral("an edit");
+    doc->form.principalField = 5;
+    ASSERT_TRUE(doc->readFromFile(file, nullptr));
+    doc->documentDidOpen();
+    EXPECT_EQ(doc->form.historyField, saved);
+    EXPECT_EQ(doc->form.principalField.doubleValue(), 100000);
+    EXPECT_FALSE(doc->isDocumentEdited());
 }
 
 } // namespace

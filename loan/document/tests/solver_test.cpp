@@ -100,15 +100,15 @@ TEST_F(SolverTest, SolvesPrincipalPeriodAndRate) {
 }
 
 TEST_F(SolverTest, RefusedTermsGiveTheirAlerts) {
-    const LoanAlert oneField{QStringLiteral("Oops!"), QStringLiteral("One field must be 0 or blank.")};
+    const Alert oneField{QStringLiteral("Oops!"), QStringLiteral("One field must be 0 or blank.")};
     const QString cannot = QStringLiteral(
         "You may be trying to solve for a value which cannot be solved. See the help documentation.");
-    const LoanAlert noCase{QStringLiteral("Oops!"), cannot};
-    const LoanAlert unsolvable{QStringLiteral("Unsolvable Values"), cannot};
+    const Alert noCase{QStringLiteral("Oops!"), cannot};
+    const Alert unsolvable{QStringLiteral("Unsolvable Values"), cannot};
     struct Case {
         const char* what;
         std::optional<double> p, n, ppy, pmt, r, t;
-        LoanAlert alert;
+        Alert alert;
     };
     const Case cases[] = {
         {"all six given", 100000, 25, 12, 644, 6, 12, oneField},
@@ -133,7 +133,7 @@ TEST_F(SolverTest, RefusedTermsGiveTheirAlerts) {
         d.form.paymentField = NumberField(c.pmt);
         d.form.interestRateField = NumberField(c.r);
         d.form.tpyicField = NumberField(c.t);
-        const std::optional<LoanAlert> a = d.calculate();
+        const std::optional<Alert> a = d.calculate();
         ASSERT_TRUE(a.has_value());
         EXPECT_EQ(*a, c.alert);
         EXPECT_TRUE(d.items.empty());
@@ -173,7 +173,7 @@ TEST_F(SolverTest, BalloonChecks) {
         d.form.isBalloonButton = true;
         d.form.balloonPeriodField = NumberField(c.bt);
         d.form.balloonPaymentField = NumberField(c.bp);
-        const std::optional<LoanAlert> a = d.calculate();
+        const std::optional<Alert> a = d.calculate();
         if (!c.message) {
             EXPECT_FALSE(a.has_value());
             EXPECT_TRUE(d.form.futureValueField.isEmpty());

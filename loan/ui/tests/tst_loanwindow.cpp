@@ -1,7 +1,8 @@
 // The loan window's wiring: typed fields to the solver and back, alerts as sheets, schedule
 // edits and sorting, exports and PDF printing through scripted panels, the preferences window.
+#include "coreframe/ui/zvaboutpanel.h"
 #include "loan/document/preferences.h"
-#include "loan/ui/amorttablemodel.h"
+#include "loan/document/scheduletablemodel.h"
 #include "loan/ui/controller.h"
 #include "loan/ui/mydocument.h"
 #include "loan/ui/preferenceswindow.h"
@@ -17,6 +18,7 @@
 #include <QMimeData>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,7 +65,7 @@ private Q_SLOTS:
         QVERIFY(fakes->alerts.shown.empty());
         QVERIFY(w->isWindowModified());
         // The first row's interest is half a percent of the principal.
-        QCOMPARE(w->amortModel()->cellText(0, AmortTableModel::columnOf("interest")), QString("500.00"));
+        QCOMPARE(w->amortModel()->cellText(0, scheduleColumnOf("interest")), QString("500.00"));
         // A second calculation reads the exact payment, not the two decimals shown.
         QVERIFY(std::abs(w->document().g_pmt - 644.3014) < 0.001);
         for (QAction* a : w->exportActions())
@@ -94,7 +96,7 @@ private Q_SLOTS:
         std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "", "6"));
         w->calculate();
         auto* model = w->amortModel();
-        const QModelIndex extra = model->index(0, AmortTableModel::columnOf("extra"));
+        const QModelIndex extra = model->index(0, scheduleColumnOf("extra"));
         QVERIFY(model->flags(extra) & Qt::ItemIsEditable);
         QVERIFY(model->setData(extra, "20000", Qt::EditRole));
         QVERIFY(model->rowCount() < 300);
@@ -102,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(w->findChild<QLabel*>("er_TotalExtraField")->text(), QString("1"));
         // Ticking a skipped payment lengthens the schedule again.
         const int rows = model->rowCount();
-        QVERIFY(model->setData(model->index(5, AmortTableModel::columnOf("skipPayment")), Qt::Checked,
+        QVERIFY(model->setData(model->index(5, scheduleColumnOf("skipPayment")), Qt::Checked,
                                Qt::CheckStateRole));
         QVERIFY(model->rowCount() > rows);
     }
@@ -111,7 +113,7 @@ private Q_SLOTS:
         std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "", "6"));
         w->calculate();
         auto* header = w->findChild<QTableView*>("amortTable")->horizontalHeader();
-        const int balance = AmortTableModel::columnOf("balance");
+        const int balance = scheduleColumnOf("balance");
         Q_EMIT header->sectionClicked(balance);
         const auto& items = w->document().items;
         QVERIFY(items.front().balance <= items.back().balance);
@@ -139,6 +141,29 @@ private Q_SLOTS:
         w->exportWithTag(5);
         QCOMPARE(fakes->panels.shown.back().title, QString("Export to XML"));
         QVERIFY(QFile::exists(dir.filePath("schedule.xml")));
+
+        // The menu and the panel offer the same five forms, in the same order.
+        QStringList menu;
+        for (QAction* a : w->exportActions())
+            menu << a->text();
+        QCOMPARE(menu,
+                 QStringList({"Comma-separated text, CR line ends…", "Comma-separated text, CRLF line ends…",
+                              "Tab-separated text, CR line ends…", "Tab-separated text, CRLF line ends…",
+                              "XML property list…"}));
+        const auto choices = w->exportPanel()->findChildren<QRadioButton*>();
+        QCOMPARE(choices.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(choices[i]->text() + "…", menu[i]);
+        // The panel's tab-separated CR choice writes just that.
+        choices[2]->setChecked(true);
+        fakes->panels.answers.push_back(dir.filePath("tabs.txt"));
+        w->exportPanel()->findChild<QPushButton*>("exportOKButton")->click();
+        QFile tabs(dir.filePath("tabs.txt"));
+        QVERIFY(tabs.open(QIODevice::ReadOnly));
+        const QByteArray tabText = tabs.readAll();
+        QCOMPARE(tabText.count('\r'), 2);
+        QCOMPARE(tabText.count('\n'), 0);
+        QCOMPARE(tabText.count('\t'), 3 * 8);
     }
 
     void printingToPdfWritesAPdf() {
@@ -248,7 +273,7 @@ private Q_SLOTS:
         // The open document changes once the window closes.
         w->setCustomPreferenceFields();
         QCOMPARE(w->findChild<QLineEdit*>("startDateField")->text(), QString("2020-03-15"));
-        QCOMPARE(w->amortModel()->cellText(0, AmortTableModel::columnOf("monthYear")), QString("2020-03-15"));
+        QCOMPARE(w->amortModel()->cellText(0, scheduleColumnOf("monthYear")), QString("2020-03-15"));
         prefs.revertToDefault();
         QCOMPARE(Preferences::stringForKey("FieldDateFormat"), QString("%d %b %Y"));
     }
@@ -256,8 +281,7 @@ private Q_SLOTS:
     void saveAndReopenKeepsTheSchedule() {
         std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "", "6"));
         w->calculate();
-        w->amortModel()->setData(w->amortModel()->index(2, AmortTableModel::columnOf("extra")), "1000",
-                                 Qt::EditRole);
+        w->amortModel()->setData(w->amortModel()->index(2, scheduleColumnOf("extra")), "1000", Qt::EditRole);
         const QString path = dir.filePath("loan.quillo");
         QVERIFY(w->saveToPath(path));
         QVERIFY(!w->isWindowModified());
@@ -287,6 +311,18 @@ private Q_SLOTS:
                               "<key>Quillo</key><string>") +
                    build + "</string><key>Quillo*</key><string>2.0</string></dict></plist>";
         };
+        // The build follows the program's version, in the About panel too.
+        qApp->setProperty("CFBundleVersion", QVariant());
+        QCOMPARE(Controller::buildNumber("1.0.0"), QString("10000"));
+        QCOMPARE(Controller::buildNumber("2.13.4"), QString("21304"));
+        QCOMPARE(Controller::ownBuild(), Controller::buildNumber(ZV_VERSION));
+        Controller::instance()->showAbout();
+        ZVAboutPanelController* about = ZVAboutPanelController::sharedInstance();
+        QCOMPARE(about->versionField()->text(),
+                 QString("Version %1 (build %2)").arg(ZV_VERSION, Controller::buildNumber(ZV_VERSION)));
+        // Its widgets go while the application is whole, as at the end of a run.
+        delete about;
+
         qApp->setProperty("CFBundleVersion", "56");
         Controller* c = Controller::instance();
         c->handleVersionList(list("56"), false);

@@ -7,6 +7,7 @@
 #include "loan/ui/controller.h"
 #include "loan/ui/ledgerwindow.h"
 #include "loan/ui/mydocument.h"
+#include "loan/ui/preferenceswindow.h"
 #include "platform/fakes/fakes.h"
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -166,17 +168,43 @@ private Q_SLOTS:
         QCOMPARE(fakes->alerts.shown.size(), shown + 1);
     }
 
+    void panelsAreCentredWhenTheyBecomeKey() {
+        Controller* c = Controller::instance();
+        for (QWidget* w : {c->showCalculator("LCalcController"), c->showLedger(),
+                           static_cast<QWidget*>(c->preferencesWindow())}) {
+            w->show();
+            const QPoint centre = w->screen()->availableGeometry().center();
+            auto centred = [&] { return (w->frameGeometry().center() - centre).manhattanLength() <= 2; };
+            QVERIFY2(centred(), qPrintable(w->objectName()));
+            // Moved by the user, it stays put while it is open.
+            w->move(3, 4);
+            QEvent activate(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(w, &activate);
+            QCOMPARE(w->pos(), QPoint(3, 4));
+            // Shown again, it is centred again.
+            w->hide();
+            w->show();
+            QVERIFY2(centred(), qPrintable(w->objectName()));
+            w->close();
+        }
+    }
+
     void ledgerAddsAnEntry() {
         LedgerWindow w;
         const int rows = w.model()->rowCount();
         w.showAddEntrySheet();
         w.addEntrySheet()->findChild<QLineEdit*>("debitField")->setText("250");
+        // The sheet asks for the rate in percent.
+        w.addEntrySheet()->findChild<QLineEdit*>("rateField")->setText("5");
         auto* ok = w.addEntrySheet()->findChildren<QPushButton*>().first();
         for (QPushButton* b : w.addEntrySheet()->findChildren<QPushButton*>())
             if (b->text() == "Add")
                 ok = b;
         ok->click();
         QCOMPARE(w.model()->rowCount(), rows + 1);
+        const int rate = static_cast<int>(zv::ZVAmortTableModel::columnIdentifiers().indexOf("entryRate"));
+        QCOMPARE(w.model()->data(w.model()->index(rows, rate), Qt::DisplayRole).toString(),
+                 QString("5.000%"));
     }
 };
 

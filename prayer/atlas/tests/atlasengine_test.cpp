@@ -307,3 +307,52 @@ TEST(AtlasFiles, DamageIsReportedWithTheFile) {
     e.Atlas_InitEngine();
     EXPECT_TRUE(e.problem().contains(QStringLiteral("Main Atlas\" is missing"))) << e.problem().toStdString();
 }
+
+TEST(AtlasFiles, TwoProgramsEditingTheAtlasLoseNothing) {
+    // Two editable engines on the same files, as the desktop program and a second one have:
+    // each edit is made on the files as they are, whatever the other changed since it read them.
+    QTemporaryDir tmp;
+    const QByteArray master = atlasBytes(sampleMaster());
+    writeFile(tmp.path() + QStringLiteral("/Salatrix Main Atlas"), master);
+    writeFile(tmp.path() + QStringLiteral("/Salatrix Main Atlas.indx"), sampleIndex(master));
+    AtlasEngine a({tmp.path(), QString()}, true);
+    AtlasEngine b({tmp.path(), QString()}, true);
+    ASSERT_TRUE(a.Atlas_InitEngine());
+    ASSERT_TRUE(b.Atlas_InitEngine());
+    // Both add a city: neither overwrites the other's.
+    ASSERT_TRUE(a.saveCity(0, cityRecord("Pau", "France")));
+    ASSERT_TRUE(b.saveCity(0, cityRecord("Nice", "France")));
+    // a deletes Pau, which moves Nice into the first slot; b, which read the file before,
+    // renames Nice: the city it means is found where it is now.
+    a.DB_Query("Pau");
+    ASSERT_EQ(a.queryCount(), 1u);
+    ASSERT_TRUE(a.DB_DeleteRecord(a.queryFirst()));
+    b.DB_Query("Nice");
+    ASSERT_EQ(b.queryCount(), 1u);
+    ASSERT_TRUE(b.saveCity(b.queryFirst(), cityRecord("Nizza", "France")));
+    // a edits a master city (London leaves the master atlas and the last master city takes its
+    // number); b, still reading the old numbers, deletes Paris by its number.
+    a.DB_Query("London");
+    ASSERT_TRUE(a.saveCity(a.queryFirst(), cityRecord("London", "United Kingdom", 51.5, -0.12, "EGLW")));
+    b.DB_Query("Paris");
+    ASSERT_EQ(b.queryCount(), 1u);
+    ASSERT_TRUE(b.DB_DeleteRecord(b.queryFirst()));
+
+    AtlasEngine c({tmp.path(), QString()}, false);
+    c.Atlas_InitEngine();
+    EXPECT_EQ(names(c, true), (std::vector<std::string>{"Auckland", "London", "New York City", "Newark",
+                                                        "Newcastle", "Nizza", "Nouméa", "Zürich", "Zwolle"}));
+    EXPECT_EQ(c.userRecordCount(), 2u);
+    EXPECT_EQ(c.masterRecordCount(), 7u);
+    EXPECT_TRUE(c.problem().isEmpty()) << c.problem().toStdString();
+
+    // While another program holds the lock, an edit waits, then gives up and says why.
+    platform::FileLock held(tmp.path() + QStringLiteral("/Salatrix User Atlas"));
+    ASSERT_TRUE(held.lock());
+    b.setLockWait(std::chrono::milliseconds(50));
+    EXPECT_FALSE(b.saveCity(0, cityRecord("Pau", "France")));
+    EXPECT_TRUE(b.lastError().contains(QStringLiteral("being changed"))) << b.lastError().toStdString();
+    held.unlock();
+    EXPECT_TRUE(b.saveCity(0, cityRecord("Pau", "France")));
+    EXPECT_TRUE(b.lastError().isEmpty());
+}

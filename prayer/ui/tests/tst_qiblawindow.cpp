@@ -227,12 +227,24 @@ private Q_SLOTS:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const int tall = w->height();
+        // The window shrinks and grows in a short animation.
         w->setDisclosed(false);
         QVERIFY(!w->findChild<QWidget*>("monthPanel")->isVisible());
-        QVERIFY2(w->height() < tall - 200, qPrintable(QStringLiteral("%1 -> %2").arg(tall).arg(w->height())));
+        QTRY_VERIFY2(w->height() < tall - 200,
+                     qPrintable(QStringLiteral("%1 -> %2").arg(tall).arg(w->height())));
+        QTest::qWait(200);
+        const int shortHeight = w->height();
         w->setDisclosed(true);
         QVERIFY(w->findChild<QWidget*>("monthPanel")->isVisible());
-        QVERIFY(w->findChild<QTableView*>("monthTable")->hasFocus() || !w->isActiveWindow());
+        QVERIFY(shortHeight < tall);
+        QTRY_COMPARE(w->height(), tall);
+        QCOMPARE(w->findChild<QTableView*>("monthTable")->minimumHeight(), 300);
+        QVERIFY(w->windowPrefs().disclosure);
+        // A window not yet on the screen changes at once.
+        QiblaWindow* hidden = window();
+        hidden->setDisclosed(false);
+        QVERIFY(hidden->findChild<QWidget*>("monthPanel")->isHidden());
+        QVERIFY(!hidden->windowPrefs().disclosure);
     }
 
     void webAndMailCommandsOpenTheAddressesOfTheSettings() {

@@ -65,6 +65,7 @@ private Q_SLOTS:
         QiblaWindow* w = f->app->Qibla_NewWindow(false, findSample("London"), QPoint(20, 20), true);
         check(w, "qibla");
         w->setDisclosed(false);
+        QTest::qWait(300); // the window shrinks in a short animation
         check(w, "qibla-closed");
         w->close();
     }

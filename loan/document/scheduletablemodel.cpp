@@ -1,8 +1,8 @@
-#include "loan/ui/amorttablemodel.h"
+#include "loan/document/scheduletablemodel.h"
 
 #include "loan/document/loandocument.h"
+#include "loan/document/numberfield.h"
 #include "loan/document/preferences.h"
-#include "loan/ui/fieldtext.h"
 
 #include <QBrush>
 #include <QColor>
@@ -10,34 +10,20 @@
 
 namespace quillo {
 
-using ui::formatNumber;
-using ui::Shown;
-
-const std::vector<ScheduleColumn>& AmortTableModel::columns() {
-    static const std::vector<ScheduleColumn> c = {
-        {"payment", "Pmt #"},
-        {"monthYear", "Period Begins"},
-        {"startBalance", "Starting Balance"},
-        {"paymentPI", "P&I Payment"},
-        {"principal", "Principal"},
-        {"interest", "Interest"},
-        {"extra", "Extra Pmts"},
-        {"skipPayment", "Skip"},
-        {"balance", "Ending Balance"},
-        {"appreciation", "Est. Value"},
-        {"equity", "Est. Equity"},
-        {"totalPrincipal", "Total Principal"},
-        {"totalInterest", "Total Interest"},
-    };
-    return c;
+int scheduleColumnOf(const char* identifier) {
+    for (int i = 0; i < scheduleColumnCount; ++i)
+        if (!std::strcmp(scheduleColumns[i].identifier, identifier))
+            return i;
+    return -1;
 }
 
-int AmortTableModel::columnOf(const char* identifier) {
-    const auto& c = columns();
-    for (size_t i = 0; i < c.size(); ++i)
-        if (!std::strcmp(c[i].identifier, identifier))
-            return static_cast<int>(i);
-    return -1;
+QVector<int> printedScheduleColumns() {
+    QVector<int> shown;
+    for (int c = 0; c < scheduleColumnCount; ++c)
+        if (!scheduleColumns[c].printKey ||
+            Preferences::boolForKey(QString::fromLatin1(scheduleColumns[c].printKey)))
+            shown << c;
+    return shown;
 }
 
 AmortTableModel::AmortTableModel(LoanDocument* document, QObject* parent)
@@ -53,51 +39,34 @@ int AmortTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int AmortTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(columns().size());
+    return parent.isValid() ? 0 : scheduleColumnCount;
 }
 
 QString AmortTableModel::cellText(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return {};
     const AmortItem& it = document_->items[static_cast<size_t>(row)];
-    const QString id = QString::fromLatin1(columns()[static_cast<size_t>(column)].identifier);
-    if (id == QLatin1String("payment"))
-        return QString::number(static_cast<qint64>(it.payment));
-    if (id == QLatin1String("monthYear")) {
+    const ScheduleColumn& c = scheduleColumns[column];
+    switch (c.kind) {
+    case ScheduleColumn::Kind::Number:
+        return QString::number(static_cast<qint64>(it.*(c.amount)));
+    case ScheduleColumn::Kind::Date: {
         const auto d = it.monthYearDate();
         return d ? d->toString(document_->form.fieldDateFormat) : QString();
     }
-    if (id == QLatin1String("skipPayment"))
+    case ScheduleColumn::Kind::Mark:
         return it.skipPayment ? QStringLiteral("Y") : QString();
-    double v = 0;
-    if (id == QLatin1String("startBalance"))
-        v = it.startBalance;
-    else if (id == QLatin1String("paymentPI"))
-        v = it.paymentPI;
-    else if (id == QLatin1String("principal"))
-        v = it.principal;
-    else if (id == QLatin1String("interest"))
-        v = it.interest;
-    else if (id == QLatin1String("extra"))
-        v = it.extra;
-    else if (id == QLatin1String("balance"))
-        v = it.balance;
-    else if (id == QLatin1String("appreciation"))
-        v = it.appreciation;
-    else if (id == QLatin1String("equity"))
-        v = it.equity;
-    else if (id == QLatin1String("totalPrincipal"))
-        v = it.totalPrincipal;
-    else if (id == QLatin1String("totalInterest"))
-        v = it.totalInterest;
-    return formatNumber(v, Shown::Money);
+    case ScheduleColumn::Kind::Money:
+        break;
+    }
+    return formatNumber(it.*(c.amount), NumberFormat::Money);
 }
 
 QVariant AmortTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const AmortItem& it = document_->items[static_cast<size_t>(index.row())];
-    const char* id = columns()[static_cast<size_t>(index.column())].identifier;
+    const char* id = scheduleColumns[index.column()].identifier;
     const bool isSkip = !std::strcmp(id, "skipPayment");
     const bool isExtra = !std::strcmp(id, "extra");
     switch (role) {
@@ -105,18 +74,14 @@ QVariant AmortTableModel::data(const QModelIndex& index, int role) const {
         return isSkip ? QVariant() : QVariant(cellText(index.row(), index.column()));
     case Qt::EditRole:
         if (isExtra)
-            return ui::formatNumber(it.extra, Shown::Money).remove(QLatin1Char(','));
+            return formatNumber(it.extra, NumberFormat::Money).remove(QLatin1Char(','));
         return cellText(index.row(), index.column());
     case Qt::CheckStateRole:
         if (isSkip)
             return it.skipPayment ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
-        if (isSkip)
-            return int(Qt::AlignCenter);
-        if (!std::strcmp(id, "monthYear"))
-            return int(Qt::AlignLeft | Qt::AlignVCenter);
-        return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(scheduleColumns[index.column()].alignment);
     case Qt::BackgroundRole:
         if (isExtra && Preferences::boolForKey(QStringLiteral("ExtraColColor")))
             return QBrush(QColor::fromRgbF(0.91f, 0.91f, 1.0f, 1.0f));
@@ -133,9 +98,9 @@ QVariant AmortTableModel::data(const QModelIndex& index, int role) const {
 bool AmortTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || index.row() >= rowCount())
         return false;
-    const char* id = columns()[static_cast<size_t>(index.column())].identifier;
+    const char* id = scheduleColumns[index.column()].identifier;
     if (!std::strcmp(id, "extra") && role == Qt::EditRole) {
-        const auto v = ui::parseNumber(value.toString());
+        const auto v = parseNumber(value.toString());
         document_->setExtraForRow(index.row(), v.value_or(0));
     } else if (!std::strcmp(id, "skipPayment") && role == Qt::CheckStateRole) {
         document_->setSkipPaymentForRow(index.row(), value.toInt() == Qt::Checked);
@@ -152,7 +117,7 @@ Qt::ItemFlags AmortTableModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (!index.isValid())
         return f;
-    const char* id = columns()[static_cast<size_t>(index.column())].identifier;
+    const char* id = scheduleColumns[index.column()].identifier;
     if (!std::strcmp(id, "extra"))
         f |= Qt::ItemIsEditable;
     if (!std::strcmp(id, "skipPayment"))
@@ -165,11 +130,11 @@ QVariant AmortTableModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     if (role == Qt::DisplayRole) {
         // The skip column is a small check box column without a title on screen.
-        const auto& c = columns()[static_cast<size_t>(section)];
+        const auto& c = scheduleColumns[section];
         return !std::strcmp(c.identifier, "skipPayment") ? QString() : QString::fromUtf8(c.title);
     }
     if (role == Qt::ToolTipRole)
-        return QString::fromUtf8(columns()[static_cast<size_t>(section)].title);
+        return QString::fromUtf8(scheduleColumns[section].title);
     return {};
 }
 
@@ -199,11 +164,11 @@ QString TotalsTableModel::cellText(int row, int column) const {
     case 0:
         return t.totalsYear;
     case 1:
-        return formatNumber(static_cast<double>(t.totalPayments), Shown::Money);
+        return formatNumber(static_cast<double>(t.totalPayments), NumberFormat::Money);
     case 2:
-        return formatNumber(static_cast<double>(t.totalPrincipal), Shown::Money);
+        return formatNumber(static_cast<double>(t.totalPrincipal), NumberFormat::Money);
     case 3:
-        return formatNumber(static_cast<double>(t.totalInterest), Shown::Money);
+        return formatNumber(static_cast<double>(t.totalInterest), NumberFormat::Money);
     default:
         return {};
     }

@@ -1,0 +1,156 @@
+#include "loan/document/numberfield.h"
+
+#include "loan/document/numbers.h"
+#include "platform/cformat.h"
+
+#include <QLocale>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace quillo {
+
+namespace {
+
+QString trimmed(double value, int maxDecimals) {
+    std::string s = platform::cformat("%.*f", maxDecimals, value);
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0')
+            s.pop_back();
+        if (!s.empty() && s.back() == '.')
+            s.pop_back();
+    }
+    if (s == "-0")
+        s = "0";
+    return QString::fromStdString(s);
+}
+
+// The leading number of a text: blanks, an optional sign, digits with an optional point and
+// exponent. Only the plain decimal form: strtod alone would also take "inf", "nan" and hex
+// numbers, which no text field reads as a number.
+double leadingNumber(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+        ++i;
+    const std::size_t start = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        ++i;
+        ++digits;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
+        if (j < s.size() && s[j] >= '0' && s[j] <= '9') {
+            while (j < s.size() && s[j] >= '0' && s[j] <= '9')
+                ++j;
+            i = j;
+        }
+    }
+    // strtod reads the C locale's decimal point, which is the only one the fields accept.
+    return std::strtod(s.substr(start, i - start).c_str(), nullptr);
+}
+
+} // namespace
+
+QString formatNumber(double value, NumberFormat format) {
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    switch (format) {
+    case NumberFormat::Money: {
+        static const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QString s = english.toString(value, 'f', 2);
+        return s == QLatin1String("-0.00") ? QStringLiteral("0.00") : s;
+    }
+    case NumberFormat::Rate:
+    case NumberFormat::Ratio:
+        return trimmed(value, 5);
+    case NumberFormat::Years:
+        return trimmed(value, 4);
+    case NumberFormat::Count:
+        return trimmed(value, 2);
+    case NumberFormat::Text:
+        break;
+    }
+    return QString::fromStdString(platform::cformat("%g", value));
+}
+
+std::optional<double> parseNumber(const QString& text) {
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    const QString symbol = QString::fromStdString(platform::currencySymbol());
+    if (!symbol.isEmpty())
+        t.remove(symbol);
+    t.remove(QLatin1Char(','));
+    t.remove(QLatin1Char('%'));
+    t.remove(QLatin1Char(' '));
+    return leadingNumber(t.toStdString());
+}
+
+NumberField& NumberField::operator=(const NumberField& other) {
+    v_ = other.v_;
+    typed_ = other.typed_;
+    return *this;
+}
+
+NumberField& NumberField::operator=(double v) {
+    setDouble(v);
+    return *this;
+}
+
+NumberField& NumberField::operator=(std::optional<double> v) {
+    setValue(v);
+    return *this;
+}
+
+float NumberField::floatValue() const {
+    return v_ ? toFloat(*v_) : 0.0f;
+}
+
+QString NumberField::text() const {
+    if (typed_)
+        return *typed_;
+    return v_ ? formatNumber(*v_, format_) : QString();
+}
+
+void NumberField::setText(const QString& text) {
+    typed_ = text;
+    v_ = parseNumber(text);
+}
+
+void NumberField::setFloat(double v) {
+    typed_.reset();
+    v_ = single(v);
+}
+
+void NumberField::setDouble(double v) {
+    typed_.reset();
+    v_ = v;
+}
+
+void NumberField::setValue(std::optional<double> v) {
+    typed_.reset();
+    v_ = v;
+}
+
+void NumberField::clear() {
+    typed_.reset();
+    v_.reset();
+}
+
+} // namespace quillo
