@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QTimeZone>
 #include <cmath>
 #include <set>
 
@@ -44,7 +45,7 @@ QString numberText(const ZVNode& n, const std::string& key) {
 }
 
 // The value of a user-defined field in the text exports.
-QString fieldText(const AssetField& f) {
+QString fieldText(const AssetField& f, const QTimeZone& zone) {
     const Value& v = f.value();
     const QString& code = f.fieldMathCode();
     if (v.isNull())
@@ -52,7 +53,7 @@ QString fieldText(const AssetField& f) {
     if (code == QLatin1String("STRING"))
         return qs(v.toString());
     if (code == QLatin1String("CALDATE"))
-        return toCalendarDate(v).toString(QStringLiteral("%Y%m%d"));
+        return toCalendarDate(v).toString(QStringLiteral("%Y%m%d"), zone);
     if (code == QLatin1String("BOOL"))
         return yn(v.toBool());
     return plainNumber(v);
@@ -60,9 +61,13 @@ QString fieldText(const AssetField& f) {
 
 } // namespace
 
-QString compactDate(const ZVNode& node, const std::string& key) {
+QString compactDate(const ZVNode& node, const std::string& key, const QTimeZone& zone) {
     auto d = dateOf(node, key);
-    return d ? d->toString(QStringLiteral("%Y%m%d")) : QString();
+    return d ? d->toString(QStringLiteral("%Y%m%d"), zone) : QString();
+}
+
+QString compactDate(const ZVNode& node, const std::string& key) {
+    return compactDate(node, key, QTimeZone::systemTimeZone());
 }
 
 // --- SQL -------------------------------------------------------------------------------------
@@ -92,7 +97,7 @@ QString sqlNumber(const Value& v) {
     return plainNumber(v);
 }
 
-QString sqlFieldValue(const AssetField& f) {
+QString sqlFieldValue(const AssetField& f, const QTimeZone& zone) {
     const Value& v = f.value();
     const QString& code = f.fieldMathCode();
     if (v.isNull())
@@ -100,14 +105,14 @@ QString sqlFieldValue(const AssetField& f) {
     if (code == QLatin1String("STRING"))
         return sqlStringLiteral(qs(v.toString()));
     if (code == QLatin1String("CALDATE"))
-        return sqlStringLiteral(toCalendarDate(v).toString(QStringLiteral("%Y%m%d")));
+        return sqlStringLiteral(toCalendarDate(v).toString(QStringLiteral("%Y%m%d"), zone));
     if (code == QLatin1String("BOOL"))
         return sqlStringLiteral(yn(v.toBool()));
     return sqlNumber(v);
 }
 
-QString sqlDate(const ZVNode& n, const std::string& key) {
-    const QString d = compactDate(n, key);
+QString sqlDate(const ZVNode& n, const std::string& key, const QTimeZone& zone) {
+    const QString d = compactDate(n, key, zone);
     return d.isEmpty() ? QStringLiteral("NULL") : sqlStringLiteral(d);
 }
 
@@ -124,6 +129,8 @@ QString oneLine(QString text) {
 } // namespace
 
 QString sqlScript(const ZVNode& root, bool includeComments, const Progress& progress) {
+    // One zone object for every date: a local conversion looks the system's zone up each time.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     static const QStringList fixed = {QStringLiteral("assetID"),
                                       QStringLiteral("assetName"),
                                       QStringLiteral("assetInitialValue"),
@@ -188,13 +195,13 @@ QString sqlScript(const ZVNode& root, bool includeComments, const Progress& prog
                                                                   : entryOf(a, key::assetInitialValue)),
             sqlNumber(entryOf(a, key::assetCurrentValue).isNull() ? floatValue(0)
                                                                   : entryOf(a, key::assetCurrentValue)),
-            sqlDate(a, key::assetCommencementDate),
+            sqlDate(a, key::assetCommencementDate, zone),
             sqlNumber(floatValue(floatOf(a, key::assetDepreciationLife))),
             sqlStringLiteral(methodOf(a)),
             sqlStringLiteral(conventionOf(a)),
             sqlNumber(floatValue(floatOf(a, key::assetDepreciationRate))),
             sqlNumber(floatValue(floatOf(a, key::assetSalvageValue))),
-            sqlDate(a, key::assetDisposalDate),
+            sqlDate(a, key::assetDisposalDate, zone),
             sqlStringLiteral(yn(boolOf(a, key::assetDisposed)))};
         // A column can be named once per statement: a second field of the same name and code on
         // one asset is left out.
@@ -207,7 +214,7 @@ QString sqlScript(const ZVNode& root, bool includeComments, const Progress& prog
             if (it == columns.end())
                 continue;
             out += QStringLiteral("\t, ") + sqlIdentifier(it->second) + QLatin1Char('\n');
-            values << sqlFieldValue(*f);
+            values << sqlFieldValue(*f, zone);
         }
         out += QStringLiteral(") VALUES (\n");
         for (int v = 0; v < values.size(); ++v)
@@ -242,6 +249,7 @@ std::optional<TextChoice> textChoiceNamed(const QString& title) {
 
 QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString& delimiter,
                       const Progress& progress) {
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     QString out;
     const Nodes assets = everyLeafNodeUnder(root);
     for (std::size_t i = 0; i < assets.size(); ++i) {
@@ -250,16 +258,16 @@ QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString&
                               textOf(a, key::itemName),
                               numberText(a, key::assetInitialValue),
                               numberText(a, key::assetCurrentValue),
-                              compactDate(a, key::assetCommencementDate),
+                              compactDate(a, key::assetCommencementDate, zone),
                               numberText(a, key::assetDepreciationLife),
                               methodOf(a),
                               conventionOf(a),
                               numberText(a, key::assetDepreciationRate),
-                              compactDate(a, key::assetDisposalDate),
+                              compactDate(a, key::assetDisposalDate, zone),
                               yn(boolOf(a, key::assetDisposed)),
                               numberText(a, key::assetSalvageValue)};
         for (const auto& f : fieldsOf(a))
-            values << fieldText(*f);
+            values << fieldText(*f, zone);
         for (QString& v : values)
             v = platform::delimitedField(v, delimiter.isEmpty() ? QChar() : delimiter.front());
         out += values.join(delimiter) + lineEnd;
@@ -272,6 +280,10 @@ QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString&
 // --- XML property list -----------------------------------------------------------------------
 
 Value makeDictFromNode(const ZVNode& a) {
+    return makeDictFromNode(a, QTimeZone::systemTimeZone());
+}
+
+Value makeDictFromNode(const ZVNode& a, const QTimeZone& zone) {
     Value::Dictionary d;
     auto put = [&d](const QString& k, Value v) {
         const std::string key = k.toStdString();
@@ -293,7 +305,7 @@ Value makeDictFromNode(const ZVNode& a) {
             put(QString::fromLatin1(k), v);
     };
     auto date = [&](const char* k, const std::string& entry) {
-        const QString s = compactDate(a, entry);
+        const QString s = compactDate(a, entry, zone);
         if (!s.isEmpty())
             put(QString::fromLatin1(k), Value(s.toStdString()));
     };
@@ -318,7 +330,7 @@ Value makeDictFromNode(const ZVNode& a) {
             out = Value(std::string());
         else if (code == QLatin1String("STRING") || code == QLatin1String("CALDATE") ||
                  code == QLatin1String("BOOL"))
-            out = Value(fieldText(*f).toStdString());
+            out = Value(fieldText(*f, zone).toStdString());
         else
             out = v;
         put(f->fieldName(), std::move(out));
@@ -327,12 +339,13 @@ Value makeDictFromNode(const ZVNode& a) {
 }
 
 std::optional<std::string> xmlPropertyList(const ZVNode& root, const Progress& progress) {
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     const Nodes assets = everyLeafNodeUnder(root);
     if (assets.empty())
         return std::nullopt;
     Value::Array list;
     for (std::size_t i = 0; i < assets.size(); ++i) {
-        list.push_back(makeDictFromNode(*assets[i]));
+        list.push_back(makeDictFromNode(*assets[i], zone));
         report(progress, static_cast<double>(i + 1) / static_cast<double>(assets.size()) * 100.0);
     }
     report(progress, 0);

@@ -8,6 +8,7 @@
 #include "platform/atomicfile.h"
 #include "platform/services.h"
 
+#include <QTimeZone>
 #include <functional>
 #include <optional>
 
@@ -40,10 +41,13 @@ QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString&
 
 // --- XML property list -----------------------------------------------------------------------
 Value makeDictFromNode(const ZVNode& asset);
+// The same with dates in a zone object made once for a whole export.
+Value makeDictFromNode(const ZVNode& asset, const QTimeZone& zone);
 // The property list of every asset; nullopt for a document without assets (nothing is written).
 std::optional<std::string> xmlPropertyList(const ZVNode& root, const Progress& progress = {});
 
 // The compact date ("%Y%m%d") of an entry; empty when absent.
 QString compactDate(const ZVNode& node, const std::string& key);
+QString compactDate(const ZVNode& node, const std::string& key, const QTimeZone& zone);
 
 } // namespace tallymere
