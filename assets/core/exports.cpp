@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -45,7 +46,7 @@ QString numberText(const ZVNode& n, const std::string& key) {
 }
 
 // The value of a user-defined field in the text exports.
-QString fieldText(const AssetField& f, const QTimeZone& zone) {
+QString fieldText(const AssetField& f, CompactDates& dates) {
     const Value& v = f.value();
     const QString& code = f.fieldMathCode();
     if (v.isNull())
@@ -53,7 +54,7 @@ QString fieldText(const AssetField& f, const QTimeZone& zone) {
     if (code == QLatin1String("STRING"))
         return qs(v.toString());
     if (code == QLatin1String("CALDATE"))
-        return toCalendarDate(v).toString(QStringLiteral("%Y%m%d"), zone);
+        return dates.of(v);
     if (code == QLatin1String("BOOL"))
         return yn(v.toBool());
     return plainNumber(v);
@@ -61,13 +62,22 @@ QString fieldText(const AssetField& f, const QTimeZone& zone) {
 
 } // namespace
 
-QString compactDate(const ZVNode& node, const std::string& key, const QTimeZone& zone) {
-    auto d = dateOf(node, key);
-    return d ? d->toString(QStringLiteral("%Y%m%d"), zone) : QString();
+QString CompactDates::of(const Value& date) {
+    const qint64 ms = toCalendarDate(date).msecsSinceEpoch();
+    auto [it, added] = seen_.try_emplace(ms);
+    if (added)
+        it->second =
+            platform::CalendarDate::fromMSecsSinceEpoch(ms).toString(QStringLiteral("%Y%m%d"), zone_);
+    return it->second;
+}
+
+QString CompactDates::entry(const ZVNode& node, const std::string& key) {
+    const Value& v = entryOf(node, key);
+    return v.type() == Value::Type::Date ? of(v) : QString();
 }
 
 QString compactDate(const ZVNode& node, const std::string& key) {
-    return compactDate(node, key, QTimeZone::systemTimeZone());
+    return CompactDates().entry(node, key);
 }
 
 // --- SQL -------------------------------------------------------------------------------------
@@ -97,7 +107,7 @@ QString sqlNumber(const Value& v) {
     return plainNumber(v);
 }
 
-QString sqlFieldValue(const AssetField& f, const QTimeZone& zone) {
+QString sqlFieldValue(const AssetField& f, CompactDates& dates) {
     const Value& v = f.value();
     const QString& code = f.fieldMathCode();
     if (v.isNull())
@@ -105,14 +115,14 @@ QString sqlFieldValue(const AssetField& f, const QTimeZone& zone) {
     if (code == QLatin1String("STRING"))
         return sqlStringLiteral(qs(v.toString()));
     if (code == QLatin1String("CALDATE"))
-        return sqlStringLiteral(toCalendarDate(v).toString(QStringLiteral("%Y%m%d"), zone));
+        return sqlStringLiteral(dates.of(v));
     if (code == QLatin1String("BOOL"))
         return sqlStringLiteral(yn(v.toBool()));
     return sqlNumber(v);
 }
 
-QString sqlDate(const ZVNode& n, const std::string& key, const QTimeZone& zone) {
-    const QString d = compactDate(n, key, zone);
+QString sqlDate(const ZVNode& n, const std::string& key, CompactDates& dates) {
+    const QString d = dates.entry(n, key);
     return d.isEmpty() ? QStringLiteral("NULL") : sqlStringLiteral(d);
 }
 
@@ -129,8 +139,7 @@ QString oneLine(QString text) {
 } // namespace
 
 QString sqlScript(const ZVNode& root, bool includeComments, const Progress& progress) {
-    // One zone object for every date: a local conversion looks the system's zone up each time.
-    const QTimeZone zone = QTimeZone::systemTimeZone();
+    CompactDates dates;
     static const QStringList fixed = {QStringLiteral("assetID"),
                                       QStringLiteral("assetName"),
                                       QStringLiteral("assetInitialValue"),
@@ -163,14 +172,16 @@ QString sqlScript(const ZVNode& root, bool includeComments, const Progress& prog
         for (int n = 2; used.count(name.toLower()); ++n)
             name = p.fieldName + QLatin1Char('_') + p.fieldMathCode + QLatin1Char('_') + QString::number(n);
         used.insert(name.toLower());
-        columns[{p.fieldName, p.fieldMathCode}] = name;
-        out += QLatin1Char('\t') + sqlIdentifier(name) + QLatin1Char(' ') + sqlType(p.fieldMathCode) +
-               QStringLiteral(",\n");
+        columns[{p.fieldName, p.fieldMathCode}] = sqlIdentifier(name);
+        out += QLatin1Char('\t') + columns[{p.fieldName, p.fieldMathCode}] + QLatin1Char(' ') +
+               sqlType(p.fieldMathCode) + QStringLiteral(",\n");
     }
     out += QStringLiteral("\tassetDisposalDate date,\n\tassetDisposed boolean\n);\n\n");
 
     const Nodes assets = everyLeafNodeUnder(root);
     std::set<QString> ids;
+    // The columns already named in one statement (a few per asset).
+    std::vector<const void*> written;
     for (std::size_t i = 0; i < assets.size(); ++i) {
         const ZVNode& a = *assets[i];
         const QString id = idOf(a);
@@ -195,30 +206,33 @@ QString sqlScript(const ZVNode& root, bool includeComments, const Progress& prog
                                                                   : entryOf(a, key::assetInitialValue)),
             sqlNumber(entryOf(a, key::assetCurrentValue).isNull() ? floatValue(0)
                                                                   : entryOf(a, key::assetCurrentValue)),
-            sqlDate(a, key::assetCommencementDate, zone),
+            sqlDate(a, key::assetCommencementDate, dates),
             sqlNumber(floatValue(floatOf(a, key::assetDepreciationLife))),
             sqlStringLiteral(methodOf(a)),
             sqlStringLiteral(conventionOf(a)),
             sqlNumber(floatValue(floatOf(a, key::assetDepreciationRate))),
             sqlNumber(floatValue(floatOf(a, key::assetSalvageValue))),
-            sqlDate(a, key::assetDisposalDate, zone),
+            sqlDate(a, key::assetDisposalDate, dates),
             sqlStringLiteral(yn(boolOf(a, key::assetDisposed)))};
         // A column can be named once per statement: a second field of the same name and code on
         // one asset is left out.
-        std::set<std::pair<QString, QString>> written;
-        for (const auto& f : fieldsOf(a)) {
-            const std::pair<QString, QString> k{f->fieldName(), f->fieldMathCode()};
-            if (!written.insert(k).second)
-                continue;
-            auto it = columns.find(k);
-            if (it == columns.end())
-                continue;
-            out += QStringLiteral("\t, ") + sqlIdentifier(it->second) + QLatin1Char('\n');
-            values << sqlFieldValue(*f, zone);
+        written.clear();
+        forEachField(a, [&](const AssetField& f) {
+            auto it = columns.find({f.fieldName(), f.fieldMathCode()});
+            if (it == columns.end() || std::find(written.begin(), written.end(), &*it) != written.end())
+                return;
+            written.push_back(&*it);
+            out += QLatin1String("\t, ");
+            out += it->second;
+            out += QLatin1Char('\n');
+            values << sqlFieldValue(f, dates);
+        });
+        out += QLatin1String(") VALUES (\n");
+        for (int v = 0; v < values.size(); ++v) {
+            out += v == 0 ? QLatin1String("\t") : QLatin1String("\t,");
+            out += values[v];
+            out += QLatin1Char('\n');
         }
-        out += QStringLiteral(") VALUES (\n");
-        for (int v = 0; v < values.size(); ++v)
-            out += (v == 0 ? QStringLiteral("\t") : QStringLiteral("\t,")) + values[v] + QLatin1Char('\n');
         out += QStringLiteral(");\n");
         report(progress, static_cast<double>(i + 1) / static_cast<double>(assets.size()) * 100.0);
     }
@@ -249,7 +263,7 @@ std::optional<TextChoice> textChoiceNamed(const QString& title) {
 
 QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString& delimiter,
                       const Progress& progress) {
-    const QTimeZone zone = QTimeZone::systemTimeZone();
+    CompactDates dates;
     QString out;
     const Nodes assets = everyLeafNodeUnder(root);
     for (std::size_t i = 0; i < assets.size(); ++i) {
@@ -258,16 +272,16 @@ QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString&
                               textOf(a, key::itemName),
                               numberText(a, key::assetInitialValue),
                               numberText(a, key::assetCurrentValue),
-                              compactDate(a, key::assetCommencementDate, zone),
+                              dates.entry(a, key::assetCommencementDate),
                               numberText(a, key::assetDepreciationLife),
                               methodOf(a),
                               conventionOf(a),
                               numberText(a, key::assetDepreciationRate),
-                              compactDate(a, key::assetDisposalDate, zone),
+                              dates.entry(a, key::assetDisposalDate),
                               yn(boolOf(a, key::assetDisposed)),
                               numberText(a, key::assetSalvageValue)};
         for (const auto& f : fieldsOf(a))
-            values << fieldText(*f, zone);
+            values << fieldText(*f, dates);
         for (QString& v : values)
             v = platform::delimitedField(v, delimiter.isEmpty() ? QChar() : delimiter.front());
         out += values.join(delimiter) + lineEnd;
@@ -280,10 +294,11 @@ QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString&
 // --- XML property list -----------------------------------------------------------------------
 
 Value makeDictFromNode(const ZVNode& a) {
-    return makeDictFromNode(a, QTimeZone::systemTimeZone());
+    CompactDates dates;
+    return makeDictFromNode(a, dates);
 }
 
-Value makeDictFromNode(const ZVNode& a, const QTimeZone& zone) {
+Value makeDictFromNode(const ZVNode& a, CompactDates& dates) {
     Value::Dictionary d;
     auto put = [&d](const QString& k, Value v) {
         const std::string key = k.toStdString();
@@ -305,7 +320,7 @@ Value makeDictFromNode(const ZVNode& a, const QTimeZone& zone) {
             put(QString::fromLatin1(k), v);
     };
     auto date = [&](const char* k, const std::string& entry) {
-        const QString s = compactDate(a, entry, zone);
+        const QString s = dates.entry(a, entry);
         if (!s.isEmpty())
             put(QString::fromLatin1(k), Value(s.toStdString()));
     };
@@ -330,7 +345,7 @@ Value makeDictFromNode(const ZVNode& a, const QTimeZone& zone) {
             out = Value(std::string());
         else if (code == QLatin1String("STRING") || code == QLatin1String("CALDATE") ||
                  code == QLatin1String("BOOL"))
-            out = Value(fieldText(*f, zone).toStdString());
+            out = Value(fieldText(*f, dates).toStdString());
         else
             out = v;
         put(f->fieldName(), std::move(out));
@@ -339,13 +354,13 @@ Value makeDictFromNode(const ZVNode& a, const QTimeZone& zone) {
 }
 
 std::optional<std::string> xmlPropertyList(const ZVNode& root, const Progress& progress) {
-    const QTimeZone zone = QTimeZone::systemTimeZone();
+    CompactDates dates;
     const Nodes assets = everyLeafNodeUnder(root);
     if (assets.empty())
         return std::nullopt;
     Value::Array list;
     for (std::size_t i = 0; i < assets.size(); ++i) {
-        list.push_back(makeDictFromNode(*assets[i], zone));
+        list.push_back(makeDictFromNode(*assets[i], dates));
         report(progress, static_cast<double>(i + 1) / static_cast<double>(assets.size()) * 100.0);
     }
     report(progress, 0);

@@ -11,6 +11,7 @@
 #include <QTimeZone>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 namespace tallymere {
 
@@ -41,13 +42,26 @@ QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString&
 
 // --- XML property list -----------------------------------------------------------------------
 Value makeDictFromNode(const ZVNode& asset);
-// The same with dates in a zone object made once for a whole export.
-Value makeDictFromNode(const ZVNode& asset, const QTimeZone& zone);
+class CompactDates;
+Value makeDictFromNode(const ZVNode& asset, CompactDates& dates);
 // The property list of every asset; nullopt for a document without assets (nothing is written).
 std::optional<std::string> xmlPropertyList(const ZVNode& root, const Progress& progress = {});
 
 // The compact date ("%Y%m%d") of an entry; empty when absent.
 QString compactDate(const ZVNode& node, const std::string& key);
-QString compactDate(const ZVNode& node, const std::string& key, const QTimeZone& zone);
+
+// The compact dates of one export: every date is converted through one zone object (a local
+// conversion would look the system's zone up each time), and each distinct instant once, as an
+// inventory's dates repeat.
+class CompactDates {
+public:
+    QString of(const Value& date);
+    // Empty when the entry holds no date.
+    QString entry(const ZVNode& node, const std::string& key);
+
+private:
+    QTimeZone zone_ = QTimeZone::systemTimeZone();
+    std::unordered_map<qint64, QString> seen_;
+};
 
 } // namespace tallymere
