@@ -264,27 +264,33 @@ std::optional<TextChoice> textChoiceNamed(const QString& title) {
 QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString& delimiter,
                       const Progress& progress) {
     CompactDates dates;
+    const QChar separator = delimiter.isEmpty() ? QChar() : delimiter.front();
     QString out;
     const Nodes assets = everyLeafNodeUnder(root);
     for (std::size_t i = 0; i < assets.size(); ++i) {
         const ZVNode& a = *assets[i];
-        QStringList values = {idOf(a),
-                              textOf(a, key::itemName),
-                              numberText(a, key::assetInitialValue),
-                              numberText(a, key::assetCurrentValue),
-                              dates.entry(a, key::assetCommencementDate),
-                              numberText(a, key::assetDepreciationLife),
-                              methodOf(a),
-                              conventionOf(a),
-                              numberText(a, key::assetDepreciationRate),
-                              dates.entry(a, key::assetDisposalDate),
-                              yn(boolOf(a, key::assetDisposed)),
-                              numberText(a, key::assetSalvageValue)};
-        for (const auto& f : fieldsOf(a))
-            values << fieldText(*f, dates);
-        for (QString& v : values)
-            v = platform::delimitedField(v, delimiter.isEmpty() ? QChar() : delimiter.front());
-        out += values.join(delimiter) + lineEnd;
+        // Each value goes straight onto the end of the text, quoted where it must be.
+        bool first = true;
+        auto put = [&](const QString& value) {
+            if (!first)
+                out += delimiter;
+            first = false;
+            out += platform::delimitedField(value, separator);
+        };
+        put(idOf(a));
+        put(textOf(a, key::itemName));
+        put(numberText(a, key::assetInitialValue));
+        put(numberText(a, key::assetCurrentValue));
+        put(dates.entry(a, key::assetCommencementDate));
+        put(numberText(a, key::assetDepreciationLife));
+        put(methodOf(a));
+        put(conventionOf(a));
+        put(numberText(a, key::assetDepreciationRate));
+        put(dates.entry(a, key::assetDisposalDate));
+        put(yn(boolOf(a, key::assetDisposed)));
+        put(numberText(a, key::assetSalvageValue));
+        forEachField(a, [&](const AssetField& f) { put(fieldText(f, dates)); });
+        out += lineEnd;
         report(progress, static_cast<double>(i + 1) / static_cast<double>(assets.size()) * 100.0);
     }
     report(progress, 0);
