@@ -6,7 +6,7 @@
 #include "platform/cformat.h"
 #include "platform/delimitedtext.h"
 #include "platform/paths.h"
-#include "platform/propertylist.h"
+#include "platform/plist/propertylist.h"
 #include "platform/services.h"
 
 #include <QBuffer>

@@ -275,7 +275,7 @@ QString PageBuilder::page(const ZVNode& a, const std::array<QString, 3>* picture
         const Value& v = entryOf(a, k);
         return v.type() == Value::Type::Date ? toCalendarDate(v).toString(dateFormat_, zone_) : QString();
     };
-    auto money = [&](const std::string& k) { return QString::fromStdString(platform::money(floatOf(a, k))); };
+    auto money = [&](const std::string& k) { return platform::money(floatOf(a, k)); };
     const std::array<std::pair<QLatin1String, QString>, 13> fixed = {{
         {QLatin1String("assetID"), QString::fromStdString(a.nodeID())},
         {QLatin1String("assetName"), textOf(a, key::itemName)},
