@@ -5,7 +5,8 @@
 // Every file operation is measured next to plain I/O of the same bytes in the same run: each
 // iteration also writes the operation's output to a plain file and reads it back (for the HTML
 // export: copies the exported folder, as cp -r does), and the counter "x_plain_io" is the
-// operation's time over that. The totals are absolute: an update after one asset changes, and a
+// operation's time over that; "x_synced_io" is the same over plain I/O that also waits for the disk,
+// as the export's atomic write does. The totals are absolute: an update after one asset changes, and a
 // full walk, beside the barest walk of the same tree.
 #include "assets/core/assetdocument.h"
 #include "assets/core/exports.h"
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -93,13 +95,16 @@ double seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-// Writing the bytes to a plain file and reading them back.
-double plainIO(const QByteArray& bytes) {
+// Writing the bytes to a plain file and reading them back; synced: with the flush to the disk
+// that an export's atomic write also waits for.
+double plainIO(const QByteArray& bytes, bool synced = false) {
     const QString path = setup().dir.filePath(QStringLiteral("plain.bin"));
     const auto start = Clock::now();
     {
         QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+            return 0;
+        if (synced && ::fsync(out.handle()) != 0)
             return 0;
     }
     QFile in(path);
@@ -112,7 +117,7 @@ double plainIO(const QByteArray& bytes) {
 // Runs op (which answers the bytes it wrote) and the plain I/O of those bytes in each iteration.
 template <class Op>
 void againstPlainIO(benchmark::State& state, Op op) {
-    double opSeconds = 0, plainSeconds = 0, bytes = 0;
+    double opSeconds = 0, plainSeconds = 0, syncedSeconds = 0, bytes = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         const QByteArray written = op();
@@ -120,10 +125,12 @@ void againstPlainIO(benchmark::State& state, Op op) {
         state.SetIterationTime(took);
         opSeconds += took;
         plainSeconds += plainIO(written);
+        syncedSeconds += plainIO(written, true);
         bytes += static_cast<double>(written.size());
     }
     state.counters["x_plain_io"] = plainSeconds > 0 ? opSeconds / plainSeconds : 0;
     state.counters["plain_io_ms"] = 1000 * plainSeconds / static_cast<double>(state.iterations());
+    state.counters["x_synced_io"] = syncedSeconds > 0 ? opSeconds / syncedSeconds : 0;
     state.counters["MB"] = bytes / static_cast<double>(state.iterations()) / 1e6;
 }
 
@@ -167,6 +174,9 @@ void BM_ExportHTML(benchmark::State& state) {
     const std::filesystem::path copy = setup().dir.filePath(QStringLiteral("html-copy")).toStdString();
     double exportSeconds = 0, copySeconds = 0;
     for (auto _ : state) {
+        // Into a folder without an earlier export, as the copy goes into a new folder; removing
+        // an earlier export is the file system's work on unlinking, measured by neither.
+        std::filesystem::remove_all(exported);
         const auto start = Clock::now();
         if (!exportHTMLFiles(*doc.rootNode(), doc.defaultBlankImage(), QStringLiteral("%d %b %Y"), into))
             state.SkipWithError("export failed");

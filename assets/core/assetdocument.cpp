@@ -7,8 +7,10 @@
 #include "platform/services.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <map>
+#include <sys/stat.h>
 #include <unordered_set>
 
 namespace tallymere {
@@ -310,21 +312,78 @@ bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* erro
     return true;
 }
 
-platform::WriteResult AssetDocument::saveToFile(const QString& path) {
-    platform::WriteResult r = platform::writeFileAtomically(path, dataRepresentation());
-    if (r)
+namespace {
+
+QString canonical(const QString& path) {
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    return real.isEmpty() ? info.absoluteFilePath() : real;
+}
+
+// What tells one version of a file from the next without reading it (an inventory may be tens
+// of megabytes): the file itself (a replacement is a new file), its size and the times of its
+// last change to the nanosecond. Empty when there is no file.
+QByteArray stampOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    QByteArray stamp;
+    for (const long long n :
+         {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
+          static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+          static_cast<long long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_ctim.tv_sec),
+          static_cast<long long>(st.st_ctim.tv_nsec)})
+        stamp += QByteArray::number(n) + ' ';
+    return stamp;
+}
+
+} // namespace
+
+AssetDocument::SaveResult AssetDocument::saveToFile(const QString& path, OnChange onChange) {
+    SaveResult result;
+    const QByteArray bytes = dataRepresentation();
+    platform::FileLock lock(path);
+    if (!lock.lock(lockWait_)) {
+        result.ok = false;
+        result.error = lock.error();
+        return result;
+    }
+    // Under the lock the file is what another program last wrote: if that is no longer what this
+    // document read or wrote, saving now would lose it.
+    if (onChange == OnChange::Keep && !diskPath_.isEmpty() && canonical(path) == diskPath_) {
+        const QByteArray now = stampOf(path);
+        if (!now.isEmpty() && now != diskStamp_) {
+            result.ok = false;
+            result.changedElsewhere = true;
+            result.error = QStringLiteral("The file was changed by another program since it was opened.");
+            return result;
+        }
+    }
+    static_cast<platform::WriteResult&>(result) = platform::writeFileAtomically(path, bytes);
+    if (result) {
+        diskPath_ = canonical(path);
+        diskStamp_ = stampOf(path);
         markSaved();
-    return r;
+    }
+    return result;
 }
 
 bool AssetDocument::readFromFile(const QString& path, QString* error) {
+    // Saves replace the file in one step, so reading needs no lock. The stamp is taken first: a
+    // save by another program between the two then makes this document's next save ask, where
+    // the other order could let it write over that save unasked.
+    const QByteArray stamp = stampOf(path);
     const platform::ReadResult r = platform::readFile(path);
     if (!r.ok) {
         if (error)
             *error = r.error;
         return false;
     }
-    return loadDataRepresentation(r.data, error);
+    if (!loadDataRepresentation(r.data, error))
+        return false;
+    diskPath_ = canonical(path);
+    diskStamp_ = stamp;
+    return true;
 }
 
 // --- Tree commands -------------------------------------------------------------------------

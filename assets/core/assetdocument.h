@@ -11,9 +11,11 @@
 #include "assets/core/outlinedatasource.h"
 #include "assets/core/preferences.h"
 #include "platform/atomicfile.h"
+#include "platform/filelock.h"
 #include "platform/services.h"
 
 #include <QObject>
+#include <chrono>
 
 namespace tallymere {
 
@@ -63,8 +65,17 @@ public:
     // Reads a document; a version-1 document shows its alert and is converted. Refuses what is
     // not an inventory with a reason.
     bool loadDataRepresentation(const QByteArray& data, QString* error);
-    platform::WriteResult saveToFile(const QString& path);
+    // Saving holds the file's lock (platform::FileLock) while it writes. A file that another
+    // program changed since this document read or wrote it is not overwritten unless asked for:
+    // the result then says changedElsewhere, and the file is left as it is.
+    struct SaveResult : platform::WriteResult {
+        bool changedElsewhere = false;
+    };
+    enum class OnChange { Keep, Overwrite };
+    SaveResult saveToFile(const QString& path, OnChange onChange = OnChange::Keep);
     bool readFromFile(const QString& path, QString* error);
+    // How long a save waits for another program's lock on the file.
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
     // True when the last document read was a version-1 document.
     bool wasConverted() const { return converted_; }
 
@@ -88,6 +99,10 @@ private:
     Value defaultBlankImage_;
     bool edited_ = false;
     bool converted_ = false;
+    // The file this document last read or wrote, and what the file system said of it then.
+    QString diskPath_;
+    QByteArray diskStamp_;
+    std::chrono::milliseconds lockWait_ = platform::FileLock::kDefaultWait;
 };
 
 // The detail viewer's data folder, in the per-user cache folder: "Tallymere Data".

@@ -219,7 +219,7 @@ QString tableText(const AssetField& field, const QString& dateFormat, const plat
     }
 }
 
-std::optional<QString> reportText(const AssetField& field, const QString& dateFormat) {
+std::optional<QString> reportText(const AssetField& field, const QString& dateFormat, const QTimeZone* zone) {
     const Value& v = field.value();
     if (v.isNull())
         return std::nullopt;
@@ -228,7 +228,7 @@ std::optional<QString> reportText(const AssetField& field, const QString& dateFo
     case MathCode::String:
         return qs(v.toString());
     case MathCode::CalDate:
-        return toCalendarDate(v).toString(dateFormat);
+        return zone ? toCalendarDate(v).toString(dateFormat, *zone) : toCalendarDate(v).toString(dateFormat);
     case MathCode::Bool:
         return v.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
     case MathCode::UInt:

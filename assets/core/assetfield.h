@@ -6,6 +6,7 @@
 #include "assets/core/values.h"
 
 #include <QStringList>
+#include <QTimeZone>
 #include <memory>
 #include <optional>
 
@@ -80,7 +81,9 @@ Value parseFieldText(const QString& code, const QString& text, const QString& da
 // shows now.
 QString tableText(const AssetField& field, const QString& dateFormat, const platform::CalendarDate& now);
 // The reports' and pages' text of a value ("%u", "%f", money ...); nullopt for an absent value
-// or an unknown code.
-std::optional<QString> reportText(const AssetField& field, const QString& dateFormat);
+// or an unknown code. Dates are shown in the local zone, or in the zone given (one zone object
+// for many dates).
+std::optional<QString> reportText(const AssetField& field, const QString& dateFormat,
+                                  const QTimeZone* zone = nullptr);
 
 } // namespace tallymere

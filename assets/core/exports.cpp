@@ -4,7 +4,7 @@
 #include "assets/core/pictures.h"
 #include "assets/core/treewalks.h"
 #include "platform/cformat.h"
-#include "platform/filenames.h"
+#include "platform/delimitedtext.h"
 #include "platform/paths.h"
 #include "platform/plist/propertylist.h"
 #include "platform/services.h"
@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -37,10 +39,6 @@ QString yn(bool b) {
     return b ? QStringLiteral("Y") : QStringLiteral("N");
 }
 
-QString yesNo(bool b) {
-    return b ? QStringLiteral("Yes") : QStringLiteral("No");
-}
-
 // A number of an entry in its plain text; the entry's neutral 0 when absent.
 QString numberText(const ZVNode& n, const std::string& key) {
     const Value& v = entryOf(n, key);
@@ -48,7 +46,7 @@ QString numberText(const ZVNode& n, const std::string& key) {
 }
 
 // The value of a user-defined field in the text exports.
-QString fieldText(const AssetField& f) {
+QString fieldText(const AssetField& f, CompactDates& dates) {
     const Value& v = f.value();
     const QString& code = f.fieldMathCode();
     if (v.isNull())
@@ -56,28 +54,30 @@ QString fieldText(const AssetField& f) {
     if (code == QLatin1String("STRING"))
         return qs(v.toString());
     if (code == QLatin1String("CALDATE"))
-        return toCalendarDate(v).toString(QStringLiteral("%Y%m%d"));
+        return dates.of(v);
     if (code == QLatin1String("BOOL"))
         return yn(v.toBool());
     return plainNumber(v);
 }
 
-// A file name made from an identifier: anything but letters, digits, '-' and '_' becomes '_',
-// so an identifier read from a file can never leave the export folder.
-QString safeFileStem(const QString& id) {
-    QString out;
-    for (QChar c : id)
-        out += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('-') || c == QLatin1Char('_')
-                   ? c
-                   : QLatin1Char('_');
-    return out.isEmpty() ? QStringLiteral("_") : out;
-}
-
 } // namespace
 
+QString CompactDates::of(const Value& date) {
+    const qint64 ms = toCalendarDate(date).msecsSinceEpoch();
+    auto [it, added] = seen_.try_emplace(ms);
+    if (added)
+        it->second =
+            platform::CalendarDate::fromMSecsSinceEpoch(ms).toString(QStringLiteral("%Y%m%d"), zone_);
+    return it->second;
+}
+
+QString CompactDates::entry(const ZVNode& node, const std::string& key) {
+    const Value& v = entryOf(node, key);
+    return v.type() == Value::Type::Date ? of(v) : QString();
+}
+
 QString compactDate(const ZVNode& node, const std::string& key) {
-    auto d = dateOf(node, key);
-    return d ? d->toString(QStringLiteral("%Y%m%d")) : QString();
+    return CompactDates().entry(node, key);
 }
 
 // --- SQL -------------------------------------------------------------------------------------
@@ -107,7 +107,7 @@ QString sqlNumber(const Value& v) {
     return plainNumber(v);
 }
 
-QString sqlFieldValue(const AssetField& f) {
+QString sqlFieldValue(const AssetField& f, CompactDates& dates) {
     const Value& v = f.value();
     const QString& code = f.fieldMathCode();
     if (v.isNull())
@@ -115,14 +115,14 @@ QString sqlFieldValue(const AssetField& f) {
     if (code == QLatin1String("STRING"))
         return sqlStringLiteral(qs(v.toString()));
     if (code == QLatin1String("CALDATE"))
-        return sqlStringLiteral(toCalendarDate(v).toString(QStringLiteral("%Y%m%d")));
+        return sqlStringLiteral(dates.of(v));
     if (code == QLatin1String("BOOL"))
         return sqlStringLiteral(yn(v.toBool()));
     return sqlNumber(v);
 }
 
-QString sqlDate(const ZVNode& n, const std::string& key) {
-    const QString d = compactDate(n, key);
+QString sqlDate(const ZVNode& n, const std::string& key, CompactDates& dates) {
+    const QString d = dates.entry(n, key);
     return d.isEmpty() ? QStringLiteral("NULL") : sqlStringLiteral(d);
 }
 
@@ -139,6 +139,7 @@ QString oneLine(QString text) {
 } // namespace
 
 QString sqlScript(const ZVNode& root, bool includeComments, const Progress& progress) {
+    CompactDates dates;
     static const QStringList fixed = {QStringLiteral("assetID"),
                                       QStringLiteral("assetName"),
                                       QStringLiteral("assetInitialValue"),
@@ -171,14 +172,16 @@ QString sqlScript(const ZVNode& root, bool includeComments, const Progress& prog
         for (int n = 2; used.count(name.toLower()); ++n)
             name = p.fieldName + QLatin1Char('_') + p.fieldMathCode + QLatin1Char('_') + QString::number(n);
         used.insert(name.toLower());
-        columns[{p.fieldName, p.fieldMathCode}] = name;
-        out += QLatin1Char('\t') + sqlIdentifier(name) + QLatin1Char(' ') + sqlType(p.fieldMathCode) +
-               QStringLiteral(",\n");
+        columns[{p.fieldName, p.fieldMathCode}] = sqlIdentifier(name);
+        out += QLatin1Char('\t') + columns[{p.fieldName, p.fieldMathCode}] + QLatin1Char(' ') +
+               sqlType(p.fieldMathCode) + QStringLiteral(",\n");
     }
     out += QStringLiteral("\tassetDisposalDate date,\n\tassetDisposed boolean\n);\n\n");
 
     const Nodes assets = everyLeafNodeUnder(root);
     std::set<QString> ids;
+    // The columns already named in one statement (a few per asset).
+    std::vector<const void*> written;
     for (std::size_t i = 0; i < assets.size(); ++i) {
         const ZVNode& a = *assets[i];
         const QString id = idOf(a);
@@ -203,30 +206,33 @@ QString sqlScript(const ZVNode& root, bool includeComments, const Progress& prog
                                                                   : entryOf(a, key::assetInitialValue)),
             sqlNumber(entryOf(a, key::assetCurrentValue).isNull() ? floatValue(0)
                                                                   : entryOf(a, key::assetCurrentValue)),
-            sqlDate(a, key::assetCommencementDate),
+            sqlDate(a, key::assetCommencementDate, dates),
             sqlNumber(floatValue(floatOf(a, key::assetDepreciationLife))),
             sqlStringLiteral(methodOf(a)),
             sqlStringLiteral(conventionOf(a)),
             sqlNumber(floatValue(floatOf(a, key::assetDepreciationRate))),
             sqlNumber(floatValue(floatOf(a, key::assetSalvageValue))),
-            sqlDate(a, key::assetDisposalDate),
+            sqlDate(a, key::assetDisposalDate, dates),
             sqlStringLiteral(yn(boolOf(a, key::assetDisposed)))};
         // A column can be named once per statement: a second field of the same name and code on
         // one asset is left out.
-        std::set<std::pair<QString, QString>> written;
-        for (const auto& f : fieldsOf(a)) {
-            const std::pair<QString, QString> k{f->fieldName(), f->fieldMathCode()};
-            if (!written.insert(k).second)
-                continue;
-            auto it = columns.find(k);
-            if (it == columns.end())
-                continue;
-            out += QStringLiteral("\t, ") + sqlIdentifier(it->second) + QLatin1Char('\n');
-            values << sqlFieldValue(*f);
+        written.clear();
+        forEachField(a, [&](const AssetField& f) {
+            auto it = columns.find({f.fieldName(), f.fieldMathCode()});
+            if (it == columns.end() || std::find(written.begin(), written.end(), &*it) != written.end())
+                return;
+            written.push_back(&*it);
+            out += QLatin1String("\t, ");
+            out += it->second;
+            out += QLatin1Char('\n');
+            values << sqlFieldValue(f, dates);
+        });
+        out += QLatin1String(") VALUES (\n");
+        for (int v = 0; v < values.size(); ++v) {
+            out += v == 0 ? QLatin1String("\t") : QLatin1String("\t,");
+            out += values[v];
+            out += QLatin1Char('\n');
         }
-        out += QStringLiteral(") VALUES (\n");
-        for (int v = 0; v < values.size(); ++v)
-            out += (v == 0 ? QStringLiteral("\t") : QStringLiteral("\t,")) + values[v] + QLatin1Char('\n');
         out += QStringLiteral(");\n");
         report(progress, static_cast<double>(i + 1) / static_cast<double>(assets.size()) * 100.0);
     }
@@ -257,25 +263,34 @@ std::optional<TextChoice> textChoiceNamed(const QString& title) {
 
 QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString& delimiter,
                       const Progress& progress) {
+    CompactDates dates;
+    const QChar separator = delimiter.isEmpty() ? QChar() : delimiter.front();
     QString out;
     const Nodes assets = everyLeafNodeUnder(root);
     for (std::size_t i = 0; i < assets.size(); ++i) {
         const ZVNode& a = *assets[i];
-        QStringList values = {idOf(a),
-                              textOf(a, key::itemName),
-                              numberText(a, key::assetInitialValue),
-                              numberText(a, key::assetCurrentValue),
-                              compactDate(a, key::assetCommencementDate),
-                              numberText(a, key::assetDepreciationLife),
-                              methodOf(a),
-                              conventionOf(a),
-                              numberText(a, key::assetDepreciationRate),
-                              compactDate(a, key::assetDisposalDate),
-                              yn(boolOf(a, key::assetDisposed)),
-                              numberText(a, key::assetSalvageValue)};
-        for (const auto& f : fieldsOf(a))
-            values << fieldText(*f);
-        out += values.join(delimiter) + lineEnd;
+        // Each value goes straight onto the end of the text, quoted where it must be.
+        bool first = true;
+        auto put = [&](const QString& value) {
+            if (!first)
+                out += delimiter;
+            first = false;
+            out += platform::delimitedField(value, separator);
+        };
+        put(idOf(a));
+        put(textOf(a, key::itemName));
+        put(numberText(a, key::assetInitialValue));
+        put(numberText(a, key::assetCurrentValue));
+        put(dates.entry(a, key::assetCommencementDate));
+        put(numberText(a, key::assetDepreciationLife));
+        put(methodOf(a));
+        put(conventionOf(a));
+        put(numberText(a, key::assetDepreciationRate));
+        put(dates.entry(a, key::assetDisposalDate));
+        put(yn(boolOf(a, key::assetDisposed)));
+        put(numberText(a, key::assetSalvageValue));
+        forEachField(a, [&](const AssetField& f) { put(fieldText(f, dates)); });
+        out += lineEnd;
         report(progress, static_cast<double>(i + 1) / static_cast<double>(assets.size()) * 100.0);
     }
     report(progress, 0);
@@ -285,6 +300,11 @@ QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString&
 // --- XML property list -----------------------------------------------------------------------
 
 Value makeDictFromNode(const ZVNode& a) {
+    CompactDates dates;
+    return makeDictFromNode(a, dates);
+}
+
+Value makeDictFromNode(const ZVNode& a, CompactDates& dates) {
     Value::Dictionary d;
     auto put = [&d](const QString& k, Value v) {
         const std::string key = k.toStdString();
@@ -306,7 +326,7 @@ Value makeDictFromNode(const ZVNode& a) {
             put(QString::fromLatin1(k), v);
     };
     auto date = [&](const char* k, const std::string& entry) {
-        const QString s = compactDate(a, entry);
+        const QString s = dates.entry(a, entry);
         if (!s.isEmpty())
             put(QString::fromLatin1(k), Value(s.toStdString()));
     };
@@ -331,7 +351,7 @@ Value makeDictFromNode(const ZVNode& a) {
             out = Value(std::string());
         else if (code == QLatin1String("STRING") || code == QLatin1String("CALDATE") ||
                  code == QLatin1String("BOOL"))
-            out = Value(fieldText(*f).toStdString());
+            out = Value(fieldText(*f, dates).toStdString());
         else
             out = v;
         put(f->fieldName(), std::move(out));
@@ -340,289 +360,17 @@ Value makeDictFromNode(const ZVNode& a) {
 }
 
 std::optional<std::string> xmlPropertyList(const ZVNode& root, const Progress& progress) {
+    CompactDates dates;
     const Nodes assets = everyLeafNodeUnder(root);
     if (assets.empty())
         return std::nullopt;
     Value::Array list;
     for (std::size_t i = 0; i < assets.size(); ++i) {
-        list.push_back(makeDictFromNode(*assets[i]));
+        list.push_back(makeDictFromNode(*assets[i], dates));
         report(progress, static_cast<double>(i + 1) / static_cast<double>(assets.size()) * 100.0);
     }
     report(progress, 0);
     return platform::plist::writeXml(Value(Value::Dictionary{{"Assets", Value(std::move(list))}}));
-}
-
-// --- Templates -------------------------------------------------------------------------------
-
-const QStringList& templateNames() {
-    static const QStringList names = {QStringLiteral("view_template"), QStringLiteral("default_page")};
-    return names;
-}
-
-QString builtinTemplate(const QString& name) {
-    if (name == QLatin1String("view_template"))
-        return QStringLiteral(R"(<!DOCTYPE html>
-<html>
-<head>
-<meta charset="utf-8">
-<title><%assetName%></title>
-<style>
-body { font-family: Helvetica, Arial, sans-serif; font-size: 12px; margin: 16px; color: #222; }
-h1 { font-size: 18px; border-bottom: 4px solid #3c5641; padding-bottom: 4px; }
-table { border-collapse: collapse; }
-td { padding: 2px 12px 2px 0; vertical-align: top; }
-td.label { color: #555; text-align: right; }
-img { width: 160px; border: 1px solid #ccc; margin-right: 8px; }
-</style>
-</head>
-<body>
-<h1><%assetName%></h1>
-<p><img src="<%assetImage%>" alt=""><img src="<%assetImageTwo%>" alt=""><img src="<%assetImageThree%>" alt=""></p>
-<table>
-<tr><td class="label">ID:</td><td><%assetID%></td></tr>
-<tr><td class="label">Initial Value:</td><td><%assetInitialValue%></td></tr>
-<tr><td class="label">Current Value:</td><td><%assetCurrentValue%></td></tr>
-<tr><td class="label">Commencement Date:</td><td><%assetCommencementDate%></td></tr>
-<tr><td class="label">Depreciation Method:</td><td><%assetDepreciationMethod%></td></tr>
-<tr><td class="label">Depreciation Convention:</td><td><%assetDepreciationConvention%></td></tr>
-<tr><td class="label">Depreciation Life:</td><td><%assetDepreciationLife%></td></tr>
-<tr><td class="label">Depreciation Rate:</td><td><%assetDepreciationRate%></td></tr>
-<tr><td class="label">Half Rate First Year:</td><td><%assetDepreciationHalfFirst%></td></tr>
-<tr><td class="label">Salvage Value:</td><td><%assetSalvageValue%></td></tr>
-<tr><td class="label">Disposed:</td><td><%assetDisposed%></td></tr>
-<tr><td class="label">Disposal Date:</td><td><%assetDisposalDate%></td></tr>
-</table>
-</body>
-</html>
-)");
-    if (name == QLatin1String("default_page"))
-        return QStringLiteral(R"(<!DOCTYPE html>
-<html>
-<head>
-<meta charset="utf-8">
-<title>Tallymere</title>
-<style>
-body { font-family: Helvetica, Arial, sans-serif; color: #555; text-align: center; margin-top: 80px; }
-h1 { font-size: 20px; color: #3c5641; }
-</style>
-</head>
-<body>
-<h1>Tallymere</h1>
-<p>Select an asset to see its details.</p>
-</body>
-</html>
-)");
-    return {};
-}
-
-QString userTemplatePath(const QString& name) {
-    return platform::dataFolder(QStringLiteral("Tallymere")) + QStringLiteral("/Templates/") + name +
-           QStringLiteral(".html");
-}
-
-QString loadTemplate(const QString& name) {
-    if (!templateNames().contains(name))
-        return {};
-    QFile f(userTemplatePath(name));
-    // A user's copy is a small text file; anything larger than this is not one.
-    if (f.exists() && f.size() < 4 * 1024 * 1024 && f.open(QIODevice::ReadOnly))
-        return QString::fromUtf8(f.readAll());
-    return builtinTemplate(name);
-}
-
-std::optional<QString> templateForEditor(const QString& name, platform::Alert* alert) {
-    const QString text = loadTemplate(name);
-    if (!text.isEmpty())
-        return text;
-    if (alert) {
-        alert->title = QStringLiteral("Error");
-        alert->message =
-            QStringLiteral("Could not open the template file. The file is either missing or corrupt.");
-        alert->buttons = {QStringLiteral("OK")};
-    }
-    return std::nullopt;
-}
-
-platform::WriteResult saveTemplate(const QString& name, const QString& text) {
-    if (!templateNames().contains(name))
-        return {false, QStringLiteral("There is no template named %1.").arg(name)};
-    const QString path = userTemplatePath(name);
-    platform::makePrivateFolder(QFileInfo(path).absolutePath());
-    platform::WriteResult r = platform::writeFileAtomically(path, text.toUtf8());
-    if (!r)
-        platform::Services::log().write(
-            QStringLiteral("Error: could not write template to temporary data dicrectory."));
-    return r;
-}
-
-// --- Pages -----------------------------------------------------------------------------------
-
-QString htmlEscape(const QString& text) {
-    QString out = text.toHtmlEscaped();
-    out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
-    return out;
-}
-
-QString nodeToHTML(const ZVNode& a, const QString& fmt) {
-    if (!a.isLeaf())
-        return {};
-    QString page = loadTemplate(QStringLiteral("view_template"));
-    if (page.isEmpty()) {
-        platform::Services::log().write(
-            QStringLiteral("ERROR: displayAssetInViewer: failed to load viewer template"));
-        platform::Services::alerts().beep();
-        return {};
-    }
-    auto displayDate = [&](const std::string& k) {
-        auto d = dateOf(a, k);
-        return d ? d->toString(fmt) : QString();
-    };
-    auto money = [&](const std::string& k) { return platform::money(floatOf(a, k)); };
-    const std::vector<std::pair<const char*, QString>> tags = {
-        {"<%assetID%>", idOf(a)},
-        {"<%assetName%>", textOf(a, key::itemName)},
-        {"<%assetInitialValue%>", money(key::assetInitialValue)},
-        {"<%assetCurrentValue%>", money(key::assetCurrentValue)},
-        {"<%assetCommencementDate%>", displayDate(key::assetCommencementDate)},
-        {"<%assetDepreciationLife%>", QString::number(clampToInt(floatOf(a, key::assetDepreciationLife)))},
-        {"<%assetDepreciationRate%>", formatNumber("%.2f%%", floatOf(a, key::assetDepreciationRate))},
-        {"<%assetDisposed%>", yesNo(boolOf(a, key::assetDisposed))},
-        {"<%assetDepreciationHalfFirst%>", yesNo(boolOf(a, key::assetDepreciationHalfFirst))},
-        {"<%assetDepreciationMethod%>", methodOf(a)},
-        {"<%assetDepreciationConvention%>", conventionOf(a)},
-        {"<%assetDisposalDate%>", displayDate(key::assetDisposalDate)},
-        {"<%assetSalvageValue%>", money(key::assetSalvageValue)},
-    };
-    for (const auto& [tag, value] : tags)
-        page.replace(QString::fromLatin1(tag), htmlEscape(value));
-    for (const auto& f : fieldsOf(a))
-        page.replace(QStringLiteral("<%") + f->fieldName() + QStringLiteral("%>"),
-                     htmlEscape(reportText(*f, fmt).value_or(QString())));
-    return page;
-}
-
-platform::WriteResult writeTiff(const Value& picture, const Value& defaultPicture, const QString& path) {
-    QImage image = imageOf(picture);
-    if (image.isNull())
-        image = imageOf(defaultPicture);
-    if (image.isNull())
-        image = imageOf(imageValue(builtinImage(QStringLiteral("Clear100"))));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "tiff");
-    writer.setCompression(1); // LZW, TIFF compression code 5
-    if (!writer.write(image))
-        return {false, QStringLiteral("Could not write \"%1\": %2").arg(path, writer.errorString())};
-    return platform::writeFileAtomically(path, bytes);
-}
-
-platform::WriteResult exportHTMLFiles(const ZVNode& root, const Value& defaultPicture,
-                                      const QString& dateFormat, const QString& folder,
-                                      const Progress& progress) {
-    report(progress, 0);
-    const QString exportFolder = folder + QStringLiteral("/Tallymere Export");
-    const QString imagesFolder = exportFolder + QStringLiteral("/images");
-    auto& log = platform::Services::log();
-    QStringList problems;
-    QDir existing(exportFolder);
-    if (existing.exists() && !existing.removeRecursively())
-        log.write(QStringLiteral("Error removing save folder at: %1").arg(exportFolder));
-    if (!platform::makeFolders(exportFolder)) {
-        log.write(QStringLiteral("Error creating save folder at: %1").arg(exportFolder));
-        platform::Services::alerts().beep();
-        return {false, QStringLiteral("The folder %1 could not be created.").arg(exportFolder)};
-    }
-    if (!platform::makeFolders(imagesFolder)) {
-        log.write(QStringLiteral("Error creating images folder at: %1").arg(imagesFolder));
-        platform::Services::alerts().beep();
-        problems << QStringLiteral("The folder %1 could not be created.").arg(imagesFolder);
-    }
-    const Nodes assets = everyLeafNodeUnder(root);
-    std::set<QString> stems;
-    for (std::size_t i = 0; i < assets.size(); ++i) {
-        const ZVNode& a = *assets[i];
-        QString page = nodeToHTML(a, dateFormat);
-        QString stem = safeFileStem(idOf(a));
-        // Two assets with one identifier still get a page each.
-        for (int n = 2; !stems.insert(stem).second; ++n)
-            stem = safeFileStem(idOf(a)) + QLatin1Char('-') + QString::number(n);
-        const struct {
-            const std::string& entry;
-            const char* prefix;
-            const char* tag;
-            const char* error;
-        } pictures[] = {
-            {key::assetImage, "a-", "<%assetImage%>",
-             "Error: could not write assetImage to html export directory."},
-            {key::assetImageTwo, "b-", "<%assetImageTwo%>",
-             "Error: could not write assetImageTwo to html export directory."},
-            {key::assetImageThree, "c-", "<%assetImageThree%>",
-             "Error: could not write assetImageThree to html export directory."},
-        };
-        for (const auto& p : pictures) {
-            const QString path = imagesFolder + QLatin1Char('/') + QString::fromLatin1(p.prefix) + stem +
-                                 QStringLiteral(".tif");
-            if (const platform::WriteResult w = writeTiff(entryOf(a, p.entry), defaultPicture, path); !w) {
-                log.write(QString::fromLatin1(p.error));
-                problems << w.error;
-            }
-            page.replace(QString::fromLatin1(p.tag), htmlEscape(path));
-        }
-        const QString pagePath = exportFolder + QLatin1Char('/') + stem + QStringLiteral(".html");
-        if (const platform::WriteResult w = platform::writeFileAtomically(pagePath, page.toUtf8()); !w) {
-            log.write(QStringLiteral("Error: could not write html file during export."));
-            problems << w.error;
-        }
-        report(progress, static_cast<double>(i + 1) / static_cast<double>(assets.size()) * 100.0);
-    }
-    report(progress, 0);
-    if (!problems.isEmpty())
-        return {false, problems.join(QLatin1Char('\n'))};
-    return {};
-}
-
-std::optional<QString> displayAssetInViewer(const ZVNode& a, const Value& defaultPicture,
-                                            const QString& dateFormat) {
-    if (!a.isLeaf())
-        return std::nullopt;
-    QString page = nodeToHTML(a, dateFormat);
-    const QString folder = dataFolderPath();
-    auto& log = platform::Services::log();
-    // Each display writes new picture files, so the web view never shows a cached picture; the
-    // stamp moves on by a millisecond when the clock has not.
-    static QDateTime last;
-    QDateTime stamp = platform::Services::clock().now();
-    if (last.isValid() && stamp <= last)
-        stamp = last.addMSecs(1);
-    last = stamp;
-    const QString time = platform::CalendarDate(stamp).toString(QStringLiteral("%H%M%S%F"));
-    const struct {
-        const std::string& entry;
-        const char* prefix;
-        const char* tag;
-        const char* error;
-    } pictures[] = {
-        {key::assetImage, "aimg", "<%assetImage%>",
-         "Error: could not write assetImage to temporary data dicrectory."},
-        {key::assetImageTwo, "a2img", "<%assetImageTwo%>",
-         "Error: could not write assetImageTwo to temporary data dicrectory."},
-        {key::assetImageThree, "a3img", "<%assetImageThree%>",
-         "Error: could not write assetImageThree to temporary data dicrectory."},
-    };
-    for (const auto& p : pictures) {
-        const QString path =
-            folder + QLatin1Char('/') + QString::fromLatin1(p.prefix) + time + QStringLiteral(".tif");
-        if (!writeTiff(entryOf(a, p.entry), defaultPicture, path))
-            log.write(QString::fromLatin1(p.error));
-        page.replace(QString::fromLatin1(p.tag), htmlEscape(path));
-    }
-    const QString pagePath = folder + QStringLiteral("/asset.html");
-    if (!platform::writeFileAtomically(pagePath, page.toUtf8())) {
-        log.write(QStringLiteral("Error: could not write asset html to temporary data dicrectory."));
-        return std::nullopt;
-    }
-    return pagePath;
 }
 
 } // namespace tallymere

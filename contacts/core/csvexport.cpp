@@ -1,5 +1,7 @@
 #include "contacts/core/csvexport.h"
 
+#include "platform/delimitedtext.h"
+
 namespace carddrop {
 
 std::optional<TextEncoding> encodingFromName(const QString& name) {
@@ -16,29 +18,7 @@ QString encodingName(TextEncoding encoding) {
 }
 
 QString csvField(const std::optional<QString>& value) {
-    if (!value)
-        return {};
-    const QString& v = *value;
-    bool needsQuotes = false;
-    for (QChar c : v) {
-        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
-            c == QLatin1Char('\r')) {
-            needsQuotes = true;
-            break;
-        }
-    }
-    if (!needsQuotes)
-        return v;
-    QString quoted;
-    quoted.reserve(v.size() + 2);
-    quoted += QLatin1Char('"');
-    for (QChar c : v) {
-        if (c == QLatin1Char('"'))
-            quoted += QLatin1Char('"');
-        quoted += c;
-    }
-    quoted += QLatin1Char('"');
-    return quoted;
+    return value ? platform::delimitedField(*value, QLatin1Char(',')) : QString();
 }
 
 std::optional<QString> exportName(const Person& person, const NameOrdering& book) {

@@ -147,6 +147,57 @@ TEST_F(Document, FileRoundTripAndChangedState) {
     EXPECT_FALSE(back.readFromFile(dir.filePath(QStringLiteral("missing")), &error));
 }
 
+TEST_F(Document, SavingNeverLosesWhatAnotherProgramWrote) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.tallymere"));
+    auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    AssetDocument first(*store);
+    first.addAsset();
+    ASSERT_TRUE(first.saveToFile(path));
+
+    // Another program opens the same inventory, adds a group and saves first.
+    AssetDocument second(*store);
+    ASSERT_TRUE(second.readFromFile(path, nullptr));
+    second.addGroup();
+    ASSERT_TRUE(second.saveToFile(path));
+    const QByteArray theirs = bytes();
+
+    // This document's save would lose that group: it is refused and the file kept.
+    first.addAsset();
+    const AssetDocument::SaveResult refused = first.saveToFile(path);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.changedElsewhere);
+    EXPECT_FALSE(refused.error.isEmpty());
+    EXPECT_TRUE(first.isDocumentEdited());
+    EXPECT_EQ(bytes(), theirs);
+    // Asked for, it overwrites; from then on its own saves go through again.
+    ASSERT_TRUE(first.saveToFile(path, AssetDocument::OnChange::Overwrite));
+    EXPECT_NE(bytes(), theirs);
+    first.addAsset();
+    ASSERT_TRUE(first.saveToFile(path));
+
+    // While another program holds the file's lock, a save waits a little, then says why.
+    platform::FileLock held(path);
+    ASSERT_TRUE(held.lock());
+    const QByteArray before = bytes();
+    first.setLockWait(std::chrono::milliseconds(50));
+    first.addGroup();
+    const AssetDocument::SaveResult locked = first.saveToFile(path);
+    EXPECT_FALSE(locked.ok);
+    EXPECT_FALSE(locked.changedElsewhere);
+    EXPECT_FALSE(locked.error.isEmpty());
+    EXPECT_EQ(bytes(), before);
+    held.unlock();
+    EXPECT_TRUE(first.saveToFile(path));
+
+    // A new document saved over a file it never read replaces it, as "Save As" does.
+    AssetDocument fresh(*store);
+    EXPECT_TRUE(fresh.saveToFile(path));
+}
+
 TEST_F(Document, DataFolderIsMadeAnew) {
     createTemporaryDataDirectory();
     const QString path = dataFolderPath();

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace tallymere::test {
 namespace {
@@ -94,10 +96,9 @@ TEST_F(Exports, DelimitedText) {
               QString::fromStdString(plain->nodeID()) + ",Plain,5,5," +
                   compactDate(*plain, key::assetCommencementDate) + ",4,None,None,0," +
                   compactDate(*plain, key::assetDisposalDate) + ",Y,0");
-    EXPECT_EQ(
-        lineOf(csv, obrien, QStringLiteral("\n")),
-        QString::fromStdString(obrien->nodeID()) +
-            ",O'Brien,1000,750,20050301,4,Straight Line,Mid Year,12.5,20101231,N,0,A\"1',10,Y,20040203");
+    EXPECT_EQ(lineOf(csv, obrien, QStringLiteral("\n")),
+              QString::fromStdString(obrien->nodeID()) + ",O'Brien,1000,750,20050301,4,Straight Line,Mid "
+                                                         "Year,12.5,20101231,N,0,\"A\"\"1'\",10,Y,20040203");
     const auto choice = textChoiceNamed(QStringLiteral("TSV (Dos)"));
     ASSERT_TRUE(choice);
     const QString tsv = delimitedText(*olds.rootNode(), choice->lineEnd, choice->delimiter);
@@ -105,6 +106,61 @@ TEST_F(Exports, DelimitedText) {
     EXPECT_TRUE(lineOf(tsv, plain, QStringLiteral("\r\n")).contains(QStringLiteral("\tPlain\t5\t")));
     EXPECT_EQ(textChoices().size(), 6u);
     EXPECT_FALSE(textChoiceNamed(QStringLiteral("CSV (Amiga)")));
+}
+
+// Reads delimited text as RFC 4180 does: quoted fields may hold the delimiter, quotes (doubled)
+// and line breaks; records end at the line end.
+std::vector<QStringList> readDelimited(const QString& text, QChar delimiter, const QString& lineEnd) {
+    std::vector<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
+                field += text[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += c;
+        } else if (c == QLatin1Char('"') && field.isEmpty()) {
+            quoted = true;
+        } else if (c == delimiter) {
+            record << field;
+            field.clear();
+        } else if (QStringView(text).mid(i).startsWith(lineEnd)) {
+            record << field;
+            field.clear();
+            records.push_back(record);
+            record.clear();
+            i += lineEnd.size() - 1;
+        } else {
+            field += c;
+        }
+    }
+    return records;
+}
+
+TEST_F(Exports, DelimitedTextQuotesWhatWouldShiftTheColumns) {
+    obrien->setObject(Value("Lamp, \"big\"\r\nold\tone"), key::itemName);
+    for (const TextChoice& choice : textChoices()) {
+        SCOPED_TRACE(choice.title.toStdString());
+        const QString text = delimitedText(*olds.rootNode(), choice.lineEnd, choice.delimiter);
+        const auto records = readDelimited(text, choice.delimiter.front(), choice.lineEnd);
+        ASSERT_EQ(records.size(), 3u);
+        for (const QStringList& r : records) {
+            if (r[0] == QString::fromStdString(obrien->nodeID())) {
+                EXPECT_EQ(r[1], QStringLiteral("Lamp, \"big\"\r\nold\tone"));
+                EXPECT_EQ(r.size(), 16);
+                EXPECT_EQ(r[12], QStringLiteral("A\"1'"));
+            }
+        }
+    }
+    // Plain values stay unquoted.
+    EXPECT_FALSE(lineOf(delimitedText(*olds.rootNode(), QStringLiteral("\n"), QStringLiteral(",")), plain,
+                        QStringLiteral("\n"))
+                     .contains(QLatin1Char('"')));
 }
 
 TEST_F(Exports, XmlPropertyList) {
@@ -197,6 +253,68 @@ TEST_F(Exports, HtmlFolderIsReplacedEachTime) {
     EXPECT_EQ(tiffCompression(tif.readAll()), 5);
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.html")}).size(), 3);
     EXPECT_EQ(seen.back(), 0.0);
+}
+
+// Leftovers of an export in the chosen folder: the private folders it works in.
+QStringList workFolders(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral(".Tallymere Export-*")}, QDir::AllEntries | QDir::Hidden);
+}
+
+TEST_F(Exports, HtmlExportNeverWritesOrDeletesThroughALink) {
+    QTemporaryDir dir, elsewhere;
+    QFile precious(elsewhere.filePath(QStringLiteral("precious.txt")));
+    ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+    precious.write("keep me");
+    precious.close();
+    const QString link = dir.filePath(QStringLiteral("Tallymere Export"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), link));
+    const platform::WriteResult r = exportHTMLFiles(*olds.rootNode(), Value(), dateFormat, dir.path());
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("symbolic link"))) << r.error.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("precious.txt")});
+    EXPECT_TRUE(workFolders(dir.path()).isEmpty());
+}
+
+TEST_F(Exports, FailedHtmlExportLeavesTheEarlierOneWhole) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(exportHTMLFiles(*olds.rootNode(), Value(), dateFormat, dir.path()));
+    const QString folder = dir.filePath(QStringLiteral("Tallymere Export"));
+    const QStringList before = QDir(folder + QStringLiteral("/images")).entryList(QDir::Files);
+    ASSERT_EQ(before.size(), 9);
+
+    // A picture far larger than the files the process may now write, as on a full disk (the
+    // limit holds for root too).
+    QImage noise(400, 400, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, static_cast<QRgb>((x * 2654435761u) ^ (y * 40503u)));
+    plain->setObject(imageValue(noise), key::assetImageTwo);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const platform::WriteResult r = exportHTMLFiles(*olds.rootNode(), Value(), dateFormat, dir.path());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, handler);
+
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("too large"))) << r.error.toStdString();
+    EXPECT_EQ(QDir(folder + QStringLiteral("/images")).entryList(QDir::Files), before);
+    EXPECT_TRUE(workFolders(dir.path()).isEmpty());
+}
+
+TEST_F(Exports, EachDistinctPictureIsEncodedOnce) {
+    const platform::Bytes box = builtinImage(QStringLiteral("defaultBlankA"));
+    TiffPictures tiffs(imageValue(box));
+    const QByteArray& first = tiffs.tiffOf(imageValue(box));
+    // Another record holding the same bytes, and an entry without a picture (the default).
+    EXPECT_EQ(&tiffs.tiffOf(imageValue(platform::Bytes(box))), &first);
+    EXPECT_EQ(&tiffs.tiffOf(Value()), &first);
+    EXPECT_NE(&tiffs.tiffOf(imageValue(builtinImage(QStringLiteral("Clear100")))), &first);
+    EXPECT_EQ(tiffCompression(first), 5);
 }
 
 TEST_F(Exports, IdentifiersCannotLeaveTheExportFolder) {
