@@ -1,10 +1,9 @@
 #include "assets/commands.h"
+#include "assets/ui/applicationcontroller.h"
 #include "platform/qt/program.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMainWindow>
-#include <cstring>
 
 namespace {
 
@@ -35,8 +34,9 @@ int main(int argc, char** argv) {
         for (const auto& c : subcommands)
             if (c.name == QLatin1String(argv[1]) && tallymere::needsGuiApplication(c.name))
                 return runDrawingSubcommand(argc, argv, c, info);
-    return platform::runProgram(argc, argv, info, subcommands, [&](QApplication&, const QStringList&) {
-        platform::makeBasicMainWindow(info)->show();
-        return true;
+    // The detail viewer's web engine shares its drawing contexts with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return platform::runProgram(argc, argv, info, subcommands, [&](QApplication&, const QStringList& paths) {
+        return tallymere::ApplicationController::instance()->start(paths);
     });
 }
