@@ -602,7 +602,9 @@ void MyDocument::recordStructure(const QString& text, std::set<NodePtr> groups, 
     const std::vector<NodePtr> list(groups.begin(), groups.end());
     std::vector<GroupState> before = captureGroups(list);
     const Nodes selectionBefore = doc_->olds().selectedNodes();
+    ++recording_;
     change();
+    --recording_;
     std::vector<GroupState> after = captureGroups(list);
     bool changed = false;
     for (std::size_t i = 0; i < before.size(); ++i)
@@ -943,7 +945,9 @@ void MyDocument::recordEditorChange(const QString& text, int mergeKey) {
 }
 
 void MyDocument::noteChangeOutsideUndo() {
-    if (undoStack_->isClean())
+    // A node made in the step being recorded is repaired within that step: undo takes it away
+    // whole.
+    if (undoStack_->isClean() && recording_ == 0)
         undoStack_->resetClean();
     doc_->markChanged();
 }

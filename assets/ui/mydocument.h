@@ -175,6 +175,7 @@ private:
     ZVNode::Data recordedData_;
     bool updating_ = false;
     bool viewerStale_ = true;
+    int recording_ = 0;
     std::vector<std::weak_ptr<ZVNode>> expanded_;
 };
 
