@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QSysInfo>
+#include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -19,8 +21,11 @@ bool FileLock::lock(std::chrono::milliseconds wait) {
     error_.clear();
     if (lock_.isLocked())
         return true;
+    errno = 0;
     if (lock_.tryLock(wait))
         return true;
+    // QLockFile does not say why it could not write the lock file (a full disk); errno does.
+    const int why = errno;
     const QString name = QFileInfo(path_).fileName();
     switch (lock_.error()) {
     case QLockFile::LockFailedError:
@@ -34,12 +39,15 @@ bool FileLock::lock(std::chrono::milliseconds wait) {
         break;
     default: {
         const QString folder = QFileInfo(lockFilePath()).absolutePath();
-        error_ = QFileInfo(folder).isDir()
-                     ? QStringLiteral("\"%1\" can not be locked for changing: \"%2\" could not be created.")
-                           .arg(name, lockFilePath())
-                     : QStringLiteral("\"%1\" can not be locked for changing: the folder \"%2\" does not "
-                                      "exist.")
-                           .arg(name, folder);
+        error_ =
+            QFileInfo(folder).isDir()
+                ? QStringLiteral("\"%1\" can not be locked for changing: \"%2\" could not be created%3.")
+                      .arg(name, lockFilePath(),
+                           why != 0 ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(why)))
+                                    : QString())
+                : QStringLiteral("\"%1\" can not be locked for changing: the folder \"%2\" does not "
+                                 "exist.")
+                      .arg(name, folder);
         break;
     }
     }

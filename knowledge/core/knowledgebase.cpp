@@ -142,19 +142,26 @@ QString KnowledgeBase::refreshTemplates(const QString& file) {
 QString KnowledgeBase::writePosts(const QString& file) {
     const Locations loc = locations();
     QString backup;
-    if (QFileInfo::exists(file) &&
-        (QFileInfo(loc.backupsFolder()).isDir() || QDir().mkdir(loc.backupsFolder()))) {
-        backup = stampedName(loc.backupsFolder(), kBackupPrefix);
-        if (!keepAs(file, backup)) {
-            platform::Services::log().write(QStringLiteral("Could not keep a backup of \"%1\".").arg(file));
-            backup.clear();
+    bool madeFolder = false;
+    if (QFileInfo::exists(file)) {
+        madeFolder = !QFileInfo(loc.backupsFolder()).isDir() && QDir().mkdir(loc.backupsFolder());
+        if (QFileInfo(loc.backupsFolder()).isDir()) {
+            backup = stampedName(loc.backupsFolder(), kBackupPrefix);
+            if (!keepAs(file, backup)) {
+                platform::Services::log().write(
+                    QStringLiteral("Could not keep a backup of \"%1\".").arg(file));
+                backup.clear();
+            }
         }
     }
     const QString error = writeEnvelopeFile(file, posts_.fileText());
     if (!error.isEmpty()) {
-        // The file is as it was, so the backup would only push an older one out.
+        // The file is as it was, so the backup would only push an older one out; and a failed
+        // save leaves the data folder as it found it.
         if (!backup.isEmpty())
             QFile::remove(backup);
+        if (madeFolder)
+            QDir().rmdir(loc.backupsFolder());
         return error;
     }
     postsStamp_ = FileStamp::of(file);

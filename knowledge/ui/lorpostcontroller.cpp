@@ -34,8 +34,10 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
@@ -1087,16 +1089,34 @@ void LorpostController::goToHelp() {
     }
     if (!help_) {
         help_ = std::make_unique<HelpWindow>();
-        auto* document = new QPdfDocument(help_.get());
-        help_->ui().guideView->setDocument(document);
-        help_->ui().guideView->setPageMode(QPdfView::PageMode::MultiPage);
-        help_->ui().guideView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
         connect(help_->ui().closeHelpButton, &QPushButton::clicked, help_.get(), &QWidget::hide);
         connect(help_->ui().openGuideButton, &QPushButton::clicked, this,
                 [this] { platform::Services::workspace().openFile(guidePath()); });
         nameHelperButtons(help_.get());
     }
-    help_->ui().guideView->document()->load(path);
+    // Each page drawn once at the window's width, with its text for screen readers.
+    auto* document = new QPdfDocument(help_.get());
+    document->setObjectName(QStringLiteral("guideDocument"));
+    document->load(path);
+    QWidget* pages = help_->ui().guidePages;
+    for (QPdfDocument* old : help_->findChildren<QPdfDocument*>())
+        if (old != document)
+            old->deleteLater();
+    qDeleteAll(pages->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly));
+    const int width = std::max(help_->ui().guideView->viewport()->width() - 24, 600);
+    for (int i = 0; i < document->pageCount(); ++i) {
+        const QSizeF points = document->pagePointSize(i);
+        const QSize size(width, int(width * points.height() / std::max(points.width(), 1.0)));
+        auto* page = new QLabel(pages);
+        // Pages are drawn without a background of their own: on paper white.
+        QPixmap paper(size);
+        paper.fill(Qt::white);
+        QPainter(&paper).drawImage(0, 0, document->render(i, size));
+        page->setPixmap(paper);
+        page->setAccessibleName(tr("Page %1").arg(i + 1));
+        page->setAccessibleDescription(document->getAllText(i).text());
+        pages->layout()->addWidget(page);
+    }
     present(help_.get());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -356,20 +357,30 @@ struct Memory {
     unsigned nextEpoch = 1;
 };
 
+// Another time-zone directory gives the same records other clocks: forget every place.
+[[gnu::noinline]] void forgetPlaces(Memory& m) {
+    m.noons.fill(NoonEntry{});
+    for (PlaceEntry& e : m.places)
+        e.used = false;
+    m.crossings.fill(CrossingEntry{});
+    for (Window& w : m.windows)
+        w.epoch = 0;
+    m.generation = LegalTimeGeneration();
+}
+
+[[gnu::noinline]] Memory* newMemory() {
+    thread_local std::unique_ptr<Memory> owned;
+    owned = std::make_unique<Memory>();
+    return owned.get();
+}
+
 Memory& memory() {
-    thread_local std::unique_ptr<Memory> m;
-    if (!m)
-        m = std::make_unique<Memory>();
-    // Another time-zone directory gives the same records other clocks: forget every place.
-    if (m->generation != LegalTimeGeneration()) {
-        m->noons.fill(NoonEntry{});
-        for (PlaceEntry& e : m->places)
-            e.used = false;
-        m->crossings.fill(CrossingEntry{});
-        for (Window& w : m->windows)
-            w.epoch = 0;
-        m->generation = LegalTimeGeneration();
-    }
+    // A plain pointer, quick to reach on every call; its owner only when it is first made.
+    thread_local Memory* m = nullptr;
+    if (!m) [[unlikely]]
+        m = newMemory();
+    if (m->generation != LegalTimeGeneration()) [[unlikely]]
+        forgetPlaces(*m);
     return *m;
 }
 
@@ -432,9 +443,11 @@ Estimate estimate(const Observer& o, double t) {
 bool declinationAt(const Observer& o, double t, double& sinDecl, double& cosDecl) {
     if (!(std::fabs(t) < 1e15))
         return false;
-    const auto day = static_cast<std::int64_t>(std::floor(t / 86400));
+    std::int64_t day = static_cast<std::int64_t>(t * (1.0 / 86400));
+    if (static_cast<double>(day) * 86400 > t)
+        --day;
     const SunDay& s = sunDayOf(o, day);
-    const double u = (t - static_cast<double>(day) * 86400) / 86400;
+    const double u = (t - static_cast<double>(day) * 86400) * (1.0 / 86400);
     sinDecl = cubicAt(s.sinDecl, u);
     cosDecl = cubicAt(s.cosDecl, u);
     return s.smooth;
@@ -846,6 +859,25 @@ public:
 
     bool reachedAtSample(int k) { return reached(k); }
 
+    // Whether, over samples from - 1 ... to about the highest (or lowest) Sun at `centre`, the
+    // target lies clear of every altitude the Sun takes: beyond the extreme itself, or short of
+    // both ends. There no interval can hold a crossing. The extreme is the stand-in's at the
+    // centre; within the hour and a half either side the declination moves it by less than the
+    // margin allowed.
+    bool targetClearOfExtreme(int from, int to, TimeValue centre, bool highest) {
+        const Estimate& first = sample(from - 1).estimate;
+        const Estimate& last = sample(to).estimate;
+        double sinDecl = 0, cosDecl = 0;
+        if (!first.usable || !last.usable ||
+            !declinationAt(o_, static_cast<double>(centre), sinDecl, cosDecl))
+            return false;
+        const double extreme = o_.sinLat * sinDecl + (highest ? 1 : -1) * o_.cosLat * cosDecl;
+        const double lo = highest ? std::min(first.c, last.c) : extreme;
+        const double hi = highest ? extreme : std::max(first.c, last.c);
+        constexpr double margin = 2e-3;
+        return g_.cosine > hi + margin || g_.cosine < lo - margin;
+    }
+
     // The sample in [from, to] just after the stand-in's Sun crosses the target on its way from
     // (falling) or to the transit at `transit`, or -1. The Sun's declination from the middle of
     // the samples is close enough for a guess.
@@ -1090,9 +1122,18 @@ void computeCrossing(const Place& place, bool rising, double target, const CityR
                 bool unused = false;
                 return accept(search.crossingIn(first, false, unused));
             };
-            walk(1, firstEnd) || run(firstEnd + 1, middleBegin - 1, true) ||
-                (middleBegin <= middleEnd && walk(middleBegin, middleEnd)) ||
-                run(middleEnd + 1, lastBegin - 1, false) || (lastBegin <= count && walk(lastBegin, count));
+            // The intervals near an extreme, unless the target lies clear of every altitude the
+            // Sun takes there.
+            auto nearExtreme = [&](int from, int to, TimeValue centre, bool highest) {
+                if (from > to)
+                    return false;
+                if (search.targetClearOfExtreme(from, to, centre, highest))
+                    return false;
+                return walk(from, to);
+            };
+            nearExtreme(1, firstEnd, start, true) || run(firstEnd + 1, middleBegin - 1, true) ||
+                nearExtreme(middleBegin, middleEnd, middle, false) ||
+                run(middleEnd + 1, lastBegin - 1, false) || nearExtreme(lastBegin, count, end, true);
         }
     }
     if (status != kSearchFound)
@@ -1104,7 +1145,7 @@ void searchCrossing(bool rising, double target, const CityRecord& city, TimeValu
     const Place& place = placeOf(city);
     const std::int64_t localDay = floorDiv(day, 86400);
     std::uint64_t h = mix(place.hash, static_cast<std::uint64_t>(localDay));
-    h = mix(h, static_cast<std::uint64_t>(std::hash<double>()(target)) * 2 + (rising ? 1 : 0));
+    h = mix(h, std::bit_cast<std::uint64_t>(target) * 2 + (rising ? 1 : 0));
     CrossingEntry& slot = memory().crossings[(h * 0x9E3779B97F4A7C15ull) >> 53];
     if (slot.localDay == localDay && slot.target == target && slot.rising == rising &&
         slot.place == place.key) {

@@ -122,6 +122,13 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
     const QString masterPath = support + QLatin1Char('/') + QLatin1String(kMasterAtlasName);
     const QString indexPath = support + QLatin1Char('/') + QLatin1String(kMasterIndexName);
     const QString userPath = support + QLatin1Char('/') + QLatin1String(kUserAtlasName);
+    // The master atlas can be had again from the program's own copy; the user atlas cannot.
+    const bool shipped = !location_.applicationFolder.isEmpty();
+    auto repairHint = [&](const QString& path) {
+        return path == masterPath && shipped
+                   ? QStringLiteral(" (remove it, and Salatrix copies the atlas it ships again)")
+                   : QString();
+    };
 
     // Refresh the master atlas from the program's copy when that copy is newer.
     if (!location_.applicationFolder.isEmpty()) {
@@ -162,7 +169,7 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
         QString why = bytes.size() > kMaxAtlasBytes ? QStringLiteral("it is larger than any atlas")
                                                     : atlasDataProblem(bytes);
         if (!why.isEmpty() && problem_.isEmpty())
-            problem_ = damaged(path, why);
+            problem_ = damaged(path, why) + repairHint(path);
         data = wholeRecords(bytes.left(kMaxAtlasBytes));
     };
     open(masterFile_, masterPath, master_);
@@ -179,7 +186,8 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
         if (counted && *counted != masterRecordCount() && problem_.isEmpty())
             problem_ = damaged(masterPath, QStringLiteral("it holds %1 cities where its index lists %2")
                                                .arg(masterRecordCount())
-                                               .arg(*counted));
+                                               .arg(*counted)) +
+                       repairHint(masterPath);
     }
     loadMasterIndexes(indexData);
     if (masterFile_)

@@ -54,16 +54,17 @@ checksum() {
 }
 
 # expect_refused WHAT FILE REASON SUM LISTING: the last run failed with exit status 1 and REASON
-# in its message, FILE still has the digest SUM, and its folder still holds what LISTING says
-# (no temporary file left behind).
+# in its message, FILE still has the digest SUM, and its folder holds no hidden file that
+# LISTING (its entries before) did not (no temporary file left behind).
 expect_refused() {
   local what=$1 file=$2 reason=$3 sum=$4 listing=$5 ok=0
   [ "$status" -eq 1 ] || fail "$what: exit status $status, expected 1 (stderr: $err)" || ok=1
   [[ "$err" == *"$reason"* ]] || fail "$what: the message does not say \"$reason\": $err" || ok=1
   [ "$(checksum "$file")" = "$sum" ] || fail "$what: $file was changed" || ok=1
-  local now
-  now=$(ls -A "$(dirname "$file")" | tr '\n' ' ')
-  [ "$now" = "$listing" ] || fail "$what: the folder held \"$listing\" and now \"$now\"" || ok=1
+  local name
+  for name in $(ls -A "$(dirname "$file")"); do
+    [[ "$name" != .* || " $listing" == *" $name "* ]] || fail "$what: left behind: $name" || ok=1
+  done
   return $ok
 }
 

@@ -20,8 +20,8 @@
 #include "ui_viewwindow.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPdfDocument>
-#include <QPdfView>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -100,6 +100,8 @@ private Q_SLOTS:
     }
     void cleanup() {
         c.reset();
+        // The guide's page renderer ends its thread with deleteLater.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::Services::setAlerts(&fakes.alerts);
     }
 
@@ -362,9 +364,14 @@ private Q_SLOTS:
     void theGuideIsAPdfReadInsideTheProgram() {
         c->goToHelp();
         QVERIFY(c->helpWindow()->isVisible());
-        QPdfDocument* guide = c->helpWindow()->findChild<QPdfView*>("guideView")->document();
-        QTRY_COMPARE(guide->status(), QPdfDocument::Status::Ready);
+        QPdfDocument* guide = c->helpWindow()->findChild<QPdfDocument*>("guideDocument");
+        QVERIFY(guide);
+        QCOMPARE(guide->status(), QPdfDocument::Status::Ready);
         QVERIFY(guide->pageCount() >= 2);
+        // Every page is shown, and says its text to a screen reader.
+        const auto pages = c->helpWindow()->findChild<QWidget*>("guidePages")->findChildren<QLabel*>();
+        QCOMPARE(pages.size(), guide->pageCount());
+        QVERIFY(pages[0]->accessibleDescription().contains("Where your posts are kept"));
         // The first page holds text: many pixels that are not white.
         const QImage page = guide->render(0, QSize(400, 566));
         int ink = 0;

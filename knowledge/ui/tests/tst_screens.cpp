@@ -3,6 +3,7 @@
 // pictures.
 #include "knowledge/ui/tests/windows.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
 
 using namespace lorestash;
@@ -20,11 +21,20 @@ void collect(QtMsgType type, const QMessageLogContext&, const QString& msg) {
         warnings << msg;
 }
 
+// True for a widget inside a scroll area's view, which may reach beyond it and is scrolled into
+// sight.
+bool scrolled(QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(p); area && area->viewport()->isAncestorOf(w))
+            return true;
+    return false;
+}
+
 QStringList outside(QWidget* window) {
     QStringList out;
     const QRect bounds = window->rect();
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->isWindow() || w->window() != window)
+        if (!w->isVisible() || w->isWindow() || w->window() != window || scrolled(w))
             continue;
         const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
         if (!bounds.contains(r))
@@ -51,7 +61,7 @@ private Q_SLOTS:
             QWidget* window = step.open();
             QVERIFY2(window && window->isVisible(), qPrintable(step.name));
             QVERIFY(QTest::qWaitForWindowExposed(window));
-            QTest::qWait(step.name == QLatin1String("guide") ? 500 : 50); // pages are drawn in a thread
+            QTest::qWait(50);
             QVERIFY2(outside(window).isEmpty(), qPrintable(step.name + ": " + outside(window).join(", ")));
             if (!folder.isEmpty()) {
                 QDir().mkpath(folder);

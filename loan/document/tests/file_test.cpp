@@ -203,9 +203,10 @@ TEST_F(FileTest, DecimalNumberObjectsReadAsNumbers) {
         d->length = length;
         d->negative = negative;
         d->order = order;
-        std::copy(words.begin(), words.end(), d->mantissa.begin());
-        if (words.size() > 16)
+        if (words.size() > d->mantissa.size())
             d->mantissa = words;
+        else
+            std::copy(words.begin(), words.end(), d->mantissa.begin());
         return d;
     };
     struct Case {
