@@ -521,14 +521,18 @@ void MyDocument::selectNodes(const Nodes& nodes) {
     QItemSelectionModel* model = ui_->outlineView->selectionModel();
     if (first.isValid())
         model->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    const unsigned before = selectionUpdates_;
     model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (first.isValid())
         ui_->outlineView->scrollTo(first);
-    // A selection equal to the last one sends no signal, yet the window must follow an edit.
-    selectionDidChange();
+    // A selection equal to the last one sends no signal, yet the window must follow an edit;
+    // one that did change was followed already (twice would write the viewer's page twice).
+    if (selectionUpdates_ == before)
+        selectionDidChange();
 }
 
 void MyDocument::selectionDidChange() {
+    ++selectionUpdates_;
     const Nodes nodes = selectedNodes();
     doc_->olds().setSelectedNodes(nodes);
     updateEditor();

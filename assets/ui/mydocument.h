@@ -176,6 +176,7 @@ private:
     bool updating_ = false;
     bool viewerStale_ = true;
     int recording_ = 0;
+    unsigned selectionUpdates_ = 0;
     std::vector<std::weak_ptr<ZVNode>> expanded_;
 };
 
