@@ -271,7 +271,11 @@ void ApplicationController::orderFrontZVAboutPanel() {
     if (!qApp->property("Credits").isValid())
         qApp->setProperty("Credits", QStringLiteral("<p align=center><b>Tallymere</b></p>"
                                                     "<p align=center>An inventory of your possessions.</p>"));
-    ZVAboutPanelController::sharedInstance()->showPanel();
+    ZVAboutPanelController* about = ZVAboutPanelController::sharedInstance();
+    // The panel has no title bar, yet a screen reader names the window it enters.
+    if (QWidget* panel = about->panelToDisplay())
+        panel->setWindowTitle(tr("About Tallymere"));
+    about->showPanel();
 }
 
 PreferencesWindow* ApplicationController::preferencesWindow() {

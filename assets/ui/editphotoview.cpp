@@ -58,6 +58,10 @@ PictureWell::PictureWell(QWidget* parent) : QFrame(parent) {
 }
 
 void PictureWell::setImage(const Value& image) {
+    // Assets often share a picture (the document's blank one): the one on show is not decoded
+    // again.
+    if (image == ourImage_ && (!shown_.isNull() || image.isNull()))
+        return;
     ourImage_ = image;
     const QImage decoded = imageOf(image);
     shown_ = decoded.isNull() ? QPixmap() : QPixmap::fromImage(decoded);

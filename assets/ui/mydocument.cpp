@@ -25,12 +25,16 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
 #include <QWebEngineView>
@@ -73,24 +77,72 @@ bool sameList(const Value& a, const Value& b) {
     return &a.toArray() == &b.toArray();
 }
 
-// The math-code column of the field table: a pop-up of the ten codes in a small font, open on
-// every row as the desktop's pop-up cell is; and the value column right-aligned for numbers.
+// The math-code column of the field table: drawn as a borderless pop-up of the ten codes in a
+// small font, as the desktop's pop-up cell is, and opened as one by a click or a key. A pop-up
+// widget on every row would be made anew for each asset shown, which a large inventory feels.
 class FieldTableDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int codeColumn = 2;
+
+    static QFont smallFont(QFont font) {
+        font.setPointSize(std::min(font.pointSize() > 0 ? font.pointSize() : 10, 10));
+        return font;
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (index.column() != codeColumn) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        item.text.clear();
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, option.widget);
+        QStyleOptionComboBox combo;
+        combo.initFrom(option.widget);
+        combo.rect = option.rect;
+        combo.state = option.state & ~QStyle::State_HasFocus;
+        combo.frame = false;
+        combo.currentText = index.data(Qt::DisplayRole).toString();
+        painter->save();
+        painter->setFont(smallFont(option.font));
+        combo.fontMetrics = painter->fontMetrics();
+        style->drawComplexControl(QStyle::CC_ComboBox, &combo, painter, option.widget);
+        style->drawControl(QStyle::CE_ComboBoxLabel, &combo, painter, option.widget);
+        painter->restore();
+    }
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (index.column() == codeColumn && event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            if (auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget))) {
+                view->setCurrentIndex(index);
+                view->edit(index);
+                return true;
+            }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
-        if (index.column() != 2)
+        if (index.column() != codeColumn)
             return QStyledItemDelegate::createEditor(parent, option, index);
         auto* combo = new QComboBox(parent);
         combo->addItems(mathCodes());
         combo->setFrame(false);
-        QFont small = combo->font();
-        small.setPointSize(std::min(small.pointSize() > 0 ? small.pointSize() : 10, 10));
-        combo->setFont(small);
+        combo->setFont(smallFont(combo->font()));
         combo->setAccessibleName(QCoreApplication::translate("tallymere", "Type"));
-        connect(combo, &QComboBox::activated, combo,
-                [this, combo] { Q_EMIT const_cast<FieldTableDelegate*>(this)->commitData(combo); });
+        connect(combo, &QComboBox::activated, combo, [this, combo] {
+            auto* self = const_cast<FieldTableDelegate*>(this);
+            Q_EMIT self->commitData(combo);
+            Q_EMIT self->closeEditor(combo);
+        });
+        // The cell is a pop-up: opening it shows the choices.
+        QTimer::singleShot(0, combo, [combo] {
+            if (combo->isVisible())
+                combo->showPopup();
+        });
         return combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -113,7 +165,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.column() == 1) {
-            const MathCode code = mathCodeNamed(index.siblingAtColumn(2).data().toString());
+            const MathCode code = mathCodeNamed(index.siblingAtColumn(codeColumn).data().toString());
             if (isSummedCode(code))
                 option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
         }
@@ -173,6 +225,9 @@ MyDocument::MyDocument(platform::PreferencesStore& preferences, QWidget* parent)
                                   const QModelIndex& parent) {
         return acceptOutlineDrop(data, action, row, parent);
     };
+    // The filter's clear button is a control of its own for a screen reader.
+    for (QToolButton* clear : ui_->filterField->findChildren<QToolButton*>())
+        clear->setAccessibleName(tr("Clear filter"));
     MyOutlineView* outline = ui_->outlineView;
     outline->setModel(filter_);
     outline->setItemDelegateForColumn(OutlineDatasource::ItemNameColumn, new ZVImageAndTextCell(outline));
@@ -182,7 +237,11 @@ MyDocument::MyDocument(platform::PreferencesStore& preferences, QWidget* parent)
     outline->setDragDropMode(QAbstractItemView::DragDrop);
     outline->header()->setStretchLastSection(false);
     outline->header()->setSectionResizeMode(OutlineDatasource::ItemNameColumn, QHeaderView::Stretch);
-    outline->header()->setSectionResizeMode(OutlineDatasource::InfoColumn, QHeaderView::ResizeToContents);
+    // The info column is short ("12 assets"): a width from the font rather than from the rows,
+    // which in a large inventory would measure a thousand rows at every change.
+    outline->header()->setSectionResizeMode(OutlineDatasource::InfoColumn, QHeaderView::Interactive);
+    outline->header()->resizeSection(OutlineDatasource::InfoColumn,
+                                     outline->fontMetrics().horizontalAdvance(tr("00000 assets")) + 24);
     connect(filter_, &QAbstractItemModel::modelAboutToBeReset, this, &MyDocument::rememberExpansion);
     connect(filter_, &QAbstractItemModel::modelReset, this, &MyDocument::restoreExpansion);
     connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -201,10 +260,6 @@ MyDocument::MyDocument(platform::PreferencesStore& preferences, QWidget* parent)
     table->setColumnWidth(0, 140);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
-    connect(&doc_->etds(), &QAbstractItemModel::modelReset, this, [this, table] {
-        for (int r = 0; r < doc_->etds().rowCount(); ++r)
-            table->openPersistentEditor(doc_->etds().index(r, 2));
-    });
     connect(&doc_->etds(), &EditorTableDatasource::fieldsChanged, this, [this] {
         recordEditorChange(tr("Edit Field"), -1);
         refreshFieldNameLists();
@@ -319,8 +374,8 @@ void MyDocument::buildMenus() {
     file->addAction(tr("&Close"), QKeySequence::Close, this, &QWidget::close);
     file->addAction(tr("&Save"), QKeySequence::Save, this, &MyDocument::save);
     file->addAction(tr("Save &As…"), QKeySequence::SaveAs, this, &MyDocument::saveAs);
-    QAction* revert = file->addAction(tr("Re&vert to Saved"), this, &MyDocument::revertDocumentToSaved);
-    revert->setObjectName(QStringLiteral("revertAction"));
+    revertAction_ = file->addAction(tr("Re&vert to Saved"), this, &MyDocument::revertDocumentToSaved);
+    revertAction_->setObjectName(QStringLiteral("revertAction"));
     file->addSeparator();
     QMenu* exports = file->addMenu(tr("&Export"));
     exports->addAction(tr("&SQL Script…"), this, &MyDocument::exportToGenericSQLFile);
@@ -366,21 +421,21 @@ void MyDocument::buildMenus() {
     QAction* addAsset =
         asset->addAction(tr("Add &Asset"), QKeySequence(Qt::CTRL | Qt::Key_I), this, &MyDocument::addAsset);
     addAsset->setObjectName(QStringLiteral("addAssetAction"));
-    QAction* duplicate = asset->addAction(tr("&Duplicate"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
-                                          &MyDocument::duplicateAsset);
-    duplicate->setObjectName(QStringLiteral("duplicateAction"));
-    QAction* remove = asset->addAction(tr("De&lete"), this, &MyDocument::deleteSelection);
-    remove->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::CTRL | Qt::Key_Backspace)});
-    remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    remove->setObjectName(QStringLiteral("deleteAction"));
+    duplicateAction_ = asset->addAction(tr("&Duplicate"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
+                                        &MyDocument::duplicateAsset);
+    duplicateAction_->setObjectName(QStringLiteral("duplicateAction"));
+    deleteAction_ = asset->addAction(tr("De&lete"), this, &MyDocument::deleteSelection);
+    deleteAction_->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::CTRL | Qt::Key_Backspace)});
+    deleteAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    deleteAction_->setObjectName(QStringLiteral("deleteAction"));
     // Delete works in the outline; the editor's fields keep the key for their text.
-    ui_->outlineView->addAction(remove);
-    QAction* sort = asset->addAction(tr("&Sort Group"), this, &MyDocument::sortGroup);
-    sort->setObjectName(QStringLiteral("sortAction"));
+    ui_->outlineView->addAction(deleteAction_);
+    sortAction_ = asset->addAction(tr("&Sort Group"), this, &MyDocument::sortGroup);
+    sortAction_->setObjectName(QStringLiteral("sortAction"));
     asset->addSeparator();
-    QAction* schedule = asset->addAction(tr("Depreciation Sc&hedule…"), QKeySequence(Qt::CTRL | Qt::Key_J),
-                                         this, &MyDocument::showDepreciationSchedule);
-    schedule->setObjectName(QStringLiteral("scheduleAction"));
+    scheduleAction_ = asset->addAction(tr("Depreciation Sc&hedule…"), QKeySequence(Qt::CTRL | Qt::Key_J),
+                                       this, &MyDocument::showDepreciationSchedule);
+    scheduleAction_->setObjectName(QStringLiteral("scheduleAction"));
 
     QMenu* view = bar->addMenu(tr("&View"));
     QAction* drawer = ui_->listDrawer->toggleViewAction();
@@ -496,9 +551,22 @@ void MyDocument::connectControls() {
 // --- Outline ---------------------------------------------------------------------------------
 
 Nodes MyDocument::selectedNodes() const {
+    // The selected rows that are on show, top to bottom. Ordered by their paths of row numbers
+    // (which is the order on screen) rather than by walking every row shown, which in a large
+    // inventory would cost the whole outline at every click.
+    std::vector<std::pair<std::vector<int>, QModelIndex>> rows;
+    for (const QModelIndex& i : ui_->outlineView->selectionModel()->selectedRows(0)) {
+        if (!isItemShown(ui_->outlineView, i))
+            continue;
+        std::vector<int> path;
+        for (QModelIndex p = i; p.isValid(); p = p.parent())
+            path.insert(path.begin(), p.row());
+        rows.emplace_back(std::move(path), i);
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     Nodes nodes;
-    for (const QModelIndex& i : allSelectedItems(ui_->outlineView)) {
-        const QModelIndex source = filter_->mapToSource(i);
+    for (const auto& row : rows) {
+        const QModelIndex source = filter_->mapToSource(row.second);
         if (source.isValid())
             nodes.push_back(doc_->olds().nodeForIndex(source)->shared_from_this());
     }
@@ -548,19 +616,11 @@ void MyDocument::updateCommands() {
     ui_->duplicateButton->setEnabled(olds.canDuplicate());
     ui_->deleteButton->setEnabled(olds.canDelete());
     ui_->sortButton->setEnabled(olds.canSort());
-    for (QAction* a : findChildren<QAction*>()) {
-        const QString name = a->objectName();
-        if (name == QLatin1String("duplicateAction"))
-            a->setEnabled(olds.canDuplicate());
-        else if (name == QLatin1String("deleteAction"))
-            a->setEnabled(olds.canDelete());
-        else if (name == QLatin1String("sortAction"))
-            a->setEnabled(olds.canSort());
-        else if (name == QLatin1String("scheduleAction"))
-            a->setEnabled(editorAsset() != nullptr);
-        else if (name == QLatin1String("revertAction"))
-            a->setEnabled(!filePath_.isEmpty());
-    }
+    duplicateAction_->setEnabled(olds.canDuplicate());
+    deleteAction_->setEnabled(olds.canDelete());
+    sortAction_->setEnabled(olds.canSort());
+    scheduleAction_->setEnabled(editorAsset() != nullptr);
+    revertAction_->setEnabled(!filePath_.isEmpty());
 }
 
 bool MyDocument::isInTree(const ZVNode* node) const {
@@ -813,9 +873,7 @@ void MyDocument::setEditorEnabled(bool enabled) {
     ui_->standardFieldsBox->setEnabled(enabled);
     ui_->picturesBox->setEnabled(enabled);
     ui_->fieldsBox->setEnabled(enabled);
-    for (QAction* a : findChildren<QAction*>())
-        if (a->objectName() == QLatin1String("scheduleAction"))
-            a->setEnabled(enabled);
+    scheduleAction_->setEnabled(enabled);
 }
 
 void MyDocument::updateEditor() {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 
+class QAction;
 class QDialog;
 class QPrinter;
 class QUndoStack;
@@ -168,6 +169,11 @@ private:
     QWebEngineView* webView_ = nullptr;
     QProgressBar* exportProgress_ = nullptr;
     QLabel* convertedNote_ = nullptr;
+    QAction* duplicateAction_ = nullptr;
+    QAction* deleteAction_ = nullptr;
+    QAction* sortAction_ = nullptr;
+    QAction* scheduleAction_ = nullptr;
+    QAction* revertAction_ = nullptr;
     QString filePath_;
     QString viewerPage_;
     // The asset in the editor, and its data as last recorded.

@@ -4,6 +4,7 @@
 #include "assets/ui/preferenceswindow.h"
 #include "assets/ui/templateeditor.h"
 #include "assets/ui/tests/uifixture.h"
+#include "coreframe/ui/zvaboutpanel.h"
 
 #include <QDialog>
 #include <QDir>
@@ -65,6 +66,8 @@ private Q_SLOTS:
         createTemporaryDataDirectory();
     }
     void cleanupTestCase() {
+        // The about panel's widgets go while the application is whole, as when the program quits.
+        delete ZVAboutPanelController::sharedInstance();
         f.reset();
         removeTemporaryDataDirectory();
         qInstallMessageHandler(nullptr);
@@ -131,6 +134,14 @@ private Q_SLOTS:
         QVERIFY(launcher);
         check(launcher, QStringLiteral("launcher"));
         launcher->close();
+    }
+
+    void aboutPanel() {
+        ApplicationController::instance()->orderFrontZVAboutPanel();
+        QWidget* about = ZVAboutPanelController::sharedInstance()->panelToDisplay();
+        QVERIFY(about);
+        check(about, QStringLiteral("about"));
+        ZVAboutPanelController::sharedInstance()->hidePanel();
     }
 
     void noWarnings() { QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n"))); }

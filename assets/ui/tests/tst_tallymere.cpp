@@ -118,6 +118,32 @@ private Q_SLOTS:
         QVERIFY(!w->document().isDocumentEdited());
     }
 
+    void theTypeCellOfAFieldIsAPopUp() {
+        MyDocument* w = f->window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const NodePtr tv = UiFixture::node(w, {"Electronics", "Television"});
+        w->selectNodes({tv});
+        auto* table = child<QTableView>(w, "fieldTableView");
+        const QModelIndex code = table->model()->index(0, 2);
+        QCOMPARE(code.data().toString(), QStringLiteral("STRING"));
+        // A click opens the choice of the ten types; choosing one changes the field at once.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(code).center());
+        auto* popUp = table->viewport()->findChild<QComboBox*>();
+        QVERIFY(popUp);
+        QCOMPARE(popUp->count(), 10);
+        QCOMPARE(popUp->currentText(), QStringLiteral("STRING"));
+        popUp->setCurrentIndex(popUp->findText(QStringLiteral("INT")));
+        Q_EMIT popUp->activated(popUp->currentIndex());
+        QCOMPARE(fieldsOf(*tv).front()->fieldMathCode(), QStringLiteral("INT"));
+        QCOMPARE(code.data().toString(), QStringLiteral("INT"));
+        // The value of a field turned from text to a number waits for one to be typed.
+        QVERIFY(fieldsOf(*tv).front()->fieldNumberValue().isNull());
+        QVERIFY(QTest::qWaitFor([&] { return !table->viewport()->findChild<QComboBox*>(); }));
+        w->undoStack()->undo();
+        QCOMPARE(fieldsOf(*tv).front()->fieldMathCode(), QStringLiteral("STRING"));
+    }
+
     void eachMethodRecomputesTheCurrentValueAndSetsTheEnabling_data() {
         QTest::addColumn<QString>("method");
         QTest::addColumn<bool>("convention");
