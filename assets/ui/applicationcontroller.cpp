@@ -7,7 +7,11 @@
 #include "assets/ui/preferenceswindow.h"
 #include "assets/ui/templateeditor.h"
 #include "coreframe/ui/zvaboutpanel.h"
+#include "platform/launchoption.h"
 #include "platform/preferences.h"
+#include "platform/qt/recentmenu.h"
+#include "platform/qt/versioncheck.h"
+#include "platform/recentdocuments.h"
 #include "platform/services.h"
 
 #include <QApplication>
@@ -26,7 +30,8 @@ ApplicationController* ApplicationController::instance() {
     return c;
 }
 
-ApplicationController::ApplicationController() = default;
+ApplicationController::ApplicationController()
+    : versionCheck_(new platform::VersionCheck(QStringLiteral("Tallymere"), &ownBuild, this)) {}
 
 ApplicationController::~ApplicationController() = default;
 
@@ -49,11 +54,11 @@ void ApplicationController::registerDefaults() {
     Preferences registered(*store_);
     // The addresses are settings; they stay blank until configured, and a blank address turns
     // the matching command off.
-    store_->registerDefaults({{QStringLiteral("VersionCheckAddress"), QString()},
-                              {QStringLiteral("DownloadLocation"), QString()},
-                              {QStringLiteral("ProductPage"), QString()},
-                              {QStringLiteral("SupportForum"), QString()},
-                              {QStringLiteral("FeedbackPage"), QString()}});
+    QVariantMap addresses = platform::VersionCheck::settingsDefaults();
+    addresses.insert({{QStringLiteral("ProductPage"), QString()},
+                      {QStringLiteral("SupportForum"), QString()},
+                      {QStringLiteral("FeedbackPage"), QString()}});
+    store_->registerDefaults(addresses);
 }
 
 QString ApplicationController::ownBuild() {
@@ -130,30 +135,28 @@ void ApplicationController::openDocumentPanel(QWidget* parent) {
         openDocument(path, parent);
 }
 
-QStringList ApplicationController::recentDocuments() const {
-    return {};
+QStringList ApplicationController::recentDocuments() {
+    return platform::RecentDocuments(store()).paths();
 }
 
-void ApplicationController::noteRecentDocument(const QString&) {}
+void ApplicationController::noteRecentDocument(const QString& path) {
+    platform::RecentDocuments(store()).note(path);
+}
 
 void ApplicationController::fillRecentMenu(QMenu* menu) {
-    menu->clear();
-    menu->addAction(tr("No Recent Documents"))->setEnabled(false);
+    QWidget* parent = menu->window();
+    platform::fillRecentMenu(menu, platform::RecentDocuments(store()),
+                             [this, parent](const QString& path) { openDocument(path, parent); });
 }
 
 // --- Start and end -------------------------------------------------------------------------------
 
 bool ApplicationController::applicationShouldOpenUntitledFile() {
-    const QString option = Preferences(store()).openDocumentOnLaunchOption();
-    if (option == QLatin1String("Open last")) {
-        for (const QString& path : recentDocuments())
-            if (QFileInfo::exists(path)) {
-                openDocument(path);
-                break;
-            }
-        return false;
-    }
-    return option != QLatin1String("Don't open");
+    const platform::LaunchPlan plan =
+        platform::planLaunch(Preferences(store()).openDocumentOnLaunchOption(), recentDocuments());
+    if (!plan.document.isEmpty())
+        openDocument(plan.document);
+    return plan.openUntitled;
 }
 
 bool ApplicationController::start(const QStringList& paths) {
@@ -328,7 +331,12 @@ void ApplicationController::submitBug() {
     openUrlSetting(QStringLiteral("FeedbackPage"));
 }
 
-void ApplicationController::checkForNewVersion(bool) {}
+void ApplicationController::checkForNewVersion(bool askedByUser) {
+    versionCheck_->check(store(), askedByUser, [this](int button) {
+        if (button >= 0)
+            button_ = button;
+    });
+}
 
 void ApplicationController::addApplicationMenus(QMenuBar* bar, QWidget* window) {
     QMenu* win = bar->addMenu(tr("&Window"));
@@ -355,7 +363,7 @@ void ApplicationController::addApplicationMenus(QMenuBar* bar, QWidget* window) 
     QMenu* help = bar->addMenu(tr("&Help"));
     help->addAction(tr("&About Tallymere"), this, &ApplicationController::orderFrontZVAboutPanel);
     help->addAction(tr("Check for &New Version…"), this, [this] { checkForNewVersion(true); })
-        ->setEnabled(!address(QStringLiteral("VersionCheckAddress")).isEmpty());
+        ->setEnabled(platform::VersionCheck::isConfigured(store()));
     help->addSeparator();
     help->addAction(tr("Tallymere &Web Page"), this, &ApplicationController::visitTALLYMERE)
         ->setEnabled(!address(QStringLiteral("ProductPage")).isEmpty());

@@ -16,7 +16,8 @@ class QWidget;
 
 namespace platform {
 class PreferencesStore;
-}
+class VersionCheck;
+} // namespace platform
 
 namespace tallymere {
 
@@ -45,7 +46,7 @@ public:
     void openDocumentPanel(QWidget* parent);
     QList<MyDocument*> documents() const;
     void noteRecentDocument(const QString& path);
-    QStringList recentDocuments() const;
+    QStringList recentDocuments();
     void fillRecentMenu(QMenu* menu);
 
     // --- Start and end -----------------------------------------------------------------------
@@ -86,6 +87,9 @@ private:
     QPointer<PreferencesWindow> preferences_;
     QPointer<TemplateEditor> templateEditor_;
     QPointer<QWidget> launcher_;
+    platform::VersionCheck* versionCheck_ = nullptr;
+    // The button that closed the version check's last alert.
+    int button_ = -1;
     bool started_ = false;
 };
 

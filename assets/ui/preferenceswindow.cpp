@@ -3,6 +3,7 @@
 #include "assets/core/preferences.h"
 #include "assets/ui/icons.h"
 #include "platform/calendardate.h"
+#include "platform/launchoption.h"
 #include "platform/preferences.h"
 #include "platform/services.h"
 #include "ui_preferenceswindow.h"
@@ -47,29 +48,6 @@ PreferencesWindow::PreferencesWindow(platform::PreferencesStore& store, QWidget*
 
 PreferencesWindow::~PreferencesWindow() = default;
 
-QString PreferencesWindow::launchOptionForRow(int row) {
-    switch (row) {
-    case 1:
-        return QStringLiteral("Open last");
-    case 2:
-        return QStringLiteral("Don't open");
-    case 0:
-        return QStringLiteral("Open new");
-    default:
-        platform::Services::log().write(
-            QStringLiteral("Error in preferences when selecting document to open."));
-        return QStringLiteral("Open new");
-    }
-}
-
-int PreferencesWindow::rowForLaunchOption(const QString& option) {
-    if (option == QLatin1String("Open last"))
-        return 1;
-    if (option == QLatin1String("Don't open"))
-        return 2;
-    return 0;
-}
-
 QVariantMap PreferencesWindow::valuesInForce() const {
     QVariantMap values;
     for (const QString& key : Preferences::keys())
@@ -93,7 +71,7 @@ void PreferencesWindow::updateUI() {
     ui_->prefsIncludeCommentsInSQLFilesButton->setChecked(displayedValues_.value(sqlComments).toBool());
     ui_->prefsNewVersionCheckOnStartButton->setChecked(displayedValues_.value(versionCheck).toBool());
     QRadioButton* rows[] = {ui_->prefsOpenNewRadio, ui_->prefsOpenLastRadio, ui_->prefsDontOpenRadio};
-    rows[rowForLaunchOption(displayedValues_.value(launchOption).toString())]->setChecked(true);
+    rows[platform::rowForLaunchOption(displayedValues_.value(launchOption).toString())]->setChecked(true);
     const QString format = displayedValues_.value(dateFormat).toString();
     int i = ui_->prefsFieldDateFormatButton->findText(format);
     if (i < 0) {
@@ -114,7 +92,7 @@ void PreferencesWindow::miscChanged() {
     displayedValues_.insert(sqlComments, ui_->prefsIncludeCommentsInSQLFilesButton->isChecked());
     displayedValues_.insert(versionCheck, ui_->prefsNewVersionCheckOnStartButton->isChecked());
     const int row = ui_->prefsOpenLastRadio->isChecked() ? 1 : ui_->prefsDontOpenRadio->isChecked() ? 2 : 0;
-    displayedValues_.insert(launchOption, launchOptionForRow(row));
+    displayedValues_.insert(launchOption, platform::launchOptionForRow(row));
     displayedValues_.insert(dateFormat, ui_->prefsFieldDateFormatButton->currentText());
     fieldDateFormatButtonChanged();
     commitDisplayedValues();

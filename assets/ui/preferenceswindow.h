@@ -32,10 +32,6 @@ public:
 
     const QVariantMap& displayedValues() const { return displayedValues_; }
 
-    // The launch option of a row of the radio group and back ("Open new" for anything else).
-    static QString launchOptionForRow(int row);
-    static int rowForLaunchOption(const QString& option);
-
 Q_SIGNALS:
     // The window closed: the documents show dates in the format in force.
     void preferencesApplied();

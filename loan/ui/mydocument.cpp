@@ -759,12 +759,12 @@ PrintHeader MyDocument::makeHeader(const QString& title) const {
     h.logo = ui_->reportImageWell->image();
     const std::string sym = platform::currencySymbol();
     auto v = [](const Number& n) { return n.value_or(0); };
-    h.terms << QString::fromStdString(platform::cformat("Principal: %s%.2f", sym.c_str(), v(s.principal)))
-            << QString::fromStdString(platform::cformat("Period: %.2f years", v(s.period)))
-            << QString::fromStdString(platform::cformat("Payments per year: %.2f", v(s.paymentsPerYear)))
-            << QString::fromStdString(platform::cformat("Payment: %s%.2f", sym.c_str(), v(s.payment)))
-            << QString::fromStdString(platform::cformat("Interest: %.5f %%", v(s.interestRate)))
-            << QString::fromStdString(platform::cformat("TPYIC: %.1f", v(s.tpyic)));
+    h.terms << platform::format("Principal: %s%.2f", sym.c_str(), v(s.principal))
+            << platform::format("Period: %.2f years", v(s.period))
+            << platform::format("Payments per year: %.2f", v(s.paymentsPerYear))
+            << platform::format("Payment: %s%.2f", sym.c_str(), v(s.payment))
+            << platform::format("Interest: %.5f %%", v(s.interestRate))
+            << platform::format("TPYIC: %.1f", v(s.tpyic));
     h.pageNumbers = Preferences::boolForKey(QStringLiteral("PrintPageNumbers"));
     return h;
 }

@@ -20,13 +20,12 @@ using test::UiFixture;
 namespace {
 
 // What a screen reader offers to act on or read: these need a name to be told apart.
-const QStringList controls = {QStringLiteral("push button"), QStringLiteral("toggle button"),
-                              QStringLiteral("text"),        QStringLiteral("check box"),
-                              QStringLiteral("radio button"), QStringLiteral("combo box"),
-                              QStringLiteral("slider"),      QStringLiteral("spin button"),
-                              QStringLiteral("page tab"),    QStringLiteral("table"),
-                              QStringLiteral("tree table"),  QStringLiteral("tree"),
-                              QStringLiteral("progress bar")};
+const QStringList controls = {
+    QStringLiteral("push button"), QStringLiteral("toggle button"), QStringLiteral("text"),
+    QStringLiteral("check box"),   QStringLiteral("radio button"),  QStringLiteral("combo box"),
+    QStringLiteral("slider"),      QStringLiteral("spin button"),   QStringLiteral("page tab"),
+    QStringLiteral("table"),       QStringLiteral("tree table"),    QStringLiteral("tree"),
+    QStringLiteral("progress bar")};
 
 struct Element {
     QString window, role, name, path;
@@ -36,9 +35,10 @@ struct Element {
 // gives them.
 std::vector<Element> readBus(const QStringList& windows, QString* error) {
     QProcess reader;
-    reader.start(QStringLiteral("/usr/bin/python3"),
-                 QStringList{QStringLiteral(ZV_TEST_DATA_DIR "/a11y_dump.py"), QCoreApplication::applicationName()} +
-                     windows);
+    reader.start(
+        QStringLiteral("/usr/bin/python3"),
+        QStringList{QStringLiteral(ZV_TEST_DATA_DIR "/a11y_dump.py"), QCoreApplication::applicationName()} +
+            windows);
     // The program answers the reader's questions from its own event loop.
     if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 120000))
         reader.kill();
@@ -83,7 +83,8 @@ class AccessibilityTest : public QObject {
                 unnamed << e.window + QStringLiteral(" | ") + e.path;
         }
         for (const QString& t : only.isEmpty() ? opened : only)
-            QVERIFY2(windows.contains(t), qPrintable(t + " is not on the bus: " + windows.values().join(", ")));
+            QVERIFY2(windows.contains(t),
+                     qPrintable(t + " is not on the bus: " + windows.values().join(", ")));
         if (all)
             *all = elements;
     }
