@@ -555,8 +555,13 @@ private Q_SLOTS:
         w->close();
         QTest::qWait(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The saved document is the recent one, and "Open last" opens it at start.
+        QCOMPARE(controller->recentDocuments(), QStringList{path});
+        f->store->setString(QStringLiteral("OpenDocumentOnLaunchOption"), QStringLiteral("Open last"));
+        QVERIFY(!controller->applicationShouldOpenUntitledFile());
         MyDocument* again = controller->openDocument(path);
-        QVERIFY(again && again != w);
+        QVERIFY(again);
+        QCOMPARE(controller->documents().size(), 1);
         QCOMPARE(names(again->document().rootNode()->children()),
                  (QStringList{"Furniture", "Electronics", "Lamp"}));
 
