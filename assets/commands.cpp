@@ -8,8 +8,6 @@
 #include "platform/cformat.h"
 #include "platform/filenames.h"
 
-#include <QFileInfo>
-
 namespace tallymere {
 
 namespace {
@@ -157,7 +155,7 @@ int runExport(const QStringList& args, CommandIO& io) {
     }
     const platform::WriteResult r =
         exportHTMLFiles(*doc.rootNode(), doc.defaultBlankImage(), doc.preferences().fieldDateFormat(),
-                        QFileInfo(values[0]).absoluteFilePath());
+                        platform::absoluteFileName(values[0]));
     if (!r) {
         io.err << r.error << '\n';
         return 1;

@@ -1,5 +1,7 @@
 # Helpers shared by every folder of the suite.
 
+include(${CMAKE_CURRENT_LIST_DIR}/ZelvoxInstall.cmake)
+
 set(ZV_TEST_ROOT ${CMAKE_BINARY_DIR}/test-home)
 set(ZV_SANITIZER_ENV
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"

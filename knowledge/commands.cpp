@@ -1,6 +1,7 @@
 #include "knowledge/commands.h"
 
 #include "knowledge/core/knowledgebase.h"
+#include "platform/filenames.h"
 #include "platform/preferences.h"
 
 #include <QFileInfo>
@@ -60,10 +61,18 @@ QString oneLine(QString text) {
     return text;
 }
 
-Lorpost* findOrComplain(const KnowledgeBase& kb, const QString& id, CommandContext& c) {
-    Lorpost* post = kb.findPost(id);
+// The post a command names by its identifier (the one positional argument), in the knowledge
+// base opened into kb; nullptr, the reason printed, when the knowledge base can not be read
+// (unread then follows the reason) or holds no such post.
+Lorpost* openPost(KnowledgeBase& kb, const Parsed& p, const char* unread, CommandContext& c) {
+    open(kb, p);
+    if (!kb.postsLoadError().isEmpty()) {
+        c.err << kb.postsLoadError() << unread << '\n';
+        return nullptr;
+    }
+    Lorpost* post = kb.findPost(p.positional[0]);
     if (!post)
-        c.err << "No post has the identifier " << id << ".\n";
+        c.err << "No post has the identifier " << p.positional[0] << ".\n";
     return post;
 }
 
@@ -95,12 +104,7 @@ int runShow(const QStringList& args, CommandContext& c) {
     if (!p)
         return 2;
     KnowledgeBase kb(c.prefs);
-    open(kb, *p);
-    if (!kb.postsLoadError().isEmpty()) {
-        c.err << kb.postsLoadError() << '\n';
-        return 1;
-    }
-    const Lorpost* post = findOrComplain(kb, p->positional[0], c);
+    const Lorpost* post = openPost(kb, *p, "", c);
     if (!post)
         return 1;
     c.out << printText(*post) << '\n';
@@ -118,7 +122,7 @@ int runAdd(const QStringList& args, CommandContext& c) {
     PostFields fields{opt("category"), opt("topic"), opt("version"), opt("url"), {}, opt("body")};
     const QString source = opt("file");
     if (!source.isEmpty()) {
-        if (!QFileInfo(source).isFile()) {
+        if (!platform::fileStatus(source).isFile) {
             c.err << "The file " << source << " does not exist.\n";
             return 1;
         }
@@ -126,7 +130,7 @@ int runAdd(const QStringList& args, CommandContext& c) {
     }
     KnowledgeBase kb(c.prefs);
     open(kb, *p);
-    const Result r = kb.publish(fields, source.isEmpty() ? QString() : QFileInfo(source).absoluteFilePath());
+    const Result r = kb.publish(fields, source.isEmpty() ? QString() : platform::absoluteFileName(source));
     if (r.status == Result::Status::Refused) {
         c.err << "Not published: " << r.reason << '\n';
         return 1;
@@ -145,12 +149,7 @@ int runRemove(const QStringList& args, CommandContext& c) {
     if (!p)
         return 2;
     KnowledgeBase kb(c.prefs);
-    open(kb, *p);
-    if (!kb.postsLoadError().isEmpty()) {
-        c.err << kb.postsLoadError() << " Nothing was removed.\n";
-        return 1;
-    }
-    const Lorpost* post = findOrComplain(kb, p->positional[0], c);
+    const Lorpost* post = openPost(kb, *p, " Nothing was removed.", c);
     if (!post)
         return 1;
     const Result r = kb.remove(post);

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
         argc, argv, info, subcommands, [&](QApplication& app, const QStringList& paths) {
             prefs = std::make_unique<platform::PreferencesStore>(QStringLiteral("Lorestash"));
             // A folder named on the command line is the data folder's folder for this run.
-            controller = std::make_unique<lorestash::LorpostController>(*prefs, paths.value(0));
+            controller = std::make_unique<lorestash::LorpostController>(
+                *prefs, paths.value(0), lorestash::LorpostController::Loading::AfterFirstFrame);
             // The windows go while the application still exists.
             QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { controller.reset(); });
             controller->start();

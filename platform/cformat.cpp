@@ -84,16 +84,24 @@ std::string currencySymbol() {
     }
     if (!name)
         return "$";
+    // Loading a locale reads its files from disk; the answer for the last locale asked about is
+    // kept, since callers ask once per figure they format.
+    thread_local std::string lastName, lastSymbol;
+    if (!lastSymbol.empty() && lastName == name)
+        return lastSymbol;
     locale_t loc = newlocale(LC_MONETARY_MASK, name, nullptr);
     if (!loc)
         return "$";
-    std::string symbol = nl_langinfo_l(CRNCYSTR, loc);
-    freelocale(loc);
     // CRNCYSTR starts with '-' (symbol before the amount), '+' (after) or '.' (in place of
     // the radix); the rest is the symbol.
-    if (!symbol.empty() && (symbol[0] == '-' || symbol[0] == '+' || symbol[0] == '.'))
-        symbol.erase(0, 1);
-    return symbol.empty() ? std::string("$") : symbol;
+    const char* text = nl_langinfo_l(CRNCYSTR, loc);
+    if (*text == '-' || *text == '+' || *text == '.')
+        ++text;
+    const std::string symbol = *text ? std::string(text) : std::string("$");
+    freelocale(loc);
+    lastName = name;
+    lastSymbol = symbol;
+    return symbol;
 }
 
 QString money(double value, const QString& symbol) {

@@ -105,6 +105,21 @@ QStringList argumentsOf(int argc, char** argv) {
     return args;
 }
 
+QString absoluteFileName(const QString& path) {
+    if (path.startsWith(QLatin1Char('/')))
+        return path;
+    QByteArray folder(4096, Qt::Uninitialized);
+    while (!::getcwd(folder.data(), size_t(folder.size()))) {
+        if (errno != ERANGE)
+            return path; // the current folder is gone: the name as given is the best left
+        folder.resize(folder.size() * 2);
+    }
+    folder.truncate(qsizetype(qstrlen(folder.constData())));
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return decodeFileName(folder) + path;
+}
+
 bool openFile(QFile& file, const QString& path, QIODevice::OpenMode mode, QString* error) {
     int flags = O_CLOEXEC | O_NOCTTY;
     if ((mode & QIODevice::ReadWrite) == QIODevice::ReadWrite)

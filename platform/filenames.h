@@ -25,6 +25,10 @@ QStringList argumentsOf(int argc, char** argv);
 // QFile. On failure error is the system's reason ("No such file or directory").
 bool openFile(QFile& file, const QString& path, QIODevice::OpenMode mode, QString* error = nullptr);
 
+// path made absolute against the current folder, by the bytes of both (QFileInfo's
+// absoluteFilePath would pass the name through Qt's decoding and lose bytes that are not UTF-8).
+QString absoluteFileName(const QString& path);
+
 struct FileStatus {
     bool exists = false;
     bool isFolder = false;

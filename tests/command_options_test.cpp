@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -288,6 +289,35 @@ TEST(FileNames, ADocumentWhoseNameIsNotUtf8Opens) {
         EXPECT_EQ(missing.code, 1);
         EXPECT_TRUE(missing.errBytes.contains(c.bytes)) << missing.err.toStdString();
     }
+}
+
+// Names relative to the current folder, as typed in a shell: an attached file and a folder to
+// export into.
+TEST(FileNames, RelativeNamesKeepTheirBytes) {
+    platform::fakes::ScopedFakes fakes;
+    QTemporaryDir dir;
+    setUp(dir.path());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    ASSERT_EQ(::rename(folder + "/attachment.txt", folder + "/caf\xe9.txt"), 0);
+    ASSERT_EQ(::mkdir(folder + "/h\xe9", 0700), 0);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+
+    const auto added =
+        run("lorestash", {"add", "--category", "Tools", "--topic", "awk", "--body", "b", "--file",
+                          platform::decodeFileName("caf\xe9.txt"), "--data-folder", dir.path()});
+    EXPECT_EQ(added.code, 0) << added.err.toStdString();
+    QFile stored(dir.path() + "/Lorestash/files/" + added.out.trimmed());
+    EXPECT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), "notes");
+
+    const auto exported =
+        run("tallymere", {"export", "shop.tallymere", "--html", platform::decodeFileName("h\xe9")});
+    EXPECT_EQ(exported.code, 0) << exported.err.toStdString();
+    EXPECT_TRUE(platform::fileStatus(platform::decodeFileName(folder + "/h\xe9/Tallymere Export")).isFolder);
+
+    QDir::setCurrent(before);
+    std::filesystem::remove_all(folder.toStdString());
 }
 
 TEST(FileNames, OutputGoesToTheNameAsGiven) {

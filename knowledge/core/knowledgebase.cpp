@@ -500,7 +500,7 @@ namespace {
 
 // Copies an attached file into place; the reason when it was not stored.
 QString storeAttachment(const QString& source, const QString& target) {
-    if (!QFileInfo(source).isFile())
+    if (!platform::fileStatus(source).isFile)
         return QStringLiteral("The file \"%1\" does not exist; nothing was attached.").arg(source);
     if (QFileInfo::exists(target))
         return QStringLiteral("\"%1\" already exists and was kept.").arg(target);

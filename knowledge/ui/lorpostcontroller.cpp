@@ -111,7 +111,7 @@ const QString kPublishTooltip = QStringLiteral("Publish post to Lorestash");
 } // namespace
 
 LorpostController::LorpostController(platform::PreferencesStore& prefs, const QString& dataFolder,
-                                     QObject* parent)
+                                     Loading loading, QObject* parent)
     : QObject(parent), prefs_(prefs), kb_(prefs), temp_(std::make_unique<PrivateTempFolder>()),
       browse_(std::make_unique<BrowseWindow>()), entry_(std::make_unique<EntryWindow>()),
       view_(std::make_unique<ViewWindow>()), templateWindow_(std::make_unique<TemplateWindow>()),
@@ -122,7 +122,10 @@ LorpostController::LorpostController(platform::PreferencesStore& prefs, const QS
     if (!dataFolder.isEmpty())
         kb_.setLoadAndSavePathOverride(dataFolder.endsWith(QLatin1Char('/')) ? dataFolder
                                                                              : dataFolder + QLatin1Char('/'));
-    kb_.reload();
+    if (loading == Loading::Now) {
+        kb_.reload();
+        loaded_ = true;
+    }
 
     browseModel_ = new BrowseTableModel(this);
     browseModel_->setSourceModel(&kb_.browseSource());
@@ -137,6 +140,10 @@ LorpostController::LorpostController(platform::PreferencesStore& prefs, const QS
     b.categoryTableView->horizontalHeader()->hide();
     b.categoryTableView->verticalHeader()->hide();
     b.browsProgressIndicator->hide();
+    // The categories are a narrow list beside the posts, which take what the window gains.
+    b.browseSplitter->setStretchFactor(0, 0);
+    b.browseSplitter->setStretchFactor(1, 1);
+    b.browseSplitter->setSizes({200, 700});
     auto& t = templateWindow_->ui();
     t.templateTableView->setModel(&templateRows_);
     t.templateTableView->horizontalHeader()->setStretchLastSection(true);
@@ -179,7 +186,31 @@ LorpostController::~LorpostController() {
 }
 
 void LorpostController::start() {
+    if (loaded_) {
+        present(browse_.get());
+        if (!kb_.postsLoadError().isEmpty() || !kb_.templatesLoadError().isEmpty())
+            QTimer::singleShot(0, this, &LorpostController::showLoadErrors);
+        return;
+    }
+    // Reading a large knowledge base takes a moment: the window comes first and says so, and
+    // the posts follow once it has been drawn.
+    auto& b = browse_->ui();
+    b.browsInfoTextField->setText(tr("Loading the knowledge base…"));
+    b.browsProgressIndicator->show();
     present(browse_.get());
+    whenFirstDrawn(browse_.get(), this, [this] { load(); });
+}
+
+void LorpostController::load() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    {
+        const QSignalBlocker block(browse_->ui().SearchField);
+        browse_->ui().SearchField->clear();
+    }
+    kb_.reload();
+    updateControls();
     if (!kb_.postsLoadError().isEmpty() || !kb_.templatesLoadError().isEmpty())
         QTimer::singleShot(0, this, &LorpostController::showLoadErrors);
 }

@@ -38,10 +38,14 @@ class PrivateTempFolder;
 class LorpostController : public QObject {
     Q_OBJECT
 public:
-    // Loads the knowledge base named by the preferences (or by dataFolder when given) and
-    // builds the browse window, which is not yet shown.
+    // When the knowledge base is read: at once, or once the browse window is on screen, so that a
+    // large one does not keep the program from showing.
+    enum class Loading { Now, AfterFirstFrame };
+
+    // Builds the browse window, which is not yet shown, for the knowledge base named by the
+    // preferences (or by dataFolder when given), and loads it as loading says.
     explicit LorpostController(platform::PreferencesStore& prefs, const QString& dataFolder = {},
-                               QObject* parent = nullptr);
+                               Loading loading = Loading::Now, QObject* parent = nullptr);
     ~LorpostController() override;
 
     KnowledgeBase& knowledgeBase() { return kb_; }
@@ -59,8 +63,10 @@ public:
     bool hasWebController() const { return web_ != nullptr; }
     PrivateTempFolder& tempFolder() { return *temp_; }
 
-    // Shows the browse window and tells the user when the knowledge base can not be read.
+    // Shows the browse window and tells the user when the knowledge base can not be read; a
+    // knowledge base not yet loaded is loaded once the window has been drawn.
     void start();
+    bool isLoaded() const { return loaded_; }
 
     // --- browse window ---
     void chooseCategory(const QString& category);   // the category popup
@@ -146,6 +152,7 @@ private:
     void refillTemplatePopups();
     void refillCategoryPopup();
     void showLoadErrors();
+    void load();
     void setViewEditMode(bool edit);
     void fillViewWindow(const Lorpost& post);
     PostFields entryFields() const;
@@ -168,6 +175,7 @@ private:
     BrowseTableModel* browseModel_ = nullptr;
     QStringListModel categoryRows_;
     QStringListModel templateRows_;
+    bool loaded_ = false;
     bool removeAsked_ = false;
     bool updatingCategories_ = false;
     QString attachmentSource_;

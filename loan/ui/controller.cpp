@@ -26,6 +26,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <chrono>
 
 namespace quillo {
 
@@ -174,8 +176,9 @@ bool Controller::start(const QStringList& paths) {
     } else if (applicationShouldOpenUntitledFile()) {
         newDocument();
     }
+    // Asked once the first window is on screen: the network is nothing the window waits for.
     if (Preferences::boolForKey(QStringLiteral("NewVersionCheckOnStart")))
-        checkForNewVersion(false);
+        QTimer::singleShot(std::chrono::seconds(1), this, [this] { checkForNewVersion(false); });
     // "Don't open" (or a last document that is gone): a small start window keeps the
     // commands reachable, as the desktop's menu bar would without any document window.
     if (documents().isEmpty())

@@ -10,10 +10,18 @@ namespace {
 // The class names the programs and the archive use most, made once: naming a container's
 // class then costs no text of its own.
 const SharedString* knownClassName(const std::string& name) {
-    static const SharedString names[] = {"NSMutableArray", "NSArray",         "NSMutableDictionary",
-                                         "NSDictionary",   "NSMutableString", "NSString",
-                                         "NSMutableData",  "NSData",          "NSDate",
-                                         "NSSet",          "NSMutableSet",    "NSOrderedSet",
+    static const SharedString names[] = {"NSMutableArray",
+                                         "NSArray",
+                                         "NSMutableDictionary",
+                                         "NSDictionary",
+                                         "NSMutableString",
+                                         "NSString",
+                                         "NSMutableData",
+                                         "NSData",
+                                         "NSDate",
+                                         "NSSet",
+                                         "NSMutableSet",
+                                         "NSOrderedSet",
                                          "NSMutableOrderedSet"};
     for (const SharedString& known : names)
         if (known == name)

@@ -86,7 +86,8 @@ public:
     ArchiveValue(SharedString v) : v_(std::move(v)) {}
     ArchiveValue(ArchiveDate v) : v_(v) {}
     ArchiveValue(Array v) : v_(std::shared_ptr<const Array>(std::make_shared<Array>(std::move(v)))) {}
-    ArchiveValue(Dictionary v) : v_(std::shared_ptr<const Dictionary>(std::make_shared<Dictionary>(std::move(v)))) {}
+    ArchiveValue(Dictionary v)
+        : v_(std::shared_ptr<const Dictionary>(std::make_shared<Dictionary>(std::move(v)))) {}
     // Containers are never changed once made, so values can share them.
     ArchiveValue(std::shared_ptr<const Array> v);
     ArchiveValue(std::shared_ptr<const Dictionary> v);

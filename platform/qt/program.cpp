@@ -1,6 +1,7 @@
 #include "platform/qt/program.h"
 
 #include "platform/filenames.h"
+#include "platform/qt/manual.h"
 #include "platform/qt/qtservices.h"
 
 #include <QAction>
@@ -16,6 +17,9 @@ namespace platform {
 
 int runProgram(int argc, char** argv, const ProgramInfo& info, const std::vector<Subcommand>& subcommands,
                const WindowFactory& startWindows) {
+    // The build asks for the manual page and the shell completion, made from this same table.
+    if (const std::optional<int> status = printBuildText(argc, argv, info, subcommands))
+        return *status;
     // The arguments as the bytes they were, so a file name that is not UTF-8 reaches the file
     // system unchanged.
     const QStringList args = argumentsOf(argc, argv);

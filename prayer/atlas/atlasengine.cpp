@@ -1,11 +1,11 @@
 #include "prayer/atlas/atlasengine.h"
 
-#include "atlaszones.h"
 #include "platform/atomicfile.h"
 #include "platform/filelock.h"
 #include "platform/paths.h"
 #include "prayer/astro/macroman.h"
 #include "prayer/astro/timevalue.h"
+#include "prayer/atlas/atlaszones.h"
 
 #include <QCoreApplication>
 #include <QDir>

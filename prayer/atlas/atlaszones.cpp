@@ -1,4 +1,4 @@
-#include "atlaszones.h"
+#include "prayer/atlas/atlaszones.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -5,8 +5,8 @@
 // the time of its own offset and rules.
 #pragma once
 
-#include "atlasindex.h"
 #include "prayer/astro/timevalue.h"
+#include "prayer/atlas/atlasindex.h"
 
 #include <QByteArray>
 #include <QTimeZone>

@@ -99,6 +99,55 @@ TEST_F(KnowledgeBaseTest, TypingAndDeletingSearchTextShowsTheRightPosts) {
     EXPECT_EQ(shownTopics(), QStringList{"alpaca"});
 }
 
+TEST_F(KnowledgeBaseTest, LettersBeyondAsciiMatchInEitherCase) {
+    publish(QStringLiteral("C"), QStringLiteral("Ünïcode Straße"));
+    publish(QStringLiteral("C"), QStringLiteral("ΑΘΗΝΑ"));
+    publish(QStringLiteral("C"), QStringLiteral("Москва"));
+    publish(QStringLiteral("C"), QStringLiteral("ÉCOLE"), QStringLiteral("emoji \U0001F600 here"));
+    const std::vector<std::pair<QString, QStringList>> cases = {
+        {"ü", {"Ünïcode Straße"}}, {"STRAßE", {"Ünïcode Straße"}},
+        {"strasse", {}}, // lower case, not the wider folding of ß to ss
+        {"αθηνα", {"ΑΘΗΝΑ"}},      {"МОСК", {"Москва"}},
+        {"école", {"ÉCOLE"}},      {"\U0001F600", {"ÉCOLE"}},
+        {"e\u0301cole", {}}, // a decomposed é is another text
+    };
+    for (const auto& [text, expected] : cases) {
+        kb.setSearchFieldText(text);
+        EXPECT_EQ(shownTopics(), expected) << text.toStdString();
+    }
+}
+
+TEST_F(KnowledgeBaseTest, EditsAndRemovalsBetweenKeystrokesAreSearched) {
+    Lorpost* paris = publish(QStringLiteral("C"), QStringLiteral("Paris"));
+    publish(QStringLiteral("C"), QStringLiteral("Bern"));
+    publish(QStringLiteral("C"), QStringLiteral("Berlin"));
+    kb.setSearchFieldText(QStringLiteral("ber"));
+    EXPECT_EQ(shownTopics(), (QStringList{"Bern", "Berlin"}));
+    // A post that did not match the last text matches the longer one after an edit.
+    ASSERT_TRUE(kb.update(paris, {"C", "Berlin-Mitte", "", "", "", "b"}).done());
+    kb.setSearchFieldText(QStringLiteral("berl"));
+    EXPECT_EQ(shownTopics(), (QStringList{"Berlin-Mitte", "Berlin"}));
+    // One that matched no longer does, and a removed one is gone.
+    ASSERT_TRUE(kb.update(kb.postCollection().getLorpostAtIndex(0), {"C", "Paris", "", "", "", "b"}).done());
+    ASSERT_TRUE(kb.remove(kb.postCollection().getLorpostAtIndex(2)).done());
+    kb.setSearchFieldText(QStringLiteral("berli"));
+    EXPECT_EQ(shownTopics(), QStringList());
+    // A shorter text looks at every post again.
+    kb.setSearchFieldText(QStringLiteral("r"));
+    EXPECT_EQ(shownTopics(), (QStringList{"Paris", "Bern"}));
+    // An edit whose text grows or shrinks moves the records after it.
+    ASSERT_TRUE(kb.update(kb.postCollection().getLorpostAtIndex(0),
+                          {"C", "P", "", "", "", QString(200, QLatin1Char('x'))})
+                    .done());
+    kb.setSearchFieldText(QStringLiteral("bern"));
+    EXPECT_EQ(shownTopics(), QStringList{"Bern"});
+    ASSERT_TRUE(kb.update(kb.postCollection().getLorpostAtIndex(0), {"C", "P", "", "", "", "b"}).done());
+    kb.setSearchFieldText(QStringLiteral("ern"));
+    EXPECT_EQ(shownTopics(), QStringList{"Bern"});
+    kb.setSearchFieldText(QStringLiteral("xx"));
+    EXPECT_EQ(shownTopics(), QStringList());
+}
+
 TEST_F(KnowledgeBaseTest, InformationLineListsAndScrolling) {
     EXPECT_EQ(kb.infoText(), QStringLiteral("0 of 0 Posts  -  0 Categories  -  0 Files  -  0 URLs"));
     EXPECT_TRUE(kb.categoryRows().isEmpty());

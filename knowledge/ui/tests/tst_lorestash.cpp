@@ -404,6 +404,43 @@ private Q_SLOTS:
         QTRY_COMPARE(shownTopics(), QStringList({"one"}));
         QCOMPARE(alerts.shown.back().title, QStringLiteral("Recovered"));
     }
+
+    void theWindowShowsBeforeTheKnowledgeBaseIsRead() {
+        publish("C", "one", "b");
+        publish("D", "two", "b");
+        c.reset();
+        c = std::make_unique<LorpostController>(*prefs, dir->path(),
+                                                LorpostController::Loading::AfterFirstFrame);
+        c->start();
+        // On screen at once, saying that it is loading; the posts follow.
+        QVERIFY(c->browseWindow()->isVisible());
+        QVERIFY(!c->isLoaded());
+        QVERIFY(shownTopics().isEmpty());
+        QVERIFY(b().browsProgressIndicator->isVisibleTo(c->browseWindow()));
+        QVERIFY(b().browsInfoTextField->text().startsWith("Loading"));
+        QTRY_VERIFY(c->isLoaded());
+        QCOMPARE(shownTopics(), QStringList({"one", "two"}));
+        QCOMPARE(b().browsInfoTextField->text(),
+                 QStringLiteral("2 of 2 Posts  -  2 Categories  -  0 Files  -  0 URLs"));
+        QVERIFY(!b().browsProgressIndicator->isVisibleTo(c->browseWindow()));
+        QCOMPARE(b().categoryPopupButton->count(), 3);
+        QVERIFY(b().addPushButton->isEnabled());
+    }
+
+    void thePostTableFillsTheWindow() {
+        // The category list leaves most of the width to the posts, and the tables keep the
+        // height the window gains.
+        QVERIFY(QTest::qWaitForWindowExposed(c->browseWindow()));
+        for (const QSize size : {QSize(900, 560), QSize(700, 900)}) {
+            c->browseWindow()->resize(size);
+            QWidget* central = c->browseWindow()->centralWidget();
+            const auto below = [&] { return central->height() - b().browseSplitter->geometry().bottom(); };
+            const int line = b().browsInfoTextField->sizeHint().height();
+            QTRY_VERIFY2(below() < 2 * line + 24,
+                         qPrintable(QStringLiteral("%1 pixels below the tables").arg(below())));
+            QVERIFY(b().categoryTableView->width() * 2 < b().browsTableView->width());
+        }
+    }
 };
 
 QTEST_MAIN(LorestashWindowsTest)

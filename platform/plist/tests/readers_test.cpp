@@ -1,7 +1,7 @@
 // The two readers of keyed archives, in place for binary lists and through libplist's tree, make
 // the same of every fixture, of every saved input of the fuzz targets that read archives, and of
 // damaged copies of the binary ones.
-#include "archiveprobe.h"
+#include "platform/plist/tests/archiveprobe.h"
 
 #include <gtest/gtest.h>
 

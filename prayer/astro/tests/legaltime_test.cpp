@@ -1,6 +1,6 @@
 #include "prayer/astro/prayertimes.h"
+#include "prayer/astro/tests/testcities.h"
 #include "prayer/astro/timevalue.h"
-#include "testcities.h"
 
 #include <gtest/gtest.h>
 

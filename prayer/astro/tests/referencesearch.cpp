@@ -1,4 +1,4 @@
-#include "referencesearch.h"
+#include "prayer/astro/tests/referencesearch.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "prayer/astro/prayertimes.h"
 #include "prayer/astro/sun.h"
-#include "referencesearch.h"
-#include "testcities.h"
+#include "prayer/astro/tests/referencesearch.h"
+#include "prayer/astro/tests/testcities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "prayer/astro/tests/testcities.h"
 #include "prayer/astro/timevalue.h"
 
 #include <gtest/gtest.h>
@@ -7,16 +8,7 @@
 using namespace salatrix;
 
 namespace {
-TimeValue at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    DateTimeRec r;
-    r.year = y;
-    r.month = mo;
-    r.day = d;
-    r.hour = h;
-    r.minute = mi;
-    r.second = s;
-    return DateToSeconds(r);
-}
+using salatrix::testing::at;
 
 // A city at GMT-5 with daylight saving from the second Sunday of March at 2:00 to the first
 // Sunday of November at 2:00 (New York's rules).

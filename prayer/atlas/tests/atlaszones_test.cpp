@@ -1,7 +1,7 @@
-#include "atlasfixture.h"
 #include "prayer/astro/timevalue.h"
 #include "prayer/atlas/atlasengine.h"
 #include "prayer/atlas/atlaszones.h"
+#include "prayer/atlas/tests/atlasfixture.h"
 
 #include <gtest/gtest.h>
 
