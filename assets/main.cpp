@@ -1,17 +1,18 @@
-// Tallymere: the desktop program without arguments, and "tallymere SUBCOMMAND ..." on the
-// command line (see `tallymere --help`).
+// Tallymere: the desktop program without arguments (or with inventories to open), and
+// "tallymere SUBCOMMAND ..." on the command line (see `tallymere --help`).
 #include "assets/commands.h"
+#include "assets/ui/applicationcontroller.h"
 #include "platform/qt/program.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv) {
     const platform::ProgramInfo info{QStringLiteral("Tallymere"), QStringLiteral("tallymere"),
                                      QStringLiteral("An inventory of possessions.")};
+    // The detail viewer's web engine shares its drawing contexts with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return platform::runProgram(argc, argv, info, tallymere::subcommands(),
-                                [&](QApplication&, const QStringList&) {
-                                    platform::makeBasicMainWindow(info)->show();
-                                    return true;
+                                [&](QApplication&, const QStringList& paths) {
+                                    return tallymere::ApplicationController::instance()->start(paths);
                                 });
 }

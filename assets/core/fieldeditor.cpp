@@ -154,8 +154,10 @@ bool globalFieldAdd(AssetDocument& doc, const QString& name, const QString& math
     return true;
 }
 
-bool globalFieldEdit(AssetDocument& doc, const QString& oldName, const QString& newName, const Value& value,
-                     const QString& mathCode) {
+namespace {
+
+// The checks of the edit tool and its question; true when the edit is to go ahead.
+bool mayEditAll(AssetDocument& doc, const QString& oldName, const QString& newName) {
     if (auto alert = checkNewFieldName(doc.totals().all(), newName, oldName)) {
         platform::Services::alerts().runAlert(*alert);
         return false;
@@ -167,10 +169,39 @@ bool globalFieldEdit(AssetDocument& doc, const QString& oldName, const QString& 
                        "proceed, click Edit. Otherwise you may cancel.")
             .arg(doc.totals().all().totalLeafNodesWithFieldName(oldName));
     ask.buttons = {QStringLiteral("Edit"), QStringLiteral("Cancel")};
-    if (platform::Services::alerts().runAlert(ask) != 0)
+    return platform::Services::alerts().runAlert(ask) == 0;
+}
+
+} // namespace
+
+bool globalFieldEdit(AssetDocument& doc, const QString& oldName, const QString& newName, const Value& value,
+                     const QString& mathCode) {
+    if (!mayEditAll(doc, oldName, newName))
         return false;
     doc.assetsChanged(editFromAllLeafNodesFieldsWithName(
         *doc.rootNode(), oldName, AssetField::fieldWithData(newName, value, mathCode)));
+    doc.markChanged();
+    return true;
+}
+
+bool globalFieldRename(AssetDocument& doc, const QString& oldName, const QString& newName) {
+    if (!mayEditAll(doc, oldName, newName))
+        return false;
+    std::vector<ZVNode*> changed;
+    forEachLeaf(*doc.rootNode(), [&](ZVNode& a) {
+        std::vector<AssetField::Ptr> fields = fieldsOf(a);
+        bool renamed = false;
+        for (auto& f : fields)
+            if (f->fieldName() == oldName) {
+                f = AssetField::fieldWithData(newName, f->value(), f->fieldMathCode());
+                renamed = true;
+            }
+        if (renamed) {
+            setFields(a, fields);
+            changed.push_back(&a);
+        }
+    });
+    doc.assetsChanged(changed);
     doc.markChanged();
     return true;
 }

@@ -63,6 +63,9 @@ bool globalFieldAdd(AssetDocument& doc, const QString& name, const QString& math
 bool globalFieldEdit(AssetDocument& doc, const QString& oldName, const QString& newName, const Value& value,
                      const QString& mathCode);
 bool globalFieldDelete(AssetDocument& doc, const QString& name);
+// Renames every field of a name, each keeping its own math code and value: the edit tool when
+// it is not to change the code and the value. Checks the new name and asks as globalFieldEdit.
+bool globalFieldRename(AssetDocument& doc, const QString& oldName, const QString& newName);
 
 // The input control of the edit tool that a math code enables.
 enum class ValueInput { String, Date, YesNo, Integer, Currency, Float };

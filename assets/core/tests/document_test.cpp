@@ -303,7 +303,28 @@ TEST_F(Document, GlobalFieldToolsCheckAndAsk) {
                                 QStringLiteral("INT")));
     EXPECT_EQ(fieldsOf(*a)[1]->value().toInteger(), 5);
 
-    EXPECT_TRUE(globalFieldDelete(doc, QStringLiteral("Bought")));
+    // A rename alone keeps every asset's own value and code, and asks the same question.
+    auto b = doc.rootNode()->firstChild()->childAtIndex(1);
+    auto fields = fieldsOf(*b);
+    fields[1] = AssetField::fieldWithData(QStringLiteral("Bought"), Value(9), QStringLiteral("UINT"));
+    setFields(*b, fields);
+    doc.assetChanged(*b);
+    fakes.alerts.answers = {1};
+    EXPECT_FALSE(globalFieldRename(doc, QStringLiteral("Bought"), QStringLiteral("Paid")));
+    EXPECT_EQ(fieldsOf(*a)[1]->fieldName(), "Bought");
+    EXPECT_FALSE(globalFieldRename(doc, QStringLiteral("Bought"), QString(30, QLatin1Char('x'))));
+    EXPECT_EQ(fakes.alerts.shown.back().title, "Invalid Field Name");
+    EXPECT_TRUE(globalFieldRename(doc, QStringLiteral("Bought"), QStringLiteral("Paid")));
+    EXPECT_EQ(fakes.alerts.shown.back().title, "Edit All Named Fields");
+    EXPECT_EQ(fieldsOf(*a)[1]->fieldName(), "Paid");
+    EXPECT_EQ(fieldsOf(*a)[1]->value().toInteger(), 5);
+    EXPECT_EQ(fieldsOf(*a)[1]->fieldMathCode(), "INT");
+    EXPECT_EQ(fieldsOf(*b)[1]->value().toInteger(), 9);
+    EXPECT_EQ(fieldsOf(*b)[1]->fieldMathCode(), "UINT");
+    EXPECT_EQ(doc.totals().all().totalLeafNodesWithFieldName(QStringLiteral("Paid")), 2u);
+    EXPECT_FALSE(doc.totals().all().fieldNameExists(QStringLiteral("Bought")));
+
+    EXPECT_TRUE(globalFieldDelete(doc, QStringLiteral("Paid")));
     EXPECT_EQ(fakes.alerts.shown.back().buttons, (QStringList{"Delete", "Cancel"}));
     EXPECT_EQ(fieldsOf(*a).size(), 1u);
 }

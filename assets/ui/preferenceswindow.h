@@ -1,0 +1,54 @@
+// PreferencesWindow: the window of Tallymere's six preferences (assets/core/preferences.h).
+// Every change takes effect at once; Revert puts back what the window opened with, Defaults the
+// factory values; closing it applies the date format to every open inventory.
+#pragma once
+
+#include <QDialog>
+#include <QVariantMap>
+#include <memory>
+
+namespace Ui {
+class Preferences;
+}
+namespace platform {
+class PreferencesStore;
+}
+
+namespace tallymere {
+
+class PreferencesWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit PreferencesWindow(platform::PreferencesStore& store, QWidget* parent = nullptr);
+    ~PreferencesWindow() override;
+
+    void showPanel();
+    void updateUI();
+    void miscChanged();
+    void fieldDateFormatButtonChanged();
+    void revert();
+    void revertToDefault();
+    void windowWillClose();
+
+    const QVariantMap& displayedValues() const { return displayedValues_; }
+
+Q_SIGNALS:
+    // The window closed: the documents show dates in the format in force.
+    void preferencesApplied();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+private:
+    void commitDisplayedValues();
+    QVariantMap valuesInForce() const;
+
+    std::unique_ptr<Ui::Preferences> ui_;
+    platform::PreferencesStore& store_;
+    QVariantMap displayedValues_;
+    QVariantMap openedWith_;
+    bool updating_ = false;
+};
+
+} // namespace tallymere
