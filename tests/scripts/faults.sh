@@ -293,6 +293,58 @@ case_output_to_special_files() {
   return $ok
 }
 
+# --- damaged files and concurrent writers --------------------------------------------------------
+
+# A knowledge base cut short is refused by every command that would write it, and left as it is.
+case_damaged_knowledge_base() {
+  local i kb=$case_dir/Lorestash/Lorestash.xml sum listing
+  for i in 1 2 3; do
+    run lorestash add --data-folder "$case_dir" --category Old --topic "Kept $i" --body "Post $i"
+    [ "$status" -eq 0 ] || fail "lorestash add: $err" || return 1
+  done
+  head -c "$(($(stat -c %s "$kb") - 40))" "$kb" >"$case_dir/cut.xml"
+  cp "$case_dir/cut.xml" "$kb"
+  sum=$(checksum "$kb")
+  listing=$(ls -A "$(dirname "$kb")" | tr '\n' ' ')
+  run lorestash add --data-folder "$case_dir" --category New --topic Lost --body "Written over?"
+  expect_refused "lorestash add on a knowledge base cut short" "$kb" "cut short" "$sum" "$listing" || return 1
+  run lorestash list --data-folder "$case_dir"
+  [ "$status" -eq 1 ] || fail "lorestash list of a damaged knowledge base: exit status $status"
+}
+
+# Eight writers at once: every post they report is kept, each under its own identifier.
+case_concurrent_lorestash_adds() {
+  local i ids
+  run lorestash add --data-folder "$case_dir" --category Old --topic Seed --body Seed
+  for i in 1 2 3 4 5 6 7 8; do
+    "$bin/lorestash" add --data-folder "$case_dir" --category Par --topic "Writer $i" --body "Body $i" \
+      >"$case_dir/id.$i" 2>"$case_dir/err.$i" &
+  done
+  wait
+  for i in 1 2 3 4 5 6 7 8; do
+    [ -s "$case_dir/id.$i" ] || fail "writer $i reported no identifier: $(cat "$case_dir/err.$i")" || return 1
+  done
+  ids=$(cat "$case_dir"/id.* | sort -u | wc -l)
+  [ "$ids" -eq 8 ] || fail "8 writers were given $ids distinct identifiers" || return 1
+  run lorestash list --data-folder "$case_dir" --category Par
+  [ "$(grep -c 'Writer' <<<"$out")" -eq 8 ] || fail "posts kept of 8 writers: $out"
+}
+
+# The HTML export never writes or deletes through a link, be it the folder named or the export
+# folder inside it; what the link points at is left as it was.
+case_html_export_through_a_link() {
+  local ok=0
+  mkdir "$case_dir/precious" "$case_dir/out"
+  printf 'keep\n' >"$case_dir/precious/keep.txt"
+  ln -s ../precious "$case_dir/out/Tallymere Export"
+  run tallymere export "$data/shop.tallymere" --html "$case_dir/out"
+  [ "$status" -eq 1 ] || fail "export into a linked export folder: exit status $status" || ok=1
+  [[ "$err" == *"symbolic link"* ]] || fail "the refusal does not say why: $err" || ok=1
+  [ "$(ls -A "$case_dir/precious")" = keep.txt ] || fail "the link's target changed: $(ls -A "$case_dir/precious")" || ok=1
+  [ -L "$case_dir/out/Tallymere Export" ] || fail "the link was replaced" || ok=1
+  return $ok
+}
+
 # --- running the cases -----------------------------------------------------------------------------
 
 case "${1:-}" in
