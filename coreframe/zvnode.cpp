@@ -297,7 +297,9 @@ ZVNode::Children ZVNode::minimumNodeCoverFromNodesInArray(const Children& nodes)
 
 int ZVNode::compare(const ZVNode& other) const {
     // Looked up in place: sorting compares names many times and copies none of them.
-    auto name = [](const ZVNode& node) -> const std::string& { return node.objectForKey("itemName").toString(); };
+    auto name = [](const ZVNode& node) -> const std::string& {
+        return node.objectForKey("itemName").toString();
+    };
     const int c = name(*this).compare(name(other));
     return c > 0 ? 1 : (c < 0 ? -1 : 0);
 }

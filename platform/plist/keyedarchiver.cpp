@@ -266,7 +266,7 @@ struct KeyedArchiver::Impl {
     }
 
     // A key as the archive stores it: one more "$" in front of a key that begins with one.
-    Ref escapedKey(const std::string& k) {
+    Ref escapedKey(std::string_view k) {
         if (!k.empty() && k[0] == '$')
             return key(plist::internal::escapeKey(k));
         return key(k);
@@ -298,34 +298,34 @@ KeyedArchiver::KeyedArchiver() : d(std::make_unique<Impl>()) {
 }
 KeyedArchiver::~KeyedArchiver() = default;
 
-void KeyedArchiver::encodeObject(const std::string& key, const ArchiveValue& value) {
+void KeyedArchiver::encodeObject(std::string_view key, const ArchiveValue& value) {
     if (d->finished)
         return;
     const Ref k = d->escapedKey(key);
     d->set(k, d->uidRef(d->objectUid(value)));
 }
 
-void KeyedArchiver::encodeInt(const std::string& key, std::int64_t value) {
+void KeyedArchiver::encodeInt(std::string_view key, std::int64_t value) {
     if (!d->finished)
         d->set(d->escapedKey(key), d->w.integer(value));
 }
 
-void KeyedArchiver::encodeDouble(const std::string& key, double value) {
+void KeyedArchiver::encodeDouble(std::string_view key, double value) {
     if (!d->finished)
         d->set(d->escapedKey(key), d->w.real(value));
 }
 
-void KeyedArchiver::encodeFloat(const std::string& key, float value) {
+void KeyedArchiver::encodeFloat(std::string_view key, float value) {
     if (!d->finished)
         d->set(d->escapedKey(key), d->w.real(static_cast<double>(value)));
 }
 
-void KeyedArchiver::encodeBool(const std::string& key, bool value) {
+void KeyedArchiver::encodeBool(std::string_view key, bool value) {
     if (!d->finished)
         d->set(d->escapedKey(key), d->w.boolean(value));
 }
 
-void KeyedArchiver::encodeBytes(const std::string& key, const Bytes& value) {
+void KeyedArchiver::encodeBytes(std::string_view key, const Bytes& value) {
     if (!d->finished)
         d->set(d->escapedKey(key), d->w.data(value));
 }
