@@ -161,6 +161,7 @@ private:
     // plus one in the low half, 0 for a free slot.
     std::vector<std::uint64_t> slots_;
     std::size_t leaves_ = 0;
+    std::vector<Ref> uids_; // the object of each UID written, plus one; 0 for none yet
 };
 
 // Keyed archives (keyedarchive.cpp).

@@ -8,9 +8,12 @@
 namespace platform::plist::internal {
 
 std::string escapeKey(std::string_view key) {
+    std::string escaped;
+    escaped.reserve(key.size() + 1);
     if (!key.empty() && key[0] == '$')
-        return "$" + std::string(key);
-    return std::string(key);
+        escaped.push_back('$');
+    escaped.append(key);
+    return escaped;
 }
 
 std::string unescapeKey(std::string_view key) {
