@@ -1,7 +1,9 @@
-// What a Quillo user waits for: the schedule built after Calculate (at worst the 20001 rows of a
-// payment that never pays the loan off) and the schedule recomputed after typing an extra
-// payment into one row of a 30-year weekly loan. Each is measured beside the same loop written
-// plainly over doubles and a millisecond clock; the figure to read is the ratio of the two.
+// What a Quillo user waits for: the schedule built after Calculate with its four reports (up to
+// the 20001 rows of a payment that never pays the loan off) and the schedule recomputed after
+// typing an extra payment into one row of a weekly loan. Each is measured beside the same loop
+// written plainly over doubles and a millisecond clock, in the same run: the "ratio" counter is
+// the document's time over the plain loop's (goal: within 1.5). Both run in TZ=UTC and in
+// TZ=America/New_York (daylight saving, and dates past 2038), each at three sizes.
 // The document's figures include what it does besides the loop: calendar dates in local time,
 // the reports that follow every build, and the bookkeeping of the window's labels.
 #include "loan/document/loandocument.h"
@@ -9,15 +11,25 @@
 #include "platform/fakes/fakes.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+const char* const kZones[] = {"UTC", "America/New_York"};
+
 struct Setup {
     platform::fakes::ScopedFakes fakes;
     std::unique_ptr<platform::PreferencesStore> store = platform::PreferencesStore::inMemory();
-    Setup() { quillo::Preferences::setStore(store.get()); }
+    explicit Setup(int zone) {
+        qputenv("TZ", kZones[zone]);
+        tzset();
+        quillo::Preferences::setStore(store.get());
+    }
     ~Setup() { quillo::Preferences::setStore(nullptr); }
 };
 
@@ -60,70 +72,94 @@ void plainSchedule(std::vector<PlainRow>& rows, double p, double pmt, double irp
     }
 }
 
-void documentWorstCase(benchmark::State& state) {
-    Setup setup;
+double seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+void report(benchmark::State& state, double document, double plain, size_t rows) {
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["plain_us"] = plain * 1e6 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = document / plain;
+    state.SetLabel(kZones[state.range(0)]);
+}
+
+// A new schedule of state.range(1) weekly rows whose payment never covers the interest (20001
+// rows is the schedule's cap), with its reports, from a start date in 2024 (rows past 2038).
+void BM_Schedule(benchmark::State& state) {
+    Setup setup(static_cast<int>(state.range(0)));
+    const auto rows = static_cast<double>(state.range(1));
     quillo::LoanDocument doc;
     doc.form.startDateField = platform::CalendarDate::fromLocal(2024, 6, 3);
     doc.g_p = 100000;
     doc.g_pmt = 100; // below the weekly interest: the balance only grows
     doc.g_irpp = 0.5;
     doc.g_ppy = 52;
-    doc.g_n = 1000;
+    doc.g_n = rows / 52;
+    std::vector<PlainRow> plainRows;
+    double document = 0, plain = 0;
     for (auto _ : state) {
+        auto t0 = Clock::now();
         doc.populateItems();
         benchmark::DoNotOptimize(doc.items.data());
+        const double d = seconds(t0);
+        t0 = Clock::now();
+        plainSchedule(plainRows, 100000, 100, 0.5, 52, rows / 52, false);
+        benchmark::DoNotOptimize(plainRows.data());
+        plain += seconds(t0);
+        document += d;
+        state.SetIterationTime(d);
     }
-    state.counters["rows"] = static_cast<double>(doc.items.size());
+    if (plainRows.size() != doc.items.size())
+        state.SkipWithError("the two loops made different numbers of rows");
+    report(state, document, plain, doc.items.size());
 }
-BENCHMARK(documentWorstCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Schedule)
+    ->ArgsProduct({{0, 1}, {5200, 10400, 20001}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-void plainWorstCase(benchmark::State& state) {
-    std::vector<PlainRow> rows;
-    for (auto _ : state) {
-        plainSchedule(rows, 100000, 100, 0.5, 52, 1000, false);
-        benchmark::DoNotOptimize(rows.data());
-    }
-    state.counters["rows"] = static_cast<double>(rows.size());
-}
-BENCHMARK(plainWorstCase)->Unit(benchmark::kMillisecond);
-
-void documentWeeklyEdit(benchmark::State& state) {
-    Setup setup;
+// An extra payment typed into one row of a weekly loan of 7.5, 15 and 30 years (390 to 1560
+// rows), and typed away again: the schedule and its reports recomputed each time.
+void BM_EditOneRow(benchmark::State& state) {
+    Setup setup(static_cast<int>(state.range(0)));
+    const double years = static_cast<double>(state.range(1)) / 52;
     quillo::LoanDocument doc;
     doc.form.principalField = 250000;
-    doc.form.periodField = 30;
+    doc.form.periodField = years;
     doc.form.paymentsPerYearField = 52;
     doc.form.interestRateField = 5.5;
     doc.form.tpyicField = 12;
     doc.form.startDateField = platform::CalendarDate::fromLocal(2024, 6, 3);
-    if (doc.calculate())
+    if (doc.calculate()) {
         state.SkipWithError("the loan was refused");
-    double extra = 0;
+        return;
+    }
+    // The same terms through the same formulas for the plain loop.
+    const double irpp =
+        100 * doc.converter().interestRatePerPayment(doc.converter().effectiveAnnualRate(12, 0.055), 52);
+    const double pmt = doc.converter().calculatePayment(5.5, 250000, years, 52, 12);
+    std::vector<PlainRow> rows;
+    plainSchedule(rows, 250000, pmt, irpp, 52, years, false);
+    double extra = 0, document = 0, plain = 0;
     for (auto _ : state) {
         extra = extra == 0 ? 25 : 0;
+        auto t0 = Clock::now();
         doc.setExtraForRow(100, extra);
         benchmark::DoNotOptimize(doc.items.data());
-    }
-    state.counters["rows"] = static_cast<double>(doc.items.size());
-}
-BENCHMARK(documentWeeklyEdit)->Unit(benchmark::kMicrosecond);
-
-void plainWeeklyEdit(benchmark::State& state) {
-    const quillo::LoanDocument sizes; // the same terms as above, through the same formulas
-    const double irpp =
-        100 * sizes.converter().interestRatePerPayment(sizes.converter().effectiveAnnualRate(12, 0.055), 52);
-    const double pmt = sizes.converter().calculatePayment(5.5, 250000, 30, 52, 12);
-    std::vector<PlainRow> rows;
-    plainSchedule(rows, 250000, pmt, irpp, 52, 30, false);
-    double extra = 0;
-    for (auto _ : state) {
-        extra = extra == 0 ? 25 : 0;
+        const double d = seconds(t0);
+        t0 = Clock::now();
         rows[100].extra = extra;
-        plainSchedule(rows, 250000, pmt, irpp, 52, 30, true);
+        plainSchedule(rows, 250000, pmt, irpp, 52, years, true);
         benchmark::DoNotOptimize(rows.data());
+        plain += seconds(t0);
+        document += d;
+        state.SetIterationTime(d);
     }
-    state.counters["rows"] = static_cast<double>(rows.size());
+    report(state, document, plain, doc.items.size());
 }
-BENCHMARK(plainWeeklyEdit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditOneRow)
+    ->ArgsProduct({{0, 1}, {390, 780, 1560}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "knowledge/commands.h"
 
 #include "knowledge/core/knowledgebase.h"
+#include "platform/filenames.h"
+#include "platform/preferences.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -15,37 +17,25 @@ struct Parsed {
     QStringList positional;
 };
 
-// Options are "--name VALUE" or "--name=VALUE"; every option takes a value.
+// Options are "--name VALUE" or "--name=VALUE" (the last one given counts); every option takes a
+// value, and every command takes --data-folder.
 std::optional<Parsed> parseArgs(const QStringList& args, const QStringList& known, qsizetype positionals,
                                 CommandContext& c) {
-    Parsed p;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a.startsWith(QLatin1String("--"))) {
-            QString name = a.mid(2);
-            QString value;
-            const qsizetype eq = name.indexOf(QLatin1Char('='));
-            if (eq >= 0)
-                name.truncate(eq);
-            if (!known.contains(name) && name != QLatin1String("data-folder")) {
-                c.err << "Unknown option --" << name << ".\n";
-                return std::nullopt;
-            }
-            if (eq >= 0) {
-                value = a.mid(2 + eq + 1);
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                c.err << "The option --" << name << " needs a value.\n";
-                return std::nullopt;
-            }
-            p.options.insert(name, value);
-        } else {
-            p.positional.append(a);
-        }
+    platform::OptionSpec spec;
+    spec.repeatable = known + QStringList{QStringLiteral("data-folder")};
+    for (const QString& name : spec.repeatable)
+        spec.values[name] = 1;
+    const platform::ParsedArguments parsed = platform::parseArguments(args, spec);
+    if (!parsed.error.isEmpty()) {
+        c.err << parsed.error << '\n';
+        return std::nullopt;
     }
+    Parsed p;
+    p.positional = parsed.positional;
+    for (const auto& [name, values] : parsed.values)
+        p.options.insert(name, values.last());
     if (p.positional.size() != positionals) {
-        c.err << (positionals ? "Expected one argument.\n"
+        c.err << (positionals ? QStringLiteral("Expected one argument.\n")
                               : "Unexpected argument " + p.positional.value(0) + ".\n");
         return std::nullopt;
     }
@@ -71,10 +61,18 @@ QString oneLine(QString text) {
     return text;
 }
 
-Lorpost* findOrComplain(const KnowledgeBase& kb, const QString& id, CommandContext& c) {
-    Lorpost* post = kb.findPost(id);
+// The post a command names by its identifier (the one positional argument), in the knowledge
+// base opened into kb; nullptr, the reason printed, when the knowledge base can not be read
+// (unread then follows the reason) or holds no such post.
+Lorpost* openPost(KnowledgeBase& kb, const Parsed& p, const char* unread, CommandContext& c) {
+    open(kb, p);
+    if (!kb.postsLoadError().isEmpty()) {
+        c.err << kb.postsLoadError() << unread << '\n';
+        return nullptr;
+    }
+    Lorpost* post = kb.findPost(p.positional[0]);
     if (!post)
-        c.err << "No post has the identifier " << id << ".\n";
+        c.err << "No post has the identifier " << p.positional[0] << ".\n";
     return post;
 }
 
@@ -106,12 +104,7 @@ int runShow(const QStringList& args, CommandContext& c) {
     if (!p)
         return 2;
     KnowledgeBase kb(c.prefs);
-    open(kb, *p);
-    if (!kb.postsLoadError().isEmpty()) {
-        c.err << kb.postsLoadError() << '\n';
-        return 1;
-    }
-    const Lorpost* post = findOrComplain(kb, p->positional[0], c);
+    const Lorpost* post = openPost(kb, *p, "", c);
     if (!post)
         return 1;
     c.out << printText(*post) << '\n';
@@ -129,7 +122,7 @@ int runAdd(const QStringList& args, CommandContext& c) {
     PostFields fields{opt("category"), opt("topic"), opt("version"), opt("url"), {}, opt("body")};
     const QString source = opt("file");
     if (!source.isEmpty()) {
-        if (!QFileInfo(source).isFile()) {
+        if (!platform::fileStatus(source).isFile) {
             c.err << "The file " << source << " does not exist.\n";
             return 1;
         }
@@ -137,7 +130,7 @@ int runAdd(const QStringList& args, CommandContext& c) {
     }
     KnowledgeBase kb(c.prefs);
     open(kb, *p);
-    const Result r = kb.publish(fields, source.isEmpty() ? QString() : QFileInfo(source).absoluteFilePath());
+    const Result r = kb.publish(fields, source.isEmpty() ? QString() : platform::absoluteFileName(source));
     if (r.status == Result::Status::Refused) {
         c.err << "Not published: " << r.reason << '\n';
         return 1;
@@ -156,12 +149,7 @@ int runRemove(const QStringList& args, CommandContext& c) {
     if (!p)
         return 2;
     KnowledgeBase kb(c.prefs);
-    open(kb, *p);
-    if (!kb.postsLoadError().isEmpty()) {
-        c.err << kb.postsLoadError() << " Nothing was removed.\n";
-        return 1;
-    }
-    const Lorpost* post = findOrComplain(kb, p->positional[0], c);
+    const Lorpost* post = openPost(kb, *p, " Nothing was removed.", c);
     if (!post)
         return 1;
     const Result r = kb.remove(post);
@@ -215,6 +203,39 @@ int runRecover(const QStringList& args, CommandContext& c) {
     }
     c.out << r.reason << '\n';
     return 0;
+}
+
+namespace {
+
+// A subcommand run with the user's preferences.
+platform::Subcommand command(const char* name, const QString& usage, const char* summary,
+                             int (*run)(const QStringList&, CommandContext&)) {
+    return {QString::fromLatin1(name), (usage + QStringLiteral(" [--data-folder PATH]")).trimmed(),
+            QString::fromLatin1(summary), [run](const QStringList& args, platform::CommandIO& io) {
+                platform::PreferencesStore prefs(QStringLiteral("Lorestash"));
+                CommandContext context{prefs, io.out, io.err};
+                return run(args, context);
+            }};
+}
+
+} // namespace
+
+std::vector<platform::Subcommand> subcommands() {
+    return {
+        command("list", QStringLiteral("[--category NAME] [--search TEXT]"),
+                "List the posts of a category or matching a search", runList),
+        command("show", QStringLiteral("ID"), "Print a post", runShow),
+        command("add",
+                QStringLiteral("--category C --topic T --body B [--version V] [--url U] [--file PATH]"),
+                "Publish a new post, optionally with an attached file", runAdd),
+        command("remove", QStringLiteral("ID"), "Remove a post and its attached file", runRemove),
+        command("backups", QString(), "List the knowledge bases kept by the last saves, newest first",
+                runBackups),
+        command("restore", QStringLiteral("BACKUP"),
+                "Put a kept knowledge base back (the current one is kept first)", runRestore),
+        command("recover", QString(),
+                "Keep what can be read of a damaged knowledge base (a copy of it is kept first)", runRecover),
+    };
 }
 
 } // namespace lorestash

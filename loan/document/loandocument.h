@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -140,6 +141,17 @@ public:
     void updateExtraReportFields();
     void updatePPYReportFields();
     void updateAllReports();
+
+    // What the reports read from the rows, gathered in one pass over them (in list order, as
+    // the single sums above add).
+    struct ScheduleSummary {
+        double interest = 0; // the rows' interest, each in single precision (g_tipx)
+        float extraPayments = 0;
+        int extraPaymentsMade = 0;
+        int skippedPayments = 0;
+        double maxEquity = 0;
+    };
+    ScheduleSummary summarizeSchedule() const;
     void clearAndRebuildPieChartA();
     void clearAndRebuildPieChartB();
     void clearAndRebuildPieChartC();
@@ -176,6 +188,10 @@ Q_SIGNALS:
     void reportsChanged();
 
 private:
+    void buildSchedule(bool fresh);
+    void updateAllReports(const ScheduleSummary& summary);
+    void updatePrincipalReportFields(const ScheduleSummary& summary);
+    void updateExtraReportFields(const ScheduleSummary& summary);
     void recomputePrincipal();
     void recomputePITI();
     double propertyValue(double base, double rate, int mode, int row) const;
@@ -192,6 +208,8 @@ private:
     QString diskPath_;
     QByteArray diskDigest_;
     std::chrono::milliseconds lockWait_ = platform::FileLock::kDefaultWait;
+    // The payments-per-year report's three terms and the figures they were solved for.
+    std::optional<std::pair<std::array<float, 6>, std::array<float, 3>>> ppyTerms_;
 };
 
 } // namespace quillo

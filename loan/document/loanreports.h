@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -27,13 +29,81 @@ struct PieWedge {
     float fraction; // of the whole, 0 to 1
 };
 
+// The text fields of the four tabs, in the tabs' order; each is named as its outlet.
+enum class ReportField {
+    ir_pairField,
+    ir_earField,
+    ir_ippField,
+    ir_tpyicField,
+    ir_tipField,
+    ownershipText,
+    paymentsText,
+    pr_opaField,
+    pr_tppField,
+    pr_pwpeiField,
+    pr_dwpeiField,
+    pr_meedlField,
+    pr_ycpText,
+    pr_pPField,
+    pr_iPField,
+    pr_taxPField,
+    pr_insPField,
+    er_SummaryField,
+    er_TotalSkippedField,
+    er_TotalExtraField,
+    er_OriginalPrincipalField,
+    er_ExtraPrincipalField,
+    er_OriginalInterestField,
+    er_ExtraInterestField,
+    er_OriginalTotalField,
+    er_ExtraTotalField,
+    er_OriginalTermField,
+    er_ExtraTermField,
+    er_OriginalNOPField,
+    er_ExtraNOPField,
+    er_ExtraInterestSavedField,
+    er_ExtraPaymentsSavedField,
+    er_ExtraTimeSavedField,
+    pr_M_PaymentField,
+    pr_B_PaymentField,
+    pr_W_PaymentField,
+    pr_M_InterestField,
+    pr_B_InterestField,
+    pr_W_InterestField,
+    pr_M_TermField,
+    pr_B_TermField,
+    pr_W_TermField,
+    pr_M_NOPField,
+    pr_B_NOPField,
+    pr_W_NOPField,
+    pr_B_ISField,
+    pr_W_ISField,
+    pr_B_TSField,
+    pr_W_TSField,
+};
+inline constexpr int reportFieldCount = static_cast<int>(ReportField::pr_W_TSField) + 1;
+
 struct LoanReports {
     LoanReports();
 
-    // Every text field of the four tabs, in the tabs' order.
+    // Every text field of the four tabs by outlet name, in the tabs' order.
     std::vector<std::pair<QString, QString>> fields;
     const QString& text(const QString& outlet) const;
-    void setText(const QString& outlet, const QString& text);
+    const QString& text(ReportField field) const { return fields[static_cast<size_t>(field)].second; }
+    void setText(ReportField field, QString text);
+    // Shows the text made by format from the figures; a field whose figures are the ones it
+    // already shows keeps its text without formatting it again (most figures stay as they
+    // were when one row of the schedule is edited).
+    template <class Format>
+    void show(ReportField field, std::initializer_list<double> figures, Format format) {
+        Shown& shown = shown_[static_cast<size_t>(field)];
+        if (shown.valid && shown.figures.size() == figures.size() &&
+            std::equal(figures.begin(), figures.end(), shown.figures.begin(), sameFigure))
+            return;
+        shown.figures.assign(figures.begin(), figures.end());
+        shown.valid = true;
+        fields[static_cast<size_t>(field)].second = format();
+    }
 
     // Progress bars.
     double ownershipProgress = 0;
@@ -49,6 +119,14 @@ struct LoanReports {
     QString pieATitle = QStringLiteral("Payment Breakdown");
     QString pieBTitle;
     QString pieCTitle;
+
+private:
+    struct Shown {
+        bool valid = false;
+        std::vector<double> figures;
+    };
+    static bool sameFigure(double a, double b) { return a == b || (a != a && b != b); }
+    std::vector<Shown> shown_;
 };
 
 } // namespace quillo

@@ -1,9 +1,10 @@
 // Local calendar arithmetic for long runs of dates (the schedule's rows, their years and month
-// names). Asking for the local time of each of 20001 rows, several times a row, costs
-// microseconds each; this learns the zone's offset changes once for a stretch of decades and
-// then works with plain integers. It gives the same dates as platform::CalendarDate (the same
-// month arithmetic and the same choices for repeated and skipped hours); near the ends of the
-// calendar's range it asks CalendarDate itself.
+// names). Asking the system for the local time of each of 20001 rows, several times a row,
+// costs microseconds each (and after 2037 the C library reads the zone's rule text again on
+// every call); this takes the zone's offset changes once from its transitions (QTimeZone) and
+// then works with civil dates as days from the epoch, in plain integers. It gives the same dates
+// as platform::CalendarDate (the same month arithmetic and the same choices for repeated and
+// skipped hours); near the ends of the calendar's range it asks CalendarDate itself.
 #pragma once
 
 #include "platform/calendardate.h"
@@ -32,19 +33,29 @@ public:
     // "%b %Y" with English month names.
     QString monthYear(qint64 utcMs);
 
+    // How many stretches of time had their offsets sampled from local time because the zone's
+    // transitions could not be read or did not agree with it (0 for any zone file).
+    int sampledStretches() const { return sampled_; }
+
 private:
     int offsetAt(qint64 utcMs); // seconds
     qint64 resolveLocal(qint64 naiveMs, std::optional<int> preferredOffset);
     void load(qint64 fromMs, qint64 toMs);
+    bool loadTransitions(qint64 fromMs, qint64 toMs, std::vector<std::pair<qint64, int>>& changes,
+                         int& offsetBefore);
+    void sampleTransitions(qint64 fromMs, qint64 toMs, std::vector<std::pair<qint64, int>>& changes,
+                           int& offsetBefore);
     bool trusted(qint64 utcMs) const;
 
-    // Offsets from each change on; loaded in windows as dates are asked for.
+    // The offset in force from each change on, for the stretch of time loaded so far; it only
+    // grows, so a long schedule loads each stretch once.
     std::vector<std::pair<qint64, int>> changes_;
     qint64 loadedFrom_ = 0, loadedTo_ = 0;
     int offsetBefore_ = 0;
     bool loaded_ = false;
     qint64 spanFrom_ = 0, spanTo_ = 0;
     int spanOffset_ = 0;
+    int sampled_ = 0;
 };
 
 } // namespace quillo

@@ -8,32 +8,39 @@ namespace quillo {
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-QString money(double v) {
-    return q(platform::money(v));
-}
+using platform::money;
 QString percent(double v, const char* format) {
-    return q(platform::cformat(format, v));
+    return platform::format(format, v);
 }
 
 } // namespace
 
 void LoanDocument::updateAllReports() {
+    updateAllReports(summarizeSchedule());
+}
+
+void LoanDocument::updateAllReports(const ScheduleSummary& summary) {
     updateInterestReportFields();
-    updatePrincipalReportFields();
-    updateExtraReportFields();
+    updatePrincipalReportFields(summary);
+    updateExtraReportFields(summary);
     updatePPYReportFields();
+}
+
+void LoanDocument::updatePrincipalReportFields() {
+    updatePrincipalReportFields(summarizeSchedule());
+}
+
+void LoanDocument::updateExtraReportFields() {
+    updateExtraReportFields(summarizeSchedule());
 }
 
 void LoanDocument::updateInterestReportFields() {
     LoanReports& r = reports;
-    r.setText(QStringLiteral("ir_pairField"), percent(g_ir, "%.5f %%"));
-    r.setText(QStringLiteral("ir_earField"), percent(g_ear, "%.5f %%"));
-    r.setText(QStringLiteral("ir_ippField"), percent(g_irpp, "%.5f %%"));
-    r.setText(QStringLiteral("ir_tpyicField"), percent(g_tpyic, "%.2f"));
-    r.setText(QStringLiteral("ir_tipField"), money(g_tipx));
+    r.show(ReportField::ir_pairField, {g_ir}, [&] { return percent(g_ir, "%.5f %%"); });
+    r.show(ReportField::ir_earField, {g_ear}, [&] { return percent(g_ear, "%.5f %%"); });
+    r.show(ReportField::ir_ippField, {g_irpp}, [&] { return percent(g_irpp, "%.5f %%"); });
+    r.show(ReportField::ir_tpyicField, {g_tpyic}, [&] { return percent(g_tpyic, "%.2f"); });
+    r.show(ReportField::ir_tipField, {g_tipx}, [&] { return money(g_tipx); });
 
     double ownership = 0;
     if (g_p > 0.01) {
@@ -42,14 +49,14 @@ void LoanDocument::updateInterestReportFields() {
         ownership = 100.0 - 100.0 * getBalanceForToday() / base;
     }
     r.ownershipProgress = ownership;
-    r.setText(QStringLiteral("ownershipText"), percent(ownership, "%.0f %%"));
+    r.show(ReportField::ownershipText, {ownership}, [&] { return percent(ownership, "%.0f %%"); });
     clearAndRebuildPieChartB();
 
     float paid = 0;
     if (!items.empty())
         paid = toFloat(100.0 * getTodaysAmortItemNumber() / static_cast<double>(items.size()));
     r.paymentsProgress = paid;
-    r.setText(QStringLiteral("paymentsText"), percent(paid, "%.0f %%"));
+    r.show(ReportField::paymentsText, {paid}, [&] { return percent(paid, "%.0f %%"); });
     clearAndRebuildPieChartC();
     Q_EMIT reportsChanged();
 }
@@ -79,11 +86,12 @@ void LoanDocument::clearAndRebuildPieChartC() {
     reports.pieC.push_back({QStringLiteral("Remaining"), colors::owing, (100.0f - progress) / 100.0f});
 }
 
-void LoanDocument::updatePrincipalReportFields() {
+void LoanDocument::updatePrincipalReportFields(const ScheduleSummary& summary) {
     LoanReports& r = reports;
-    r.setText(QStringLiteral("pr_opaField"), money(g_p));
-    r.setText(QStringLiteral("pr_tppField"), money(g_p + g_tipx));
-    r.setText(QStringLiteral("pr_pwpeiField"), q(platform::cformat("%d", g_rowPI)));
+    r.show(ReportField::pr_opaField, {g_p}, [&] { return money(g_p); });
+    r.show(ReportField::pr_tppField, {g_p + g_tipx}, [&] { return money(g_p + g_tipx); });
+    r.show(ReportField::pr_pwpeiField, {static_cast<double>(g_rowPI)},
+           [&] { return platform::format("%d", g_rowPI); });
 
     // The date of row number g_rowPI (counted from 1); the first row while no row qualifies.
     QString when;
@@ -94,21 +102,20 @@ void LoanDocument::updatePrincipalReportFields() {
         if (items[index].monthYear)
             when = calendar().monthYear(*items[index].monthYear);
     }
-    r.setText(QStringLiteral("pr_dwpeiField"), when);
+    r.setText(ReportField::pr_dwpeiField, when);
 
     propertyTaxFieldChanged();
     propertyInsuranceFieldChanged();
 
-    r.setText(QStringLiteral("pr_meedlField"), money(getMaxEquity()));
+    r.show(ReportField::pr_meedlField, {summary.maxEquity}, [&] { return money(summary.maxEquity); });
 
     const double piti = form.estPITIField.floatValue();
-    if (piti > g_pmt)
-        r.setText(QStringLiteral("pr_ycpText"),
-                  q(platform::cformat("%s%.2f (P&I) %s%.2f (PITI)", platform::currencySymbol().c_str(), g_pmt,
-                                      platform::currencySymbol().c_str(), piti)));
-    else
-        r.setText(QStringLiteral("pr_ycpText"),
-                  q(platform::cformat("%s%.2f (P&I)", platform::currencySymbol().c_str(), g_pmt)));
+    r.show(ReportField::pr_ycpText, {g_pmt, piti}, [&] {
+        const std::string cs = platform::currencySymbol();
+        if (piti > g_pmt)
+            return platform::format("%s%.2f (P&I) %s%.2f (PITI)", cs.c_str(), g_pmt, cs.c_str(), piti);
+        return platform::format("%s%.2f (P&I)", cs.c_str(), g_pmt);
+    });
 
     const double p = getPrincipalPmtForToday();
     if (g_pmt > 0 && piti > g_pmt) {
@@ -123,48 +130,60 @@ void LoanDocument::updatePrincipalReportFields() {
     } else {
         r.pr_pProgress = r.pr_iProgress = r.pr_taxProgress = r.pr_insProgress = 0;
     }
-    r.setText(QStringLiteral("pr_pPField"), percent(r.pr_pProgress, "%.2f %%"));
-    r.setText(QStringLiteral("pr_iPField"), percent(r.pr_iProgress, "%.2f %%"));
-    r.setText(QStringLiteral("pr_taxPField"), percent(r.pr_taxProgress, "%.2f %%"));
-    r.setText(QStringLiteral("pr_insPField"), percent(r.pr_insProgress, "%.2f %%"));
+    r.show(ReportField::pr_pPField, {r.pr_pProgress}, [&] { return percent(r.pr_pProgress, "%.2f %%"); });
+    r.show(ReportField::pr_iPField, {r.pr_iProgress}, [&] { return percent(r.pr_iProgress, "%.2f %%"); });
+    r.show(ReportField::pr_taxPField, {r.pr_taxProgress},
+           [&] { return percent(r.pr_taxProgress, "%.2f %%"); });
+    r.show(ReportField::pr_insPField, {r.pr_insProgress},
+           [&] { return percent(r.pr_insProgress, "%.2f %%"); });
     clearAndRebuildPieChartA();
     Q_EMIT reportsChanged();
 }
 
-void LoanDocument::updateExtraReportFields() {
+void LoanDocument::updateExtraReportFields(const ScheduleSummary& summary) {
     LoanReports& r = reports;
     const bool balloon = solver().isBalloon.value_or(0) != 0;
     const double T = balloon ? g_bt : g_n;
     const double I = balloon ? g_botip : g_otip;
     const int N = static_cast<int>(items.size());
-    const std::string cs = platform::currencySymbol();
 
-    r.setText(QStringLiteral("er_SummaryField"),
-              q(platform::cformat(
-                  "This was achieved by making %d extra payments totaling %s%.2f (%d payments skipped)",
-                  sumExtraPaymentsMade(), cs.c_str(), static_cast<double>(sumExtraPayments()),
-                  sumSkippedPayments())));
-    r.setText(QStringLiteral("er_TotalSkippedField"), q(platform::cformat("%d", sumSkippedPayments())));
-    r.setText(QStringLiteral("er_TotalExtraField"), q(platform::cformat("%d", sumExtraPaymentsMade())));
-    r.setText(QStringLiteral("er_OriginalPrincipalField"), money(g_p));
-    r.setText(QStringLiteral("er_ExtraPrincipalField"), money(g_p));
-    r.setText(QStringLiteral("er_OriginalInterestField"), money(I));
-    r.setText(QStringLiteral("er_ExtraInterestField"), money(g_tipx));
-    r.setText(QStringLiteral("er_OriginalTotalField"), money(g_p + I));
-    r.setText(QStringLiteral("er_ExtraTotalField"), money(g_p + g_tipx));
+    r.show(ReportField::er_SummaryField,
+           {static_cast<double>(summary.extraPaymentsMade), static_cast<double>(summary.extraPayments),
+            static_cast<double>(summary.skippedPayments)},
+           [&] {
+               return platform::format(
+                   "This was achieved by making %d extra payments totaling %s%.2f (%d payments skipped)",
+                   summary.extraPaymentsMade, platform::currencySymbol().c_str(),
+                   static_cast<double>(summary.extraPayments), summary.skippedPayments);
+           });
+    r.show(ReportField::er_TotalSkippedField, {static_cast<double>(summary.skippedPayments)},
+           [&] { return platform::format("%d", summary.skippedPayments); });
+    r.show(ReportField::er_TotalExtraField, {static_cast<double>(summary.extraPaymentsMade)},
+           [&] { return platform::format("%d", summary.extraPaymentsMade); });
+    r.show(ReportField::er_OriginalPrincipalField, {g_p}, [&] { return money(g_p); });
+    r.show(ReportField::er_ExtraPrincipalField, {g_p}, [&] { return money(g_p); });
+    r.show(ReportField::er_OriginalInterestField, {I}, [&] { return money(I); });
+    r.show(ReportField::er_ExtraInterestField, {g_tipx}, [&] { return money(g_tipx); });
+    r.show(ReportField::er_OriginalTotalField, {g_p + I}, [&] { return money(g_p + I); });
+    r.show(ReportField::er_ExtraTotalField, {g_p + g_tipx}, [&] { return money(g_p + g_tipx); });
     const double extraTerm = N > 0 ? static_cast<double>(toFloat(N / g_ppy)) : 0.0;
-    r.setText(QStringLiteral("er_OriginalTermField"), q(platform::cformat("%.2f years", T)));
-    r.setText(QStringLiteral("er_ExtraTermField"), q(platform::cformat("%.2f years", extraTerm)));
+    r.show(ReportField::er_OriginalTermField, {T}, [&] { return platform::format("%.2f years", T); });
+    r.show(ReportField::er_ExtraTermField, {extraTerm},
+           [&] { return platform::format("%.2f years", extraTerm); });
     const int originalPayments = truncToInt(T * g_ppy);
-    r.setText(QStringLiteral("er_OriginalNOPField"), q(platform::cformat("%d", originalPayments)));
-    r.setText(QStringLiteral("er_ExtraNOPField"), q(platform::cformat("%d", N)));
+    r.show(ReportField::er_OriginalNOPField, {static_cast<double>(originalPayments)},
+           [&] { return platform::format("%d", originalPayments); });
+    r.show(ReportField::er_ExtraNOPField, {static_cast<double>(N)},
+           [&] { return platform::format("%d", N); });
     double saved = I - g_tipx;
     if (saved < 0.01)
         saved = 0;
-    r.setText(QStringLiteral("er_ExtraInterestSavedField"), money(saved));
-    r.setText(QStringLiteral("er_ExtraPaymentsSavedField"),
-              q(platform::cformat("%lld", static_cast<long long>(originalPayments) - N)));
-    r.setText(QStringLiteral("er_ExtraTimeSavedField"), q(platform::cformat("%.2f years", T - extraTerm)));
+    r.show(ReportField::er_ExtraInterestSavedField, {saved}, [&] { return money(saved); });
+    r.show(ReportField::er_ExtraPaymentsSavedField,
+           {static_cast<double>(originalPayments), static_cast<double>(N)},
+           [&] { return platform::format("%lld", static_cast<long long>(originalPayments) - N); });
+    r.show(ReportField::er_ExtraTimeSavedField, {T, extraTerm},
+           [&] { return platform::format("%.2f years", T - extraTerm); });
     Q_EMIT reportsChanged();
 }
 
@@ -187,34 +206,40 @@ void LoanDocument::updatePPYReportFields() {
         B = toFloat(Y / 26);
         W = toFloat(Y / 52);
     }
-    const float tM = toFloat(converter_.calculateTerm(rate, M, principal, 12, tpyic));
-    const float tB = toFloat(converter_.calculateTerm(rate, B, principal, 26, tpyic));
-    const float tW = toFloat(converter_.calculateTerm(rate, W, principal, 52, tpyic));
+    // The three terms follow from the loan's figures alone, not from its rows: solved again only
+    // when those change, not after every edit of the schedule.
+    const std::array<float, 6> inputs{rate, principal, tpyic, M, B, W};
+    if (!ppyTerms_ || ppyTerms_->first != inputs)
+        ppyTerms_.emplace(
+            inputs, std::array<float, 3>{toFloat(converter_.calculateTerm(rate, M, principal, 12, tpyic)),
+                                         toFloat(converter_.calculateTerm(rate, B, principal, 26, tpyic)),
+                                         toFloat(converter_.calculateTerm(rate, W, principal, 52, tpyic))});
+    const auto [tM, tB, tW] = ppyTerms_->second;
     const bool balloon = solver().isBalloon.value_or(0) != 0;
     const float L = balloon ? toFloat(principal - g_fv) : principal;
     const float iM = toFloat(static_cast<double>(M) * 12 * tM - L);
     const float iB = toFloat(static_cast<double>(B) * 26 * tB - L);
     const float iW = toFloat(static_cast<double>(W) * 52 * tW - L);
 
-    auto years = [](float v) { return q(platform::cformat("%.2f years", static_cast<double>(v))); };
-    auto count = [](double v) { return q(platform::cformat("%d", truncToInt(v))); };
-    auto months = [](double v) { return q(platform::cformat("%.1f months", v)); };
-    r.setText(QStringLiteral("pr_M_PaymentField"), money(M));
-    r.setText(QStringLiteral("pr_B_PaymentField"), money(B));
-    r.setText(QStringLiteral("pr_W_PaymentField"), money(W));
-    r.setText(QStringLiteral("pr_M_InterestField"), money(iM));
-    r.setText(QStringLiteral("pr_B_InterestField"), money(iB));
-    r.setText(QStringLiteral("pr_W_InterestField"), money(iW));
-    r.setText(QStringLiteral("pr_M_TermField"), years(tM));
-    r.setText(QStringLiteral("pr_B_TermField"), years(tB));
-    r.setText(QStringLiteral("pr_W_TermField"), years(tW));
-    r.setText(QStringLiteral("pr_M_NOPField"), count(static_cast<double>(tM) * 12));
-    r.setText(QStringLiteral("pr_B_NOPField"), count(static_cast<double>(tB) * 26));
-    r.setText(QStringLiteral("pr_W_NOPField"), count(static_cast<double>(tW) * 52));
-    r.setText(QStringLiteral("pr_B_ISField"), money(static_cast<double>(iM) - iB));
-    r.setText(QStringLiteral("pr_W_ISField"), money(static_cast<double>(iM) - iW));
-    r.setText(QStringLiteral("pr_B_TSField"), months((static_cast<double>(tM) - tB) * 12));
-    r.setText(QStringLiteral("pr_W_TSField"), months((static_cast<double>(tM) - tW) * 12));
+    auto years = [](float v) { return platform::format("%.2f years", static_cast<double>(v)); };
+    auto count = [](double v) { return platform::format("%d", truncToInt(v)); };
+    auto months = [](double v) { return platform::format("%.1f months", v); };
+    r.show(ReportField::pr_M_PaymentField, {M}, [&] { return money(M); });
+    r.show(ReportField::pr_B_PaymentField, {B}, [&] { return money(B); });
+    r.show(ReportField::pr_W_PaymentField, {W}, [&] { return money(W); });
+    r.show(ReportField::pr_M_InterestField, {iM}, [&] { return money(iM); });
+    r.show(ReportField::pr_B_InterestField, {iB}, [&] { return money(iB); });
+    r.show(ReportField::pr_W_InterestField, {iW}, [&] { return money(iW); });
+    r.show(ReportField::pr_M_TermField, {tM}, [&] { return years(tM); });
+    r.show(ReportField::pr_B_TermField, {tB}, [&] { return years(tB); });
+    r.show(ReportField::pr_W_TermField, {tW}, [&] { return years(tW); });
+    r.show(ReportField::pr_M_NOPField, {tM}, [&] { return count(static_cast<double>(tM) * 12); });
+    r.show(ReportField::pr_B_NOPField, {tB}, [&] { return count(static_cast<double>(tB) * 26); });
+    r.show(ReportField::pr_W_NOPField, {tW}, [&] { return count(static_cast<double>(tW) * 52); });
+    r.show(ReportField::pr_B_ISField, {iM, iB}, [&] { return money(static_cast<double>(iM) - iB); });
+    r.show(ReportField::pr_W_ISField, {iM, iW}, [&] { return money(static_cast<double>(iM) - iW); });
+    r.show(ReportField::pr_B_TSField, {tM, tB}, [&] { return months((static_cast<double>(tM) - tB) * 12); });
+    r.show(ReportField::pr_W_TSField, {tM, tW}, [&] { return months((static_cast<double>(tM) - tW) * 12); });
     Q_EMIT reportsChanged();
 }
 

@@ -17,27 +17,32 @@ enum AppreciationMode { NoAppreciation, PerYear, OverLoan };
 
 // The next row's date. Monthly, bi-weekly, weekly, half-yearly and yearly payments step by
 // calendar components; any other rate by a 365-day year divided evenly.
-std::optional<qint64> advanceDate(LocalCalendar& cal, const std::optional<qint64>& d, double ppy) {
-    if (!d)
-        return d;
-    switch (truncToInt(ppy)) {
+// Moves a row's date to the next row's; false when there is no next date.
+bool advanceDate(LocalCalendar& cal, qint64& when, int step, double ppy) {
+    switch (step) {
     case 12:
-        return cal.addComponents(*d, 0, 1, 0);
+        when = cal.addComponents(when, 0, 1, 0);
+        return true;
     case 26:
-        return cal.addComponents(*d, 0, 0, 14);
+        when = cal.addComponents(when, 0, 0, 14);
+        return true;
     case 52:
-        return cal.addComponents(*d, 0, 0, 7);
+        when = cal.addComponents(when, 0, 0, 7);
+        return true;
     case 2:
-        return cal.addComponents(*d, 0, 6, 0);
+        when = cal.addComponents(when, 0, 6, 0);
+        return true;
     case 1:
-        return cal.addComponents(*d, 1, 0, 0);
+        when = cal.addComponents(when, 1, 0, 0);
+        return true;
     default: {
-        const double step = 31536000.0 / ppy;
+        const double seconds = 31536000.0 / ppy;
         // A rate of (almost) no payments a year gives no further dates rather than a date
         // the calendar cannot hold.
-        if (!std::isfinite(step) || std::fabs(step) > 1e10)
-            return std::nullopt;
-        return platform::CalendarDate::fromMSecsSinceEpoch(*d).addSeconds(step).msecsSinceEpoch();
+        if (!std::isfinite(seconds) || std::fabs(seconds) > 1e10)
+            return false;
+        when = platform::CalendarDate::fromMSecsSinceEpoch(when).addSeconds(seconds).msecsSinceEpoch();
+        return true;
     }
     }
 }
@@ -70,135 +75,114 @@ double LoanDocument::propertyValue(double base, double rate, int mode, int row) 
 
 void LoanDocument::populateItems() {
     items.clear();
-    const double estimate = g_ppy * g_n;
-    items.reserve(
-        std::isfinite(estimate) && estimate > 0 ? static_cast<size_t>(std::min(estimate + 1, 20001.0)) : 16);
-
-    double h = g_p;
-    double totalPrincipal = 0, totalInterest = 0;
-    g_rowPI = 0;
-    const double base = std::max(solver().buyPrice.value_or(0), g_p);
-    const double rate = form.appreciationField.doubleValue() / 100.0;
-    const int mode = appreciationMode(false);
-    const double stopLevel = solver().isBalloon.value_or(0) != 0 ? g_fv : 0.0;
-    std::optional<qint64> date;
-    if (form.startDateField)
-        date = form.startDateField->msecsSinceEpoch();
-    LocalCalendar& cal = calendar();
-
-    for (int i = 1;; ++i) {
-        const double o = h * g_irpp / 100.0;
-        const double t = h < g_pmt + o ? h : g_pmt - o;
-        totalPrincipal += t;
-        totalInterest += o;
-        const double value = propertyValue(base, rate, mode, i);
-        const double newBalance = h < t + g_epmt ? 0.0 : h - t - g_epmt;
-        if (i > 1)
-            date = advanceDate(cal, date, g_ppy);
-
-        AmortItem& row = items.emplace_back();
-        row.payment = i;
-        row.monthYear = date;
-        row.balance = newBalance;
-        row.startBalance = h;
-        row.principal = t;
-        row.interest = o;
-        row.extra = g_epmt;
-        row.appreciation = value;
-        row.equity = value - newBalance;
-        row.totalPrincipal = totalPrincipal;
-        row.totalInterest = totalInterest;
-        row.paymentPI = t + o;
-
-        if (i > kRowCap || i == g_ppy * g_n || newBalance == 0)
-            break;
-        if (g_rowPI == 0 && o < t)
-            g_rowPI = i;
-        h = newBalance;
-        if (!(newBalance > stopLevel))
-            break;
-    }
-    recalculate_tipx();
-    updateAllReports();
-    Q_EMIT scheduleChanged();
+    // Each new schedule takes the zone's offsets afresh, so a change of the system's time zone
+    // while the program runs shows in the next schedule.
+    calendar_.reset();
+    buildSchedule(true);
 }
 
 void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
     if (items.empty())
         return;
     markChanged();
+    buildSchedule(false);
+    form.totalPayments = platform::format("%d Payments", static_cast<int>(items.size()));
+}
+
+// The one schedule loop. A fresh schedule (after Calculate) makes every row anew, each with the
+// calculation's extra payment; otherwise the stored rows are recomputed in the order of their
+// payment numbers, each with its own extra payment and skip mark, and rows are added or
+// dropped as the balance needs. The two differ, as they always have, in when they stop: a fresh
+// schedule at the loan's number of payments or a balance of exactly 0, a recomputed one at a
+// balance of a cent or less.
+void LoanDocument::buildSchedule(bool fresh) {
     double h = g_p;
     double totalPrincipal = 0, totalInterest = 0;
     g_rowPI = 0;
     const double base = std::max(solver().buyPrice.value_or(0), g_p);
     const double rate = form.appreciationField.doubleValue() / 100.0;
-    const int mode = appreciationMode(true);
+    const int mode = appreciationMode(!fresh);
     const double stopLevel = solver().isBalloon.value_or(0) != 0 ? g_fv : 0.0;
-    std::optional<qint64> date;
-    if (form.startDateField)
-        date = form.startDateField->msecsSinceEpoch();
+    const double count = g_ppy * g_n;
+    // The row's date, kept apart from its presence so the loop moves plain integers.
+    bool dated = form.startDateField.has_value();
+    qint64 when = dated ? form.startDateField->msecsSinceEpoch() : 0;
     LocalCalendar& cal = calendar();
+    const int step = truncToInt(g_ppy);
 
     // Rows sorted by a column are still paid in the order of their payment numbers, so that
     // every extra payment and skip mark stays with its own period; the list keeps its order.
     std::vector<size_t> order;
     const bool inOrder =
-        std::is_sorted(items.begin(), items.end(),
-                       [](const AmortItem& a, const AmortItem& b) { return a.payment < b.payment; });
+        fresh || std::is_sorted(items.begin(), items.end(),
+                                [](const AmortItem& a, const AmortItem& b) { return a.payment < b.payment; });
     if (!inOrder) {
         order.resize(items.size());
         std::iota(order.begin(), order.end(), size_t{0});
         std::stable_sort(order.begin(), order.end(),
                          [this](size_t a, size_t b) { return items[a].payment < items[b].payment; });
     }
+    if (fresh)
+        items.reserve(std::isfinite(count) && count > 0 ? static_cast<size_t>(std::min(count + 1, 20001.0))
+                                                        : 16);
 
     size_t written = 0;
     for (int i = 1;; ++i) {
         double o = h * g_irpp / 100.0;
         double t = h < g_pmt + o ? h : g_pmt - o;
         const double value = propertyValue(base, rate, mode, i);
-        if (i > 1)
-            date = advanceDate(cal, date, g_ppy);
+        if (i > 1 && dated)
+            dated = advanceDate(cal, when, step, g_ppy);
+        // A row past the end of the list is new: it pays without a mark and is appended whole.
         const auto k = static_cast<size_t>(i - 1);
-        if (items.size() == k) {
-            AmortItem& added = items.emplace_back();
-            added.monthYear = date;
-            if (!inOrder)
-                order.push_back(k);
+        const bool appending = items.size() == k;
+        AmortItem* stored = appending ? nullptr : &items[inOrder ? k : order[k]];
+        double extra = g_epmt;
+        if (!fresh) {
+            if (stored && stored->skipPayment) {
+                // A skipped payment pays nothing; the period's interest is added to the balance.
+                h += o;
+                t = 0;
+                o = 0;
+            }
+            const float typed = stored ? toFloat(stored->extra) : 0.0f;
+            extra = typed > 0 ? static_cast<double>(typed) : 0.0;
+            if (g_rowPI == 0 && t > o)
+                g_rowPI = i;
         }
-        AmortItem& row = items[inOrder ? k : order[k]];
-        if (row.skipPayment) {
-            // A skipped payment pays nothing; the period's interest is added to the balance.
-            h += o;
-            t = 0;
-            o = 0;
-        }
-        float extra = toFloat(row.extra);
-        if (!(extra > 0))
-            extra = 0;
         const double newBalance = h < t + extra ? 0.0 : h - t - extra;
-        if (g_rowPI == 0 && t > o)
-            g_rowPI = i;
-
         totalPrincipal += t;
         totalInterest += o;
+        // Every field written in place: a row made on the side and copied in costs as much as
+        // the arithmetic.
+        const bool skip = stored && stored->skipPayment;
+        if (appending && !inOrder)
+            order.push_back(k);
+        AmortItem& row = appending ? items.emplace_back() : *stored;
         row.payment = i;
-        row.monthYear = date;
+        row.monthYear = dated ? std::optional<qint64>(when) : std::nullopt;
         row.balance = newBalance;
         row.startBalance = h;
         row.principal = t;
         row.interest = o;
+        row.extra = extra;
         row.appreciation = value;
         row.equity = value - newBalance;
         row.totalPrincipal = totalPrincipal;
         row.totalInterest = totalInterest;
-        row.extra = extra;
+        row.skipPayment = skip;
         row.paymentPI = t + o;
         written = static_cast<size_t>(i);
 
-        h = newBalance;
-        if (i > kRowCap || newBalance <= 0.009)
+        if (fresh) {
+            if (i > kRowCap || i == count || newBalance == 0)
+                break;
+            if (g_rowPI == 0 && o < t)
+                g_rowPI = i;
+        } else if (i > kRowCap || newBalance <= 0.009) {
             break;
+        }
+        h = newBalance;
         if (!(newBalance > stopLevel))
             break;
     }
@@ -214,36 +198,42 @@ void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
                 items[out++] = items[k];
         items.resize(out);
     }
-    form.totalPayments =
-        QString::fromStdString(platform::cformat("%d Payments", static_cast<int>(items.size())));
-    recalculate_tipx();
-    updateAllReports();
+    const ScheduleSummary summary = summarizeSchedule();
+    g_tipx = summary.interest;
+    updateAllReports(summary);
     Q_EMIT scheduleChanged();
 }
 
+LoanDocument::ScheduleSummary LoanDocument::summarizeSchedule() const {
+    ScheduleSummary s;
+    for (const AmortItem& row : items) {
+        s.interest += toFloat(row.interest);
+        if (row.extra >= 0.01) {
+            s.extraPayments += toFloat(std::trunc(row.extra * 100.0) / 100.0);
+            ++s.extraPaymentsMade;
+        }
+        if (row.skipPayment)
+            ++s.skippedPayments;
+        if (row.equity > s.maxEquity)
+            s.maxEquity = row.equity;
+    }
+    return s;
+}
+
 void LoanDocument::recalculate_tipx() {
-    double sum = 0;
-    for (const AmortItem& row : items)
-        sum += toFloat(row.interest);
-    g_tipx = sum;
+    g_tipx = summarizeSchedule().interest;
 }
 
 float LoanDocument::sumExtraPayments() const {
-    float sum = 0;
-    for (const AmortItem& row : items)
-        if (row.extra >= 0.01)
-            sum += toFloat(std::trunc(row.extra * 100.0) / 100.0);
-    return sum;
+    return summarizeSchedule().extraPayments;
 }
 
 int LoanDocument::sumExtraPaymentsMade() const {
-    return static_cast<int>(
-        std::count_if(items.begin(), items.end(), [](const AmortItem& r) { return r.extra >= 0.01; }));
+    return summarizeSchedule().extraPaymentsMade;
 }
 
 int LoanDocument::sumSkippedPayments() const {
-    return static_cast<int>(
-        std::count_if(items.begin(), items.end(), [](const AmortItem& r) { return r.skipPayment; }));
+    return summarizeSchedule().skippedPayments;
 }
 
 namespace {
@@ -278,19 +268,15 @@ double LoanDocument::getBalanceForToday() const {
 }
 
 double LoanDocument::getMaxEquity() const {
-    double best = 0;
-    for (const AmortItem& row : items)
-        if (row.equity > best)
-            best = row.equity;
-    return best;
+    return summarizeSchedule().maxEquity;
 }
 
 void LoanDocument::setExtraForRow(int row, double extra) {
     if (row < 0 || static_cast<size_t>(row) >= items.size())
         return;
     items[static_cast<size_t>(row)].extra = extra;
-    form.extraPayments = QString::fromStdString(
-        platform::cformat("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments()));
+    form.extraPayments =
+        platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments());
     populateItemsAfterExtraPayment(row);
 }
 
@@ -298,8 +284,8 @@ void LoanDocument::setSkipPaymentForRow(int row, bool skip) {
     if (row < 0 || static_cast<size_t>(row) >= items.size())
         return;
     items[static_cast<size_t>(row)].skipPayment = skip;
-    form.extraPayments = QString::fromStdString(
-        platform::cformat("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments()));
+    form.extraPayments =
+        platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments());
     populateItemsAfterExtraPayment(row);
 }
 
@@ -325,7 +311,7 @@ void LoanDocument::totalsButtonPressed() {
     float principal = 0, interest = 0, payments = 0;
     auto emitYear = [&] {
         TotalsItem t;
-        t.totalsYear = QString::fromStdString(platform::cformat("%d", year));
+        t.totalsYear = platform::format("%d", year);
         t.totalInterest = interest;
         t.totalPayments = payments;
         t.totalPrincipal = principal;

@@ -1,20 +1,16 @@
 // The Calculate action and the small synchronisations of the loan fields.
 #include "finance/zvloansolver.h"
+#include "loan/document/calculation.h"
 #include "loan/document/loandocument.h"
 #include "loan/document/preferences.h"
 #include "platform/cformat.h"
 
 #include <cmath>
+#include <variant>
 
 namespace quillo {
 
 namespace {
-
-const char* const kUnsolvable = alerts::unsolvableMessage;
-
-Alert alert(const char* title, const char* message) {
-    return Alert{QString::fromUtf8(title), QString::fromUtf8(message)};
-}
 
 QString menuTitleFor(const MenuItem* begin, const MenuItem* end, double value) {
     for (const MenuItem* m = begin; m != end; ++m)
@@ -33,127 +29,85 @@ std::optional<Alert> LoanDocument::calculate() {
     markChanged();
 
     // 2. The terms, each as the window's single-precision value.
-    double P = form.principalField.floatValue();
-    const double fvField = form.futureValueField.floatValue();
-    double n = form.periodField.floatValue();
-    const double ppy = form.paymentsPerYearField.floatValue();
-    double pmt = form.paymentField.floatValue();
-    double x = form.extraPaymentField.floatValue();
-    double r = form.interestRateField.floatValue();
-    const double tpyic = form.tpyicField.floatValue();
-    double BT = form.balloonPeriodField.floatValue();
-    double BP = form.balloonPaymentField.floatValue();
+    CalculationInput in;
+    in.principal = form.principalField.floatValue();
+    in.futureValue = form.futureValueField.floatValue();
+    in.years = form.periodField.floatValue();
+    in.ppy = form.paymentsPerYearField.floatValue();
+    in.payment = form.paymentField.floatValue();
+    in.extra = form.extraPaymentField.floatValue();
+    in.ratePercent = form.interestRateField.floatValue();
+    in.tpyic = form.tpyicField.floatValue();
+    in.balloonYears = form.balloonPeriodField.floatValue();
+    in.balloonPayment = form.balloonPaymentField.floatValue();
+    in.balloon = form.isBalloonButton;
 
     // 3.
     if (!form.startDateField)
         form.startDateField = fieldToday();
 
     // 4.
-    if (x < 0) {
+    if (in.extra < 0) {
         form.extraPaymentField.clear();
-        x = 0;
+        in.extra = 0;
     }
-    g_epmt = x;
+    g_epmt = in.extra;
 
-    // 5. The case table, tested from the top.
-    const zv::LoanSolution solved = zv::solveLoan(converter_, {P, n, ppy, pmt, r, tpyic});
-    if (solved.refusal == zv::LoanRefusal::AllGiven)
-        return alert(alerts::oops, "One field must be 0 or blank.");
-    if (solved.refusal == zv::LoanRefusal::NoCase)
-        return alert(alerts::oops, kUnsolvable);
-    // A term without a value, or with one no field can show, is refused rather than shown.
-    if (solved.refusal)
-        return alert(alerts::unsolvableTitle, kUnsolvable);
-    const char* heading = nullptr;
-    switch (solved.unknown) {
-    case zv::LoanUnknown::Principal:
-        P = solved.value;
-        form.principalField.setFloat(P);
-        heading = "Solving for Principal:\n\n";
-        break;
-    case zv::LoanUnknown::Period:
-        n = solved.value;
-        form.periodField.setFloat(n);
-        heading = "Solving for Period:\n\n";
-        break;
-    case zv::LoanUnknown::Payment:
-        pmt = solved.value;
-        g_pmt = pmt;
-        form.paymentField.setFloat(pmt);
-        heading = "Solving for Payments:\n\n";
-        break;
-    case zv::LoanUnknown::Interest:
-        r = solved.value;
-        form.interestRateField.setFloat(r);
-        heading = "Solving for Intrest:\n\n";
-        break;
-    }
-
-    // 6. Balloon checks.
-    if (form.isBalloonButton) {
-        const double bt = form.balloonPeriodField.floatValue();
-        const double bp = form.balloonPaymentField.floatValue();
-        if (bt > 0 && bp > 0)
-            return alert(alerts::oops, "One of the balloon fields (period or payment) must be 0 or blank.");
-        if (bp <= 0 && bt > n)
-            return alert(alerts::oops,
-                         "The period for the balloon must not be greater than the amortization period");
-        if (bt <= 0 && bp >= P)
-            return alert(alerts::oops,
-                         "The payment for the balloon must be less than the original principal amount.");
-    }
-
-    // 7. Balloon values.
-    double FV = fvField;
-    if (form.isBalloonButton) {
-        if (BT > 0) {
-            FV = converter_.calculateFutureValue(tpyic, r, P, ppy, pmt, BT);
-            BP = converter_.calculateBalloonAmount(FV, pmt);
-            if (!zv::fitsSinglePrecision(FV) || !zv::fitsSinglePrecision(BP))
-                return alert(alerts::unsolvableTitle, kUnsolvable);
-            form.futureValueField.setFloat(FV);
-            form.balloonPaymentField.setFloat(BP);
-            balloonPeriodFieldChanged();
-        } else if (BP > 0) {
-            FV = BP - pmt;
-            // A payment that does not cover the interest never brings the balance down to
-            // the balloon.
-            BT = converter_.calculatePeriodTilFutureValue(tpyic, r, P, ppy, pmt, FV);
-            if (!zv::fitsSinglePrecision(FV) || !zv::fitsSinglePrecision(BT))
-                return alert(alerts::unsolvableTitle, kUnsolvable);
-            form.futureValueField.setFloat(FV);
-            form.balloonPeriodField.setFloat(BT);
-            balloonPeriodFieldChanged();
+    // 5. to 8.: the solved term goes into its field even when the balloon terms are refused.
+    const auto outcome = calculateLoan(converter_, in);
+    auto writeSolved = [this](const SolvedTerm& solved) {
+        const double v = solved.value;
+        switch (solved.unknown) {
+        case zv::LoanUnknown::Principal:
+            form.principalField.setFloat(v);
+            break;
+        case zv::LoanUnknown::Period:
+            form.periodField.setFloat(v);
+            break;
+        case zv::LoanUnknown::Payment:
+            g_pmt = v;
+            form.paymentField.setFloat(v);
+            break;
+        case zv::LoanUnknown::Interest:
+            form.interestRateField.setFloat(v);
+            break;
         }
+    };
+    if (const auto* refusal = std::get_if<CalculationRefusal>(&outcome)) {
+        if (refusal->solved)
+            writeSolved(*refusal->solved);
+        return refusal->alert;
     }
-
-    // 8. The working figures.
-    const double ear = 100.0 * converter_.effectiveAnnualRate(tpyic, r / 100.0);
-    const double irpp = 100.0 * converter_.interestRatePerPayment(ear / 100.0, ppy);
-    const double edr = 100.0 * converter_.equivalentDailyRate(ear / 100.0, 365);
-    // Terms that each fit their fields can still give figures beyond any number (a principal
-    // near the largest single-precision value times its payments); nothing undefined is kept.
-    for (double figure : {P, n, ppy, pmt, x, r, tpyic, FV, BT, BP, ear, irpp, edr, pmt * ppy * BT - (P - FV),
-                          pmt * ppy * n - P, (pmt + x) * ppy * n - P})
-        if (!std::isfinite(figure))
-            return alert(alerts::unsolvableTitle, kUnsolvable);
+    const Calculation& c = std::get<Calculation>(outcome);
+    writeSolved(c.solved);
+    if (c.balloonSolved != Calculation::Balloon::AsTyped) {
+        form.futureValueField.setFloat(c.futureValue);
+        if (c.balloonSolved == Calculation::Balloon::FromPeriod)
+            form.balloonPaymentField.setFloat(c.balloonPayment);
+        else
+            form.balloonPeriodField.setFloat(c.balloonYears);
+        balloonPeriodFieldChanged();
+    }
+    const double P = c.principal, n = c.years, ppy = c.ppy, pmt = c.payment, r = c.ratePercent,
+                 tpyic = c.tpyic, BT = c.balloonYears, BP = c.balloonPayment;
     g_p = P;
-    g_fv = FV;
+    g_fv = c.futureValue;
     g_ir = r;
-    g_edr = edr;
-    g_botip = pmt * ppy * BT - (P - FV);
-    g_otip = pmt * ppy * n - P;
-    g_tipx = (pmt + x) * ppy * n - P;
+    g_edr = c.dailyRate;
+    g_botip = c.balloonInterest;
+    g_otip = c.originalInterest;
+    g_tipx = c.interestWithExtra;
     g_tip = g_tipx;
     g_ppy = ppy;
     g_n = n;
     g_tpyic = tpyic;
     g_pmt = pmt;
-    g_epmt = x;
-    g_ear = ear;
-    g_irpp = irpp;
+    g_epmt = c.extra;
+    g_ear = c.effectiveRate;
+    g_irpp = c.ratePerPayment;
     g_bt = BT;
     g_bp = BP;
+    const char* heading = c.heading;
 
     // 9. The history block.
     const std::string cs = platform::currencySymbol();
@@ -184,10 +138,9 @@ std::optional<Alert> LoanDocument::calculate() {
 void LoanDocument::doamortization() {
     if (amortOK) {
         populateItems();
-        form.totalPayments =
-            QString::fromStdString(platform::cformat("%d Payments", static_cast<int>(items.size())));
-        form.extraPayments = QString::fromStdString(platform::cformat(
-            "Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments()));
+        form.totalPayments = platform::format("%d Payments", static_cast<int>(items.size()));
+        form.extraPayments = platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(),
+                                              sumExtraPayments());
         amortDone = true;
     }
     amortOK = false;
@@ -230,8 +183,7 @@ void LoanDocument::textFieldChanged(Sender sender) {
 void LoanDocument::updateYearsAndMonthsField() {
     const double period = form.periodField.floatValue();
     const int years = truncToInt(period);
-    form.yearsAndMonthsField =
-        QString::fromStdString(platform::cformat("( %dy %.0fm )", years, (period - years) * 12.0));
+    form.yearsAndMonthsField = platform::format("( %dy %.0fm )", years, (period - years) * 12.0);
 }
 
 void LoanDocument::balloonPeriodFieldChanged() {

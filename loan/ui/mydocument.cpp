@@ -144,25 +144,6 @@ MyDocument::MyDocument(QWidget* parent)
     addDockWidget(Qt::RightDockWidgetArea, historyDrawer_);
     historyDrawer_->hide();
 
-    // Sheets: window-modal dialogs over the loan window.
-    preQualSheet_ = new QDialog(this);
-    pqUi_->setupUi(preQualSheet_);
-    preQualSheet_->setWindowModality(Qt::WindowModal);
-    totalsSheet_ = new QDialog(this);
-    totalsUi_->setupUi(totalsSheet_);
-    totalsSheet_->setWindowModality(Qt::WindowModal);
-    exportPanel_ = new QDialog(this);
-    exportUi_->setupUi(exportPanel_);
-    exportPanel_->setWindowModality(Qt::WindowModal);
-    // One choice per export form.
-    for (const ExportFormat& f : exportFormats) {
-        auto* choice = new QRadioButton(tr(f.title), exportUi_->exportRadioMatrix);
-        choice->setObjectName(QStringLiteral("exportChoice_%1").arg(QLatin1String(f.commandName)));
-        choice->setProperty("exportTag", f.tag);
-        choice->setChecked(f.tag == exportFormats[0].tag);
-        exportUi_->exportRadioMatrix->layout()->addWidget(choice);
-    }
-
     amortModel_ = new AmortTableModel(doc_.get(), this);
     ui_->amortTable->setModel(amortModel_);
     ui_->amortTable->verticalHeader()->hide();
@@ -180,9 +161,6 @@ MyDocument::MyDocument(QWidget* parent)
     ui_->amortTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                      QAbstractItemView::AnyKeyPressed);
     totalsModel_ = new TotalsTableModel(doc_.get(), this);
-    totalsUi_->totalsTable->setModel(totalsModel_);
-    totalsUi_->totalsTable->verticalHeader()->hide();
-    totalsUi_->totalsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     ui_->amortGraphView->setController(doc_.get());
     ui_->pieChartA->setChartTitle(QStringLiteral("Payment Breakdown"));
@@ -370,8 +348,6 @@ void MyDocument::connectFields() {
     onEdit(ui_->loanCostsField, [this] { doc_->loanCostsFieldChanged(); });
     onEdit(ui_->propertyTaxField, [this] { doc_->propertyTaxFieldChanged(); });
     onEdit(ui_->propertyInsuranceField, [this] { doc_->propertyInsuranceFieldChanged(); });
-    for (QLineEdit* e : preQualSheet_->findChildren<QLineEdit*>())
-        onEdit(e, [this] { doc_->preqFieldChanged(); });
     for (QLineEdit* e : {ui_->ld_LenderField, ui_->ld_AssetField, ui_->ld_AccountField})
         connect(e, &QLineEdit::textEdited, this, [this] { act([&] { doc_->markChanged(); }); });
     connect(ui_->ld_NotesField, &QPlainTextEdit::textChanged, this,
@@ -429,32 +405,6 @@ void MyDocument::connectFields() {
         refreshReports();
         if (row < amortModel_->rowCount())
             ui_->amortTable->selectRow(row);
-    });
-
-    connect(pqUi_->pq_transferButton, &QPushButton::clicked, this, [this] {
-        preQualSheet_->accept();
-        std::optional<Alert> alert;
-        act([&] { alert = doc_->preqTransfer(); });
-        refreshSchedule();
-        refreshReports();
-        showAlert(alert);
-        if (!alert)
-            selectRowForTodaysDateInAmortTable();
-    });
-    connect(pqUi_->pq_doneButton, &QPushButton::clicked, preQualSheet_, &QDialog::accept);
-    connect(totalsUi_->doneTotalsButton, &QPushButton::clicked, totalsSheet_, &QDialog::accept);
-    connect(totalsUi_->printTotalsButton, &QPushButton::clicked, this, [this] {
-        QPrinter printer;
-        QPrintDialog dialog(&printer, totalsSheet_);
-        if (dialog.exec() == QDialog::Accepted)
-            printTotals(printer);
-    });
-    connect(exportUi_->exportCancelButton, &QPushButton::clicked, exportPanel_, &QDialog::reject);
-    connect(exportUi_->exportOKButton, &QPushButton::clicked, this, [this] {
-        exportPanel_->accept();
-        for (const QRadioButton* choice : exportUi_->exportRadioMatrix->findChildren<QRadioButton*>())
-            if (choice->isChecked())
-                exportWithTag(choice->property("exportTag").toInt());
     });
 }
 
@@ -607,7 +557,75 @@ void MyDocument::sortByColumn(int section) {
     amortModel_->reload();
 }
 
+// The sheets are made when first asked for, after the window is on screen.
+QDialog* MyDocument::preQualSheet() {
+    if (preQualSheet_)
+        return preQualSheet_;
+    preQualSheet_ = new QDialog(this);
+    pqUi_->setupUi(preQualSheet_);
+    preQualSheet_->setWindowModality(Qt::WindowModal);
+    for (QLineEdit* e : preQualSheet_->findChildren<QLineEdit*>())
+        connect(e, &QLineEdit::editingFinished, this, [this] { act([&] { doc_->preqFieldChanged(); }); });
+    connect(pqUi_->pq_transferButton, &QPushButton::clicked, this, [this] {
+        preQualSheet_->accept();
+        std::optional<Alert> alert;
+        act([&] { alert = doc_->preqTransfer(); });
+        refreshSchedule();
+        refreshReports();
+        showAlert(alert);
+        if (!alert)
+            selectRowForTodaysDateInAmortTable();
+    });
+    connect(pqUi_->pq_doneButton, &QPushButton::clicked, preQualSheet_, &QDialog::accept);
+    syncToWidgets();
+    return preQualSheet_;
+}
+
+QDialog* MyDocument::totalsSheet() {
+    if (totalsSheet_)
+        return totalsSheet_;
+    totalsSheet_ = new QDialog(this);
+    totalsUi_->setupUi(totalsSheet_);
+    totalsSheet_->setWindowModality(Qt::WindowModal);
+    totalsUi_->totalsTable->setModel(totalsModel_);
+    totalsUi_->totalsTable->verticalHeader()->hide();
+    totalsUi_->totalsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    connect(totalsUi_->doneTotalsButton, &QPushButton::clicked, totalsSheet_, &QDialog::accept);
+    connect(totalsUi_->printTotalsButton, &QPushButton::clicked, this, [this] {
+        QPrinter printer;
+        QPrintDialog dialog(&printer, totalsSheet_);
+        if (dialog.exec() == QDialog::Accepted)
+            printTotals(printer);
+    });
+    return totalsSheet_;
+}
+
+QDialog* MyDocument::exportPanel() {
+    if (exportPanel_)
+        return exportPanel_;
+    exportPanel_ = new QDialog(this);
+    exportUi_->setupUi(exportPanel_);
+    exportPanel_->setWindowModality(Qt::WindowModal);
+    // One choice per export form.
+    for (const ExportFormat& f : exportFormats) {
+        auto* choice = new QRadioButton(tr(f.title), exportUi_->exportRadioMatrix);
+        choice->setObjectName(QStringLiteral("exportChoice_%1").arg(QLatin1String(f.commandName)));
+        choice->setProperty("exportTag", f.tag);
+        choice->setChecked(f.tag == exportFormats[0].tag);
+        exportUi_->exportRadioMatrix->layout()->addWidget(choice);
+    }
+    connect(exportUi_->exportCancelButton, &QPushButton::clicked, exportPanel_, &QDialog::reject);
+    connect(exportUi_->exportOKButton, &QPushButton::clicked, this, [this] {
+        exportPanel_->accept();
+        for (const QRadioButton* choice : exportUi_->exportRadioMatrix->findChildren<QRadioButton*>())
+            if (choice->isChecked())
+                exportWithTag(choice->property("exportTag").toInt());
+    });
+    return exportPanel_;
+}
+
 void MyDocument::showPreQualSheet() {
+    preQualSheet();
     syncToWidgets();
     preQualSheet_->open();
 }
@@ -615,13 +633,13 @@ void MyDocument::showPreQualSheet() {
 void MyDocument::showTotalsSheet() {
     act([&] { doc_->totalsButtonPressed(); });
     totalsModel_->reload();
-    totalsSheet_->open();
+    totalsSheet()->open();
 }
 
 void MyDocument::showExportPanel() {
     if (!doc_->validateExportMenuItem())
         return;
-    exportPanel_->open();
+    exportPanel()->open();
 }
 
 void MyDocument::exportWithTag(int tag) {
@@ -759,12 +777,12 @@ PrintHeader MyDocument::makeHeader(const QString& title) const {
     h.logo = ui_->reportImageWell->image();
     const std::string sym = platform::currencySymbol();
     auto v = [](const Number& n) { return n.value_or(0); };
-    h.terms << QString::fromStdString(platform::cformat("Principal: %s%.2f", sym.c_str(), v(s.principal)))
-            << QString::fromStdString(platform::cformat("Period: %.2f years", v(s.period)))
-            << QString::fromStdString(platform::cformat("Payments per year: %.2f", v(s.paymentsPerYear)))
-            << QString::fromStdString(platform::cformat("Payment: %s%.2f", sym.c_str(), v(s.payment)))
-            << QString::fromStdString(platform::cformat("Interest: %.5f %%", v(s.interestRate)))
-            << QString::fromStdString(platform::cformat("TPYIC: %.1f", v(s.tpyic)));
+    h.terms << platform::format("Principal: %s%.2f", sym.c_str(), v(s.principal))
+            << platform::format("Period: %.2f years", v(s.period))
+            << platform::format("Payments per year: %.2f", v(s.paymentsPerYear))
+            << platform::format("Payment: %s%.2f", sym.c_str(), v(s.payment))
+            << platform::format("Interest: %.5f %%", v(s.interestRate))
+            << platform::format("TPYIC: %.1f", v(s.tpyic));
     h.pageNumbers = Preferences::boolForKey(QStringLiteral("PrintPageNumbers"));
     return h;
 }

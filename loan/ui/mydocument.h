@@ -82,9 +82,10 @@ public:
     // Shows an alert as a sheet of this window with the given buttons; answers the button.
     int runSheetAlert(const QString& title, const QString& message, const QStringList& buttons = {"Close"});
 
-    QDialog* totalsSheet() const { return totalsSheet_; }
-    QDialog* preQualSheet() const { return preQualSheet_; }
-    QDialog* exportPanel() const { return exportPanel_; }
+    // Made on first use.
+    QDialog* totalsSheet();
+    QDialog* preQualSheet();
+    QDialog* exportPanel();
     QDockWidget* historyDrawer() const { return historyDrawer_; }
     AmortTableModel* amortModel() const { return amortModel_; }
     QList<QAction*> exportActions() const { return exportActions_; }

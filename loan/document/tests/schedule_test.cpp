@@ -1,6 +1,7 @@
 #include "loan/document/tests/fixture.h"
 
 #include <cmath>
+#include <ctime>
 
 namespace quillo::test {
 namespace {
@@ -131,6 +132,23 @@ TEST_F(ScheduleTest, BiweeklyDatesKeepTheWallClockAcrossDaylightSaving) {
     ASSERT_FALSE(doc->calculate());
     EXPECT_EQ(doc->items[1].monthYearDate()->toString(QStringLiteral("%Y-%m-%d %H:%M")),
               QStringLiteral("2024-03-15 00:00"));
+}
+
+// The system's time zone can change while the program runs: the next schedule follows it.
+TEST_F(ScheduleTest, ANewScheduleFollowsAChangedTimeZone) {
+    typeTerms(10000, 2, 12, std::nullopt, 5, 12);
+    doc->form.startDateField = day(2024, 1, 15);
+    ASSERT_FALSE(doc->calculate());
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    doc->populateItems();
+    const platform::CalendarDate start = *doc->items[0].monthYearDate();
+    for (size_t i = 0; i < doc->items.size(); ++i)
+        EXPECT_EQ(*doc->items[i].monthYearDate(), start.dateByAdding(0, static_cast<int>(i), 0))
+            << "row " << i;
+    qputenv("TZ", saved);
+    tzset();
 }
 
 TEST_F(ScheduleTest, RowCapAndUndatedRows) {

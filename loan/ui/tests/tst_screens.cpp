@@ -7,9 +7,9 @@
 #include "loan/ui/mydocument.h"
 #include "loan/ui/preferenceswindow.h"
 #include "platform/fakes/fakes.h"
+#include "platform/fakes/screens.h"
 
 #include <QDialog>
-#include <QDir>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -17,52 +17,22 @@
 
 using namespace quillo;
 
-namespace {
-QStringList warnings;
-void collect(QtMsgType type, const QMessageLogContext&, const QString& msg) {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        warnings << msg;
-}
-
-// Widgets that stick out of their top-level window, by name.
-QStringList outside(QWidget* window) {
-    QStringList out;
-    const QRect bounds = window->rect();
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->isWindow() || w->window() != window)
-            continue;
-        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
-        if (!bounds.contains(r))
-            out << w->objectName() + QStringLiteral(" ") + QString::fromLatin1(w->metaObject()->className());
-    }
-    return out;
-}
-} // namespace
-
 class ScreensTest : public QObject {
     Q_OBJECT
     std::unique_ptr<platform::PreferencesStore> store;
     platform::fakes::ScopedFakes fakes;
 
     void check(QWidget* window, const QString& name) {
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTest::qWait(50);
-        QVERIFY2(outside(window).isEmpty(), qPrintable(name + ": " + outside(window).join(", ")));
-        const QString folder = qEnvironmentVariable("QUILLO_SCREENSHOTS");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            window->grab().save(folder + "/" + name + ".png");
-        }
+        platform::fakes::checkWindow(window, name, "QUILLO_SCREENSHOTS");
     }
 
 private Q_SLOTS:
     void initTestCase() {
         store = platform::PreferencesStore::inMemory();
         Preferences::setStore(store.get());
-        qInstallMessageHandler(collect);
+        platform::fakes::logWarnings(true);
     }
-    void cleanupTestCase() { qInstallMessageHandler(nullptr); }
+    void cleanupTestCase() { platform::fakes::logWarnings(false); }
 
     void loanWindowTabs() {
         MyDocument w;
@@ -120,7 +90,10 @@ private Q_SLOTS:
         launcher->close();
     }
 
-    void noWarnings() { QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n"))); }
+    void noWarnings() {
+        const QStringList& warnings = platform::fakes::loggedWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n")));
+    }
 };
 
 QTEST_MAIN(ScreensTest)

@@ -1,63 +1,33 @@
 // Every window of Salatrix opened on a real X server: it shows without warnings and every
 // visible widget lies inside its window. Set SALATRIX_SCREENSHOTS to a folder to keep the
 // pictures.
+#include "platform/fakes/screens.h"
 #include "prayer/ui/aboutwindow.h"
 #include "prayer/ui/selectcitysheet.h"
 #include "prayer/ui/tests/uifixture.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QTabWidget>
 #include <QtTest>
 
 using namespace salatrix;
 using namespace salatrix::testing;
 
-namespace {
-QStringList warnings;
-void collect(QtMsgType type, const QMessageLogContext&, const QString& msg) {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        warnings << msg;
-}
-
-// Widgets that stick out of their top-level window, by name.
-QStringList outside(QWidget* window) {
-    QStringList out;
-    const QRect bounds = window->rect();
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->isWindow() || w->window() != window)
-            continue;
-        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
-        if (!bounds.contains(r))
-            out << w->objectName() + QStringLiteral(" ") + QString::fromLatin1(w->metaObject()->className());
-    }
-    return out;
-}
-} // namespace
-
 class ScreensTest : public QObject {
     Q_OBJECT
     std::unique_ptr<UiFixture> f;
 
     void check(QWidget* window, const QString& name) {
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTest::qWait(50);
-        const QString folder = qEnvironmentVariable("SALATRIX_SCREENSHOTS");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            window->grab().save(folder + "/" + name + ".png");
-        }
-        QVERIFY2(outside(window).isEmpty(), qPrintable(name + ": " + outside(window).join(", ")));
+        platform::fakes::checkWindow(window, name, "SALATRIX_SCREENSHOTS");
     }
 
 private Q_SLOTS:
     void initTestCase() {
         f = std::make_unique<UiFixture>();
-        qInstallMessageHandler(collect);
+        platform::fakes::logWarnings(true);
     }
     void cleanupTestCase() {
-        qInstallMessageHandler(nullptr);
+        platform::fakes::logWarnings(false);
         f.reset();
     }
 
@@ -102,7 +72,10 @@ private Q_SLOTS:
         about->close();
     }
 
-    void noWarnings() { QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n"))); }
+    void noWarnings() {
+        const QStringList& warnings = platform::fakes::loggedWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n")));
+    }
 };
 
 QTEST_MAIN(ScreensTest)

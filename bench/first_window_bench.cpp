@@ -1,0 +1,175 @@
+// Start to first frame of a program's first window: the program is started on an X server of
+// the benchmark's own (Xvfb, black root) and the clock stops when the first pixel of its first
+// mapped window is no longer the root's black, read back from the server. A Qt hello-world window
+// started the same way in the same run is the anchor; the "ratio" counter is the program's time
+// over the anchor's (goal: within 1.5).
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keepFd = -1) {
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    for (const std::string& e : env)
+        putenv(const_cast<char*>(e.c_str()));
+    if (keepFd < 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// An X server for the run, on the first free display it finds.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+
+    bool start() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-br", "-screen", "0", "1366x768x24",
+                     "-nolisten", "tcp"},
+                    {}, fds[1]);
+        close(fds[1]);
+        char buf[16] = {};
+        const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        close(fds[0]);
+        if (n <= 0)
+            return false;
+        display.assign(1, ':').append(buf, std::strcspn(buf, "\n"));
+        c = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(c))
+            return false;
+        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+        return true;
+    }
+    ~XServer() {
+        if (c)
+            xcb_disconnect(c);
+        stop(pid);
+    }
+
+    // Whether any pixel of a strip across the middle of the window has been drawn.
+    bool drawn(xcb_window_t w) {
+        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        if (!g)
+            return false;
+        const uint16_t width = g->width, height = g->height;
+        std::free(g);
+        auto* image = xcb_get_image_reply(c,
+                                          xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0,
+                                                        static_cast<int16_t>(height / 2), width, 1, ~0u),
+                                          nullptr);
+        if (!image)
+            return false;
+        const uint8_t* data = xcb_get_image_data(image);
+        const int length = xcb_get_image_data_length(image);
+        bool any = false;
+        for (int i = 0; i < length && !any; ++i)
+            any = data[i] != 0;
+        std::free(image);
+        return any;
+    }
+
+    // Seconds from starting the program to its first drawn window; negative when it failed.
+    double firstFrame(const std::string& program, const std::string& home) {
+        const std::vector<std::string> env = {"DISPLAY=" + display,
+                                              "QT_QPA_PLATFORM=xcb",
+                                              "HOME=" + home,
+                                              "XDG_CONFIG_HOME=" + home + "/.config",
+                                              "XDG_DATA_HOME=" + home + "/.local/share",
+                                              "XDG_CACHE_HOME=" + home + "/.cache",
+                                              "XDG_RUNTIME_DIR=" + home + "/run"};
+        while (auto* e = xcb_poll_for_event(c))
+            std::free(e);
+        const auto t0 = Clock::now();
+        const pid_t child = spawn({program}, env);
+        xcb_window_t mapped = 0;
+        double result = -1;
+        while (Clock::now() - t0 < std::chrono::seconds(30)) {
+            while (auto* e = xcb_poll_for_event(c)) {
+                if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY && !mapped)
+                    mapped = reinterpret_cast<xcb_map_notify_event_t*>(e)->window;
+                std::free(e);
+            }
+            if (mapped && drawn(mapped)) {
+                result = std::chrono::duration<double>(Clock::now() - t0).count();
+                break;
+            }
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        stop(child);
+        return result;
+    }
+};
+
+void BM_FirstWindow(benchmark::State& state) {
+    XServer x;
+    QTemporaryDir home;
+    if (!x.start() || !home.isValid()) {
+        state.SkipWithError("no X server (is xvfb installed?)");
+        return;
+    }
+    const std::string dir = home.path().toStdString();
+    // Once each first, so that both find the font and shader caches made.
+    x.firstFrame(HELLO_WINDOW_PROGRAM, dir);
+    x.firstFrame(QUILLO_PROGRAM, dir);
+    double hello = 0, program = 0;
+    for (auto _ : state) {
+        const double h = x.firstFrame(HELLO_WINDOW_PROGRAM, dir);
+        const double p = x.firstFrame(QUILLO_PROGRAM, dir);
+        if (h < 0 || p < 0) {
+            state.SkipWithError("a program showed no window");
+            return;
+        }
+        hello += h;
+        program += p;
+        state.SetIterationTime(p);
+    }
+    state.counters["hello_ms"] = hello * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = program / hello;
+    state.SetLabel("quillo");
+}
+BENCHMARK(BM_FirstWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+} // namespace
