@@ -252,13 +252,17 @@ ReadResult readFile(const QString& path, qint64 maxBytes) {
     // Read with a bound rather than trusting size() (pipes and special files report 0), in
     // pieces, so a generous bound costs nothing for a small file.
     const qint64 chunk = 1 << 20;
-    // Room for the size the file reports, so that a large file is not copied as it grows.
+    // Read straight into room for the size the file reports, so that a large file is neither
+    // copied as it grows nor passed through a buffer of its own per piece.
     r.data.reserve(std::min(size, maxBytes) + 1);
     while (r.data.size() <= maxBytes) {
-        const QByteArray piece = file.read(std::min(chunk, maxBytes + 1 - r.data.size()));
-        if (piece.isEmpty())
+        const qsizetype at = r.data.size();
+        const qint64 want = std::min(chunk, maxBytes + 1 - at);
+        r.data.resize(at + want);
+        const qint64 got = file.read(r.data.data() + at, want);
+        r.data.resize(at + std::max<qint64>(got, 0));
+        if (got <= 0)
             break;
-        r.data += piece;
     }
     if (r.data.size() > maxBytes) {
         r.data.clear();

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <map>
 
 namespace tallymere {
 
@@ -16,6 +17,17 @@ const platform::RegisterArchivable<AssetField> registeredField(AssetField::class
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
+}
+
+// Field names and math codes repeat in every asset of a document: equal texts read share one
+// QString instead of each field holding a copy. Bounded, so a file of many names holds no more.
+QString sharedText(const std::string& text) {
+    thread_local std::map<std::string, QString, std::less<>> seen;
+    if (const auto it = seen.find(text); it != seen.end())
+        return it->second;
+    if (seen.size() >= 256)
+        seen.clear();
+    return seen.emplace(text, qs(text)).first->second;
 }
 
 // The integer at the start of a text, clamped to 32 bits.
@@ -141,14 +153,14 @@ void AssetField::encodeWithCoder(platform::KeyedArchiver& coder) const {
 }
 
 void AssetField::initWithCoder(platform::KeyedUnarchiver& coder) {
-    name_ = qs(coder.decodeObject("fieldName").toString());
+    name_ = sharedText(coder.decodeObject("fieldName").toString());
     const Value s = coder.decodeObject("fieldStringValue");
     string_ = s.type() == Value::Type::String ? s : Value();
     const Value n = coder.decodeObject("fieldNumberValue");
     number_ = n.isNumber() ? n : Value();
     const Value d = coder.decodeObject("fieldDateValue");
     date_ = d.type() == Value::Type::Date ? d : Value();
-    setFieldMathCode(qs(coder.decodeObject("fieldMathCode").toString()));
+    setFieldMathCode(sharedText(coder.decodeObject("fieldMathCode").toString()));
 }
 
 Value defaultFieldValue(const QString& code, const platform::CalendarDate& now) {

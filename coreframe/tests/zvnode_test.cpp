@@ -6,6 +6,7 @@
 
 #include <QTimeZone>
 #include <regex>
+#include <utility>
 
 using platform::ArchiveValue;
 
@@ -109,6 +110,33 @@ TEST(ZVNode, DataAccess) {
     EXPECT_EQ(node->keyValue("itemName").toString(), "Chair");
     EXPECT_DOUBLE_EQ(node->objectForKey("cost").toReal(), 120.5);
     EXPECT_EQ(node->nodeData().size(), 2u);
+}
+
+TEST(ZVNodeData, SharesWhatItIsMadeFromUntilOneSideChanges) {
+    const ArchiveValue dict(ArchiveValue::Dictionary{{"a", ArchiveValue(1)}, {"b", ArchiveValue("x")}});
+    const ZVNodeData data = ZVNodeData::fromDictionary(dict);
+    const auto& read = dict.toDictionary();
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(&*data.begin(), &read.front()); // the dictionary's own entries, not a copy
+
+    ZVNodeData copy = data;
+    EXPECT_EQ(&*std::as_const(copy).begin(), &*data.begin());
+    copy["b"] = ArchiveValue("changed");
+    copy.erase("a");
+    EXPECT_EQ(data.get("b")->toString(), "x");
+    EXPECT_EQ(data.get("a")->toInteger(), 1);
+    EXPECT_EQ(read.size(), 2u);
+    EXPECT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy.at("b").toString(), "changed");
+
+    // A dictionary written elsewhere may come unsorted or name a key twice: the data is sorted
+    // and the last value of a name stands, as when it was set entry by entry.
+    const ZVNodeData mixed = ZVNodeData::fromDictionary(ArchiveValue(
+        ArchiveValue::Dictionary{{"z", ArchiveValue(1)}, {"m", ArchiveValue(2)}, {"z", ArchiveValue(3)}}));
+    ASSERT_EQ(mixed.size(), 2u);
+    EXPECT_EQ(mixed.begin()->first, "m");
+    EXPECT_EQ(mixed.at("z").toInteger(), 3);
+    EXPECT_TRUE(ZVNodeData::fromDictionary(ArchiveValue("not a dictionary")).empty());
 }
 
 TEST(ZVNode, InsertChildrenKeepsOrderAndSetsEveryParent) {

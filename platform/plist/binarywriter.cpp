@@ -1,5 +1,6 @@
 #include "platform/plist/internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -78,8 +79,10 @@ BinaryWriter::BinaryWriter() : slots_(1024, 0) {
 }
 
 void BinaryWriter::put(std::uint64_t v, unsigned size) {
-    for (unsigned i = size; i-- > 0;)
-        out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    std::uint8_t bytes[8];
+    for (unsigned i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(v >> (8 * (size - 1 - i)));
+    out_.insert(out_.end(), bytes, bytes + size);
 }
 
 void BinaryWriter::marker(unsigned kind, std::uint64_t length) {
@@ -216,11 +219,21 @@ BinaryWriter::Ref BinaryWriter::boolean(bool v) {
 }
 
 BinaryWriter::Ref BinaryWriter::uid(std::uint64_t v) {
+    // Every reference of an archive is one of these: the object of each number is kept by the
+    // number, so that it is found without hashing its bytes again.
+    if (v < uids_.size() && uids_[v] != 0)
+        return uids_[v] - 1;
     const std::size_t start = out_.size();
     const unsigned size = bytesFor(v);
     out_.push_back(static_cast<std::uint8_t>(0x80 | (size - 1)));
     put(v, size);
-    return leaf(start);
+    const Ref ref = leaf(start);
+    if (v < (std::uint64_t{1} << 26)) {
+        if (v >= uids_.size())
+            uids_.resize(std::max<std::size_t>(static_cast<std::size_t>(v) + 1, uids_.size() * 2), 0);
+        uids_[v] = ref + 1;
+    }
+    return ref;
 }
 
 BinaryWriter::Ref BinaryWriter::date(double secondsSince2001) {

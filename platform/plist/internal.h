@@ -161,6 +161,7 @@ private:
     // plus one in the low half, 0 for a free slot.
     std::vector<std::uint64_t> slots_;
     std::size_t leaves_ = 0;
+    std::vector<Ref> uids_; // the object of each UID written, plus one; 0 for none yet
 };
 
 // Keyed archives (keyedarchive.cpp).
@@ -168,8 +169,8 @@ inline constexpr const char* kArchiverName = "NSKeyedArchiver";
 inline constexpr std::uint64_t kArchiveVersion = 100000;
 // The keys a coder writes: a real key beginning with "$" gets one more "$" so that it can not
 // collide with "$class" or the generated keys "$0", "$1", ...
-std::string escapeKey(const std::string& key);
-std::string unescapeKey(const std::string& key);
+std::string escapeKey(std::string_view key);
+std::string unescapeKey(std::string_view key);
 // The superclass chain written for a class: the usual one of a Foundation class, a record's
 // registered one, or the name and "NSObject".
 std::vector<std::string> foundationChain(const std::string& name);

@@ -7,16 +7,19 @@
 
 namespace platform::plist::internal {
 
-std::string escapeKey(const std::string& key) {
+std::string escapeKey(std::string_view key) {
+    std::string escaped;
+    escaped.reserve(key.size() + 1);
     if (!key.empty() && key[0] == '$')
-        return "$" + key;
-    return key;
+        escaped.push_back('$');
+    escaped.append(key);
+    return escaped;
 }
 
-std::string unescapeKey(const std::string& key) {
+std::string unescapeKey(std::string_view key) {
     if (key.size() >= 2 && key[0] == '$' && key[1] == '$')
-        return key.substr(1);
-    return key;
+        key.remove_prefix(1);
+    return std::string(key);
 }
 
 std::vector<std::string> foundationChain(const std::string& name) {

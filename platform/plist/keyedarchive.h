@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -66,13 +67,13 @@ public:
 
     // Any value as an object reference: strings, numbers (as number objects), data, dates,
     // arrays, dictionaries and records. A null value is written as the "$null" reference.
-    void encodeObject(const std::string& key, const ArchiveValue& value);
+    void encodeObject(std::string_view key, const ArchiveValue& value);
     // Scalars stored inline in the current dictionary.
-    void encodeInt(const std::string& key, std::int64_t value);
-    void encodeDouble(const std::string& key, double value);
-    void encodeFloat(const std::string& key, float value);
-    void encodeBool(const std::string& key, bool value);
-    void encodeBytes(const std::string& key, const Bytes& value);
+    void encodeInt(std::string_view key, std::int64_t value);
+    void encodeDouble(std::string_view key, double value);
+    void encodeFloat(std::string_view key, float value);
+    void encodeBool(std::string_view key, bool value);
+    void encodeBytes(std::string_view key, const Bytes& value);
 
     // Values coded without a key get the generated keys "$0", "$1", ... counted per object.
     void encodeObject(const ArchiveValue& value);
@@ -111,14 +112,15 @@ public:
     KeyedUnarchiver(const KeyedUnarchiver&) = delete;
     KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
 
-    // Keyed access inside the object being decoded (at the top level: "$top").
-    bool containsValue(const std::string& key) const;
-    ArchiveValue decodeObject(const std::string& key);
-    std::int64_t decodeInt(const std::string& key);
-    double decodeDouble(const std::string& key);
-    float decodeFloat(const std::string& key);
-    bool decodeBool(const std::string& key);
-    Bytes decodeBytes(const std::string& key);
+    // Keyed access inside the object being decoded (at the top level: "$top"). A key is looked
+    // up as it is given: no text is made for it.
+    bool containsValue(std::string_view key) const;
+    ArchiveValue decodeObject(std::string_view key);
+    std::int64_t decodeInt(std::string_view key);
+    double decodeDouble(std::string_view key);
+    float decodeFloat(std::string_view key);
+    bool decodeBool(std::string_view key);
+    Bytes decodeBytes(std::string_view key);
 
     // The next value coded without a key ("$0", "$1", ... in order).
     ArchiveValue decodeObject();

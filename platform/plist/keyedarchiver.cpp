@@ -48,10 +48,16 @@ struct KeyedArchiver::Impl {
     // Keeps the containers whose addresses identify them alive until the archive is closed.
     std::vector<ArchiveValue> keepAlive;
     std::vector<Ref> generatedKeys; // "$0", "$1" ... as written
+    // The references of the containers being coded, the innermost last: one list for all of
+    // them, so that coding a container allocates nothing of its own.
+    std::vector<Ref> pending;
 
     KeyedArchiver* self = nullptr;
 
-    Impl() { objects.push_back(w.string("$null")); }
+    Impl() {
+        objects.push_back(w.string("$null"));
+        fixedKeys();
+    }
 
     std::uint64_t reserve() {
         objects.push_back(kUnfilled);
@@ -70,6 +76,13 @@ struct KeyedArchiver::Impl {
     Ref uidRef(std::uint64_t uid) { return w.uid(uid); }
 
     Ref key(std::string_view k) { return w.string(k); }
+    // The keys every container and record writes, written once.
+    Ref classKey = 0, objectsKey = 0, keysKey = 0;
+    void fixedKeys() {
+        classKey = key("$class");
+        objectsKey = key("NS.objects");
+        keysKey = key("NS.keys");
+    }
 
     Ref generatedKey(std::int64_t n) {
         const auto i = static_cast<std::size_t>(n);
@@ -114,6 +127,20 @@ struct KeyedArchiver::Impl {
         if (it != classes.end())
             return it->second;
         return classUid(name, plist::internal::foundationChain(name));
+    }
+    // The class of a container or text: the one it names, or its usual one.
+    std::uint64_t classUid(const std::string& name, const char* usual) {
+        return classUid(name.empty() ? std::string(usual) : name);
+    }
+    // A record's class: its chain is asked of the registry only the first time.
+    std::uint64_t recordClassUid(const std::string& name) {
+        auto it = classes.find(name);
+        if (it != classes.end())
+            return it->second;
+        std::vector<std::string> chain = ArchiveClassRegistry::classChain(name);
+        if (chain.empty())
+            chain = {name, "NSObject"};
+        return classUid(name, chain);
     }
 
     std::uint64_t numberUid(const ArchiveValue& v) {
@@ -183,27 +210,41 @@ struct KeyedArchiver::Impl {
             containers.emplace(identity, uid);
             keepAlive.push_back(v);
             Ref d = 0;
+            // Items (a dictionary's keys, then its values) go onto the pending list; what an item
+            // pushes there while it is coded is gone again when it returns.
+            const std::size_t first = pending.size();
+            auto items = [&](std::size_t from, std::size_t count) {
+                return std::span<const Ref>(pending.data() + from, count);
+            };
             if (v.type() == T::Array) {
-                std::vector<Ref> items;
-                items.reserve(v.toArray().size());
-                for (const ArchiveValue& item : v.toArray())
-                    items.push_back(uidRef(objectUid(item)));
-                const Ref list = w.array(items);
-                const Ref cls = uidRef(classUid(v.className().empty() ? "NSArray" : v.className()));
-                d = dictionary({{"NS.objects", list}, {"$class", cls}});
-            } else {
-                std::vector<Ref> keys;
-                std::vector<Ref> values;
-                keys.reserve(v.toDictionary().size());
-                values.reserve(v.toDictionary().size());
-                for (const auto& [k, item] : v.toDictionary()) {
-                    keys.push_back(uidRef(leafUid(w.string(k))));
-                    values.push_back(uidRef(objectUid(item)));
+                const std::size_t n = v.toArray().size();
+                for (const ArchiveValue& item : v.toArray()) {
+                    const Ref ref = uidRef(objectUid(item));
+                    pending.push_back(ref);
                 }
-                const Ref keyList = w.array(keys);
-                const Ref valueList = w.array(values);
-                const Ref cls = uidRef(classUid(v.className().empty() ? "NSDictionary" : v.className()));
-                d = dictionary({{"NS.keys", keyList}, {"NS.objects", valueList}, {"$class", cls}});
+                const Ref list = w.array(items(first, n));
+                pending.resize(first);
+                const Ref cls = uidRef(classUid(v.className(), "NSArray"));
+                const Ref keys[] = {objectsKey, classKey};
+                const Ref values[] = {list, cls};
+                d = w.dictionary(keys, values);
+            } else {
+                const std::size_t n = v.toDictionary().size();
+                for (const auto& entry : v.toDictionary()) {
+                    const Ref ref = uidRef(leafUid(w.string(entry.first)));
+                    pending.push_back(ref);
+                }
+                for (const auto& entry : v.toDictionary()) {
+                    const Ref ref = uidRef(objectUid(entry.second));
+                    pending.push_back(ref);
+                }
+                const Ref keyList = w.array(items(first, n));
+                const Ref valueList = w.array(items(first + n, n));
+                pending.resize(first);
+                const Ref cls = uidRef(classUid(v.className(), "NSDictionary"));
+                const Ref keys[] = {keysKey, objectsKey, classKey};
+                const Ref values[] = {keyList, valueList, cls};
+                d = w.dictionary(keys, values);
             }
             objects[uid] = d;
             return uid;
@@ -228,11 +269,7 @@ struct KeyedArchiver::Impl {
             } close{*this, entries.size()};
             frames.push_back({entries.size(), 0});
             record->encodeWithCoder(*self);
-            const std::string name = record->archiveClassName();
-            std::vector<std::string> chain = ArchiveClassRegistry::classChain(name);
-            if (chain.empty())
-                chain = {name, "NSObject"};
-            set(key("$class"), uidRef(classUid(name, chain)));
+            set(classKey, uidRef(recordClassUid(record->archiveClassName())));
             objects[uid] = frameDictionary();
             return uid;
         }
@@ -266,7 +303,7 @@ struct KeyedArchiver::Impl {
     }
 
     // A key as the archive stores it: one more "$" in front of a key that begins with one.
-    Ref escapedKey(const std::string& k) {
+    Ref escapedKey(std::string_view k) {
         if (!k.empty() && k[0] == '$')
             return key(plist::internal::escapeKey(k));
         return key(k);
@@ -298,34 +335,34 @@ KeyedArchiver::KeyedArchiver() : d(std::make_unique<Impl>()) {
 }
 KeyedArchiver::~KeyedArchiver() = default;
 
-void KeyedArchiver::encodeObject(const std::string& key, const ArchiveValue& value) {
+void KeyedArchiver::encodeObject(std::string_view key, const ArchiveValue& value) {
     if (d->finished)
         return;
     const Ref k = d->escapedKey(key);
     d->set(k, d->uidRef(d->objectUid(value)));
 }
 
-void KeyedArchiver::encodeInt(const std::string& key, std::int64_t value) {
+void KeyedArchiver::encodeInt(std::string_view key, std::int64_t value) {
     if (!d->finished)
         d->set(d->escapedKey(key), d->w.integer(value));
 }
 
-void KeyedArchiver::encodeDouble(const std::string& key, double value) {
+void KeyedArchiver::encodeDouble(std::string_view key, double value) {
     if (!d->finished)
         d->set(d->escapedKey(key), d->w.real(value));
 }
 
-void KeyedArchiver::encodeFloat(const std::string& key, float value) {
+void KeyedArchiver::encodeFloat(std::string_view key, float value) {
     if (!d->finished)
         d->set(d->escapedKey(key), d->w.real(static_cast<double>(value)));
 }
 
-void KeyedArchiver::encodeBool(const std::string& key, bool value) {
+void KeyedArchiver::encodeBool(std::string_view key, bool value) {
     if (!d->finished)
         d->set(d->escapedKey(key), d->w.boolean(value));
 }
 
-void KeyedArchiver::encodeBytes(const std::string& key, const Bytes& value) {
+void KeyedArchiver::encodeBytes(std::string_view key, const Bytes& value) {
     if (!d->finished)
         d->set(d->escapedKey(key), d->w.data(value));
 }

@@ -332,7 +332,7 @@ public:
         std::vector<std::string> keys;
         src.forEachKey(frames.back().dict, [&](std::string_view key) {
             if (key != "$class")
-                keys.push_back(plist::internal::unescapeKey(std::string(key)));
+                keys.push_back(plist::internal::unescapeKey(key));
         });
         return keys;
     }
@@ -668,12 +668,12 @@ struct KeyedUnarchiver::Impl {
 
     // A key as the archive stores it: one more "$" in front of a key that begins with one.
     template <class F>
-    auto withKey(const std::string& key, F&& f) {
+    auto withKey(std::string_view key, F&& f) {
         if (!key.empty() && key[0] == '$')
             return f(std::string_view(plist::internal::escapeKey(key)));
-        return f(std::string_view(key));
+        return f(key);
     }
-    ArchiveValue value(const std::string& key) {
+    ArchiveValue value(std::string_view key) {
         return withKey(key, [&](std::string_view k) { return decoder->valueFor(k); });
     }
     ArchiveValue next() { return decoder->valueFor(GeneratedKey(decoder->nextGenerated()).view()); }
@@ -733,31 +733,31 @@ std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::openWithLibplist(std::span<con
     return open(data, {}, error, true);
 }
 
-bool KeyedUnarchiver::containsValue(const std::string& key) const {
+bool KeyedUnarchiver::containsValue(std::string_view key) const {
     return d->withKey(key, [&](std::string_view k) { return d->decoder->contains(k); });
 }
 
-ArchiveValue KeyedUnarchiver::decodeObject(const std::string& key) {
+ArchiveValue KeyedUnarchiver::decodeObject(std::string_view key) {
     return d->value(key);
 }
 
-std::int64_t KeyedUnarchiver::decodeInt(const std::string& key) {
+std::int64_t KeyedUnarchiver::decodeInt(std::string_view key) {
     return d->value(key).toInteger();
 }
 
-double KeyedUnarchiver::decodeDouble(const std::string& key) {
+double KeyedUnarchiver::decodeDouble(std::string_view key) {
     return d->value(key).toReal();
 }
 
-float KeyedUnarchiver::decodeFloat(const std::string& key) {
+float KeyedUnarchiver::decodeFloat(std::string_view key) {
     return realToFloat(d->value(key).toReal());
 }
 
-bool KeyedUnarchiver::decodeBool(const std::string& key) {
+bool KeyedUnarchiver::decodeBool(std::string_view key) {
     return d->value(key).toBool();
 }
 
-Bytes KeyedUnarchiver::decodeBytes(const std::string& key) {
+Bytes KeyedUnarchiver::decodeBytes(std::string_view key) {
     return d->value(key).toData();
 }
 

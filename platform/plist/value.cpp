@@ -43,7 +43,13 @@ std::int64_t realToInteger(double v) {
 
 SharedString::SharedString(std::string text) {
     if (!text.empty())
-        text_ = std::make_shared<const std::string>(std::move(text));
+        block_ = new Block{{1}, std::move(text)};
+}
+
+void SharedString::release() noexcept {
+    if (block_ && block_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete block_;
+    block_ = nullptr;
 }
 
 const std::string& SharedString::none() {

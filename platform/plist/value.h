@@ -3,6 +3,7 @@
 // can use it without Qt.
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstdint>
 #include <memory>
@@ -19,15 +20,28 @@ using Bytes = std::vector<std::uint8_t>;
 class Archivable;
 
 // Text held by values and dictionary keys: immutable and shared, so that copying a value, or a
-// dictionary read from an archive into a node, copies a pointer and not the text.
+// dictionary read from an archive into a node, copies a pointer and not the text. One pointer
+// wide, and the count and the text sit in one block: a document holds millions of these.
 class SharedString {
 public:
     SharedString() = default; // empty
     SharedString(std::string text);
     SharedString(const char* text) : SharedString(std::string(text)) {}
     SharedString(std::string_view text) : SharedString(std::string(text)) {}
+    SharedString(const SharedString& other) noexcept : block_(other.block_) { retain(); }
+    SharedString(SharedString&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    SharedString& operator=(const SharedString& other) noexcept {
+        SharedString(other).swap(*this);
+        return *this;
+    }
+    SharedString& operator=(SharedString&& other) noexcept {
+        SharedString(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~SharedString() { release(); }
+    void swap(SharedString& other) noexcept { std::swap(block_, other.block_); }
 
-    const std::string& str() const { return text_ ? *text_ : none(); }
+    const std::string& str() const { return block_ ? block_->text : none(); }
     operator const std::string&() const { return str(); }
     operator std::string_view() const { return str(); }
     const char* c_str() const { return str().c_str(); }
@@ -35,10 +49,10 @@ public:
     std::size_t size() const { return str().size(); }
     bool empty() const { return str().empty(); }
     // The same text object, not only equal text.
-    bool sharesTextWith(const SharedString& other) const { return text_ == other.text_; }
+    bool sharesTextWith(const SharedString& other) const { return block_ == other.block_; }
 
     friend bool operator==(const SharedString& a, const SharedString& b) {
-        return a.text_ == b.text_ || a.str() == b.str();
+        return a.block_ == b.block_ || a.str() == b.str();
     }
     friend bool operator==(const SharedString& a, std::string_view b) { return a.str() == b; }
     friend bool operator==(const SharedString& a, const std::string& b) { return a.str() == b; }
@@ -57,8 +71,17 @@ public:
     }
 
 private:
+    struct Block {
+        std::atomic<std::size_t> owners{1};
+        const std::string text;
+    };
+    void retain() const noexcept {
+        if (block_)
+            block_->owners.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() noexcept;
     static const std::string& none();
-    std::shared_ptr<const std::string> text_;
+    Block* block_ = nullptr;
 };
 
 // An instant as the archive stores dates: seconds since 2001-01-01 00:00:00 GMT.
