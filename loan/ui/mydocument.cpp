@@ -364,12 +364,32 @@ void MyDocument::connectFields() {
         doc_->textFieldChanged(S::Other);
         doc_->balloonPeriodFieldChanged();
     });
-    onEdit(ui_->buyPriceField, [this] { doc_->buyPriceFieldChanged(); });
-    onEdit(ui_->depositField, [this] { doc_->depositFieldChanged(); });
-    onEdit(ui_->mortgageInsuranceField, [this] { doc_->mortgageInsuranceFieldChanged(); });
-    onEdit(ui_->loanCostsField, [this] { doc_->loanCostsFieldChanged(); });
-    onEdit(ui_->propertyTaxField, [this] { doc_->propertyTaxFieldChanged(); });
-    onEdit(ui_->propertyInsuranceField, [this] { doc_->propertyInsuranceFieldChanged(); });
+    // The purchase and carrying-cost fields rewrite the principal and the PITI: an edit there
+    // is an edit of the loan.
+    onEdit(ui_->buyPriceField, [this] {
+        doc_->buyPriceFieldChanged();
+        doc_->markChanged();
+    });
+    onEdit(ui_->depositField, [this] {
+        doc_->depositFieldChanged();
+        doc_->markChanged();
+    });
+    onEdit(ui_->mortgageInsuranceField, [this] {
+        doc_->mortgageInsuranceFieldChanged();
+        doc_->markChanged();
+    });
+    onEdit(ui_->loanCostsField, [this] {
+        doc_->loanCostsFieldChanged();
+        doc_->markChanged();
+    });
+    onEdit(ui_->propertyTaxField, [this] {
+        doc_->propertyTaxFieldChanged();
+        doc_->markChanged();
+    });
+    onEdit(ui_->propertyInsuranceField, [this] {
+        doc_->propertyInsuranceFieldChanged();
+        doc_->markChanged();
+    });
     for (QLineEdit* e : preQualSheet_->findChildren<QLineEdit*>())
         onEdit(e, [this] { doc_->preqFieldChanged(); });
     for (QLineEdit* e : {ui_->ld_LenderField, ui_->ld_AssetField, ui_->ld_AccountField})
@@ -381,10 +401,19 @@ void MyDocument::connectFields() {
 
     connect(ui_->ppyPM, &QComboBox::activated, this, [this] { act([&] { doc_->ppyPMChanged(); }); });
     connect(ui_->tpyicPM, &QComboBox::activated, this, [this] { act([&] { doc_->tpyicPMChanged(); }); });
-    connect(ui_->depositPM, &QComboBox::activated, this, [this] { act([&] { doc_->depositPMChanged(); }); });
+    connect(ui_->depositPM, &QComboBox::activated, this, [this] {
+        act([&] {
+            doc_->depositPMChanged();
+            doc_->markChanged();
+        });
+    });
     connect(ui_->appreciationPM, &QComboBox::activated, this, [this] { act([&] { doc_->markChanged(); }); });
-    connect(ui_->insuranceCalculateButton, &QCheckBox::clicked, this,
-            [this] { act([&] { doc_->insuranceCalculateButtonChanged(); }); });
+    connect(ui_->insuranceCalculateButton, &QCheckBox::clicked, this, [this] {
+        act([&] {
+            doc_->insuranceCalculateButtonChanged();
+            doc_->markChanged();
+        });
+    });
     connect(ui_->isBalloonButton, &QCheckBox::clicked, this, [this] { act([&] { doc_->markChanged(); }); });
     connect(ui_->reportShowAccountButton, &QCheckBox::clicked, this,
             [this] { act([&] { doc_->markChanged(); }); });

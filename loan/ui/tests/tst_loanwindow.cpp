@@ -9,6 +9,7 @@
 #include "loan/ui/zvreportimageview.h"
 #include "platform/fakes/fakes.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPdfWriter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -75,6 +77,47 @@ private Q_SLOTS:
         const auto selected = w->findChild<QTableView*>("amortTable")->selectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.first().row(), w->document().getTodaysAmortItemNumber());
+    }
+
+    // Whatever the user changes in the loan window (its tabs, the history drawer and the
+    // pre-qualification sheet) is saved or asked about on close: every control that takes input
+    // marks the document changed.
+    void everyControlMarksTheDocumentChanged() {
+        MyDocument probe;
+        QStringList names;
+        for (QWidget* w : probe.findChildren<QWidget*>()) {
+            if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+                continue;
+            auto* line = qobject_cast<QLineEdit*>(w);
+            if ((line && !line->isReadOnly() && !qobject_cast<QComboBox*>(w->parentWidget())) ||
+                qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) ||
+                qobject_cast<QPlainTextEdit*>(w))
+                names << w->objectName();
+        }
+        QVERIFY(names.size() > 30);
+        QStringList unmarked;
+        for (const QString& name : names) {
+            MyDocument w;
+            w.findChild<QLineEdit*>("buyPriceField")->setText("200000");
+            w.document().markSaved();
+            w.setWindowModified(false);
+            QWidget* control = w.findChild<QWidget*>(name);
+            if (auto* line = qobject_cast<QLineEdit*>(control)) {
+                QTest::keyClicks(line, "5");
+                QTest::keyClick(line, Qt::Key_Return);
+            } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+                QTest::keyClick(combo,
+                                combo->currentIndex() + 1 < combo->count() ? Qt::Key_Down : Qt::Key_Up);
+            } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+                box->click();
+            } else if (auto* text = qobject_cast<QPlainTextEdit*>(control)) {
+                QTest::keyClicks(text, "note");
+            }
+            if (!w.isWindowModified() || !w.document().isDocumentEdited())
+                unmarked << name;
+            w.document().markSaved();
+        }
+        QVERIFY2(unmarked.isEmpty(), qPrintable("not marked changed: " + unmarked.join(", ")));
     }
 
     void refusedTermsShowAnAlertAsASheet() {
