@@ -806,14 +806,12 @@ void MyDocument::printSchedule(QPagedPaintDevice& device) {
     for (int c : shown) {
         const ScheduleColumn& column = scheduleColumns[c];
         table.titles << QString::fromUtf8(column.title);
-        table.widths << ui_->amortTable->columnWidth(c);
         table.rightAligned << column.alignment.testFlag(Qt::AlignRight);
     }
     table.rows = amortModel_->rowCount();
     table.cell = [this, shown](int row, int column) {
         return amortModel_->cellText(row, shown.value(column));
     };
-    preparePageForTable(device, static_cast<int>(table.titles.size()));
     printTable(device, makeHeader(Preferences::stringForKey(QStringLiteral("PrintTitle"))), table);
 }
 
@@ -825,11 +823,9 @@ void MyDocument::printTotals(QPagedPaintDevice& device) {
     totalsModel_->reload();
     PrintTable table;
     table.titles = {tr("Year"), tr("Payments"), tr("Principal"), tr("Interest")};
-    table.widths = {1, 2, 2, 2};
     table.rightAligned = {false, true, true, true};
     table.rows = totalsModel_->rowCount();
     table.cell = [this](int row, int column) { return totalsModel_->cellText(row, column); };
-    preparePageForTable(device, 4);
     printTable(device, makeHeader(QStringLiteral("Yearly Totals")), table);
 }
 
@@ -855,15 +851,7 @@ void MyDocument::printReport(QPagedPaintDevice& device, const QString& name) {
     } else {
         return;
     }
-    // The print buttons belong to the window, not to the printed page.
-    const auto buttons = page->findChildren<QPushButton*>();
-    for (QPushButton* b : buttons)
-        b->setVisible(false);
-    prepareLandscape(device);
-    PrintHeader header = makeHeader(title);
-    printWidgets(device, header, {page});
-    for (QPushButton* b : buttons)
-        b->setVisible(true);
+    printReportPages(device, makeHeader(title), {page});
 }
 
 void MyDocument::printDocument() {

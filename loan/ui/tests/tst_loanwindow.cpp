@@ -19,13 +19,45 @@
 #include <QMimeData>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quillo;
+
+// The text of a PDF as pdftotext reads it, blanks collapsed and one blank at either end, so a
+// value printed whole is found as " value ".
+QString pdfText(const QString& path) {
+    const QString tool = QStandardPaths::findExecutable("pdftotext");
+    if (tool.isEmpty())
+        qFatal("pdftotext (poppler-utils) is needed to read the printouts");
+    QProcess p;
+    p.start(tool, {"-raw", path, "-"});
+    p.waitForFinished();
+    // Ligatures ("ﬀ") back to their letters.
+    const QString text =
+        QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return " " + text.simplified() + " ";
+}
+
+QStringList notFoundWhole(const QString& text, const QStringList& values) {
+    QStringList out;
+    for (const QString& v : values)
+        if (!v.simplified().isEmpty() && !text.contains(" " + v.simplified() + " "))
+            out << v;
+    return out;
+}
+
+int pdfImages(const QString& path) {
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("pdfimages"), {"-list", path});
+    p.waitForFinished();
+    return static_cast<int>(p.readAllStandardOutput().trimmed().split('\n').size()) - 2;
+}
 
 class LoanWindowTest : public QObject {
     Q_OBJECT
@@ -222,6 +254,111 @@ private Q_SLOTS:
         // 300 rows need several pages.
         QVERIFY(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page>") >= 5 ||
                 pdf.count("/Page") >= 5);
+    }
+
+    // A schedule with dates, amounts in the millions and every column: each printed cell and
+    // title is found whole in the PDF's text, whatever the orientation and column set.
+    void printedScheduleShowsEveryValueWhole() {
+        std::unique_ptr<MyDocument> w(typedLoan("", "5", "", "7.25"));
+        QLineEdit* buyPrice = w->findChild<QLineEdit*>("buyPriceField");
+        QTest::keyClicks(buyPrice, "2400000");
+        QTest::keyClick(buyPrice, Qt::Key_Return);
+        w->findChild<QLineEdit*>("appreciationField")->setText("4");
+        w->calculate();
+        QCOMPARE(w->amortModel()->rowCount(), 60);
+        w->amortModel()->setData(w->amortModel()->index(3, scheduleColumnOf("skipPayment")), Qt::Checked,
+                                 Qt::CheckStateRole);
+        w->amortModel()->setData(w->amortModel()->index(7, scheduleColumnOf("extra")), "123456.78",
+                                 Qt::EditRole);
+
+        struct Case {
+            const char* name;
+            QStringList offKeys;
+            QPageLayout::Orientation orientation;
+        };
+        const Case cases[] = {
+            {"every column", {}, QPageLayout::Landscape},
+            {"seven columns",
+             {"PrintSkipColumn", "PrintTotalPrincipalColumn", "PrintTotalInterestColumn",
+              "PrintEstEquityColumn", "PrintPaymentPIColumn", "PrintStartingBalanceColumn"},
+             QPageLayout::Portrait},
+        };
+        for (const Case& c : cases) {
+            for (const QString& key : c.offKeys)
+                Preferences::sharedInstance().miscChanged(key, false);
+            const QString path = dir.filePath(QString(c.name) + ".pdf");
+            {
+                QPdfWriter pdf(path);
+                pdf.setResolution(72);
+                w->printSchedule(pdf);
+                QCOMPARE(pdf.pageLayout().orientation(), c.orientation);
+            }
+            const QString text = pdfText(path);
+            QStringList values;
+            for (int column : printedScheduleColumns()) {
+                values << scheduleColumns[column].title;
+                for (int row = 0; row < w->amortModel()->rowCount(); ++row)
+                    values << w->amortModel()->cellText(row, column);
+            }
+            QVERIFY(values.filter(QRegularExpression("^2,\\d{3},\\d{3}\\.\\d\\d$")).size() > 50);
+            const QStringList cut = notFoundWhole(text, values);
+            QVERIFY2(cut.isEmpty(), qPrintable(QString(c.name) + ": " + cut.mid(0, 10).join(" | ")));
+            for (const QString& key : c.offKeys)
+                Preferences::sharedInstance().miscChanged(key, true);
+        }
+
+        // The yearly totals.
+        const QString totals = dir.filePath("totals.pdf");
+        {
+            QPdfWriter pdf(totals);
+            pdf.setResolution(72);
+            w->printTotals(pdf);
+        }
+        auto* model = w->totalsSheet()->findChild<QTableView*>("totalsTable")->model();
+        QStringList values{"Yearly Totals"};
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                values << model->index(row, column).data().toString();
+        QVERIFY(model->rowCount() >= 5);
+        const QStringList cut = notFoundWhole(pdfText(totals), values);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
+    }
+
+    // Each report prints as drawn text, bars and charts: every text of its tab is found whole,
+    // also the payment with taxes that the tab's narrow label cuts, and no picture stands in
+    // for the page.
+    void printedReportsAreTextWithEveryValueWhole() {
+        std::unique_ptr<MyDocument> w(typedLoan("180000", "25", "", "6"));
+        for (const auto& [name, value] :
+             {std::pair{"propertyTaxField", "3600"}, {"propertyInsuranceField", "1200"}}) {
+            QLineEdit* e = w->findChild<QLineEdit*>(name);
+            QTest::keyClicks(e, value);
+            QTest::keyClick(e, Qt::Key_Return);
+        }
+        w->calculate();
+        w->clearAmortImage();
+        const QString ycp = w->findChild<QLabel*>("pr_ycpText")->text();
+        QVERIFY2(ycp.contains("(PITI)"), qPrintable(ycp));
+        const std::pair<const char*, const char*> reports[] = {{"Interest", "interestTab"},
+                                                               {"Principal", "principalTab"},
+                                                               {"Extra", "extraTab"},
+                                                               {"PPY", "ppyTab"}};
+        for (const auto& [name, tab] : reports) {
+            const QString path = dir.filePath(QString(name) + "-report.pdf");
+            {
+                QPdfWriter pdf(path);
+                pdf.setResolution(72);
+                w->printReport(pdf, name);
+                QCOMPARE(pdf.pageLayout().orientation(), QPageLayout::Landscape);
+            }
+            QStringList values;
+            for (QLabel* label : w->findChild<QWidget*>(tab)->findChildren<QLabel*>())
+                values << label->text();
+            QVERIFY(values.size() > 8);
+            const QStringList cut = notFoundWhole(pdfText(path), values);
+            QVERIFY2(cut.isEmpty(), qPrintable(QString(name) + ": " + cut.join(" | ")));
+            QCOMPARE(pdfImages(path), 0);
+        }
     }
 
     void preQualificationTransfersIntoTheLoan() {
