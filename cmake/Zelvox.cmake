@@ -6,12 +6,16 @@ set(ZV_SANITIZER_ENV
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
 
-# zv_add_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [GTEST] [XVFB] [DATA dir])
+# zv_add_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [GTEST] [XVFB [SCREEN WxH]] [DATA dir])
 # Builds one test program and registers it with CTest. Every test runs with its own
 # empty HOME and XDG folders, so nothing a test writes reaches the developer's files,
-# and with the offscreen Qt platform unless XVFB asks for a real X server.
+# and with the offscreen Qt platform unless XVFB asks for a real X server (1280x1024 unless
+# SCREEN sets its size).
 function(zv_add_test)
-  cmake_parse_arguments(T "GTEST;XVFB" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GTEST;XVFB" "NAME;SCREEN" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_SCREEN)
+    set(T_SCREEN 1280x1024)
+  endif()
   if(NOT ZV_BUILD_TESTS)
     return()
   endif()
@@ -26,7 +30,7 @@ function(zv_add_test)
     # An authority file of its own: xvfb-run's default (./.Xauthority) would be shared by every
     # X test of the folder running at the same time, and one would lock the other out.
     add_test(NAME ${T_NAME} COMMAND xvfb-run -a -f ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.Xauthority
-                                    -s "-screen 0 1280x1024x24" $<TARGET_FILE:${T_NAME}>)
+                                    -s "-screen 0 ${T_SCREEN}x24" $<TARGET_FILE:${T_NAME}>)
     set(platform "QT_QPA_PLATFORM=xcb")
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
