@@ -1,6 +1,7 @@
 // The calculator panels and the application commands: values typed into a panel reach its core
 // by object name, a compared loan opens as a document with its terms, the desk calculator takes
 // the keyboard, and the start-up choice decides what opens.
+#include "coreframe/ui/zvchartviews.h"
 #include "finance/zvamorttable.h"
 #include "loan/document/preferences.h"
 #include "loan/ui/calculatorpanels.h"
@@ -103,7 +104,30 @@ private Q_SLOTS:
 
         std::unique_ptr<QWidget> ilcalc(makeCalculatorPanel("ILCalcController"));
         ilcalc->findChild<QPushButton*>("exampleButton")->click();
-        QCOMPARE(ilcalc->findChild<QTableView*>("periodTable")->model()->rowCount(), 120);
+        const QAbstractItemModel* periods = ilcalc->findChild<QTableView*>("periodTable")->model();
+        QCOMPARE(periods->rowCount(), 120);
+        // Titles in words, amounts as money and right-aligned, as in the loan schedule.
+        for (int c = 0; c < periods->columnCount(); ++c) {
+            const QString title = periods->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(QRegularExpression("^[A-Z][a-z]+( [A-Z][a-z]+)*$").match(title).hasMatch(),
+                     qPrintable(title));
+            QCOMPARE(periods->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+                     Qt::AlignRight);
+        }
+        QCOMPARE(periods->index(119, 2).data().toString(), QString("330,038.69"));
+        // Three lines in three colours told apart, named in the legend.
+        const auto* chart = ilcalc->findChild<ZVLineChartView*>("chartView");
+        QCOMPARE(chart->chartLines().size(), size_t(3));
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t j = i + 1; j < 3; ++j) {
+                const QColor a = chart->chartLines()[i].lineColor(), b = chart->chartLines()[j].lineColor();
+                const int distance = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                     std::abs(a.blue() - b.blue());
+                QVERIFY2(distance > 150, qPrintable(a.name() + " " + b.name()));
+            }
+        const QString legend = ilcalc->findChild<QLabel*>("chartLegend")->text();
+        for (const char* name : {"Loan", "Investment", "Net"})
+            QVERIFY2(legend.contains(name), qPrintable(legend));
 
         std::unique_ptr<QWidget> tds(makeCalculatorPanel("TDSCalcController"));
         tds->findChild<QPushButton*>("exampleButton")->click();
