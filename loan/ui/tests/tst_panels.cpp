@@ -14,17 +14,58 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
 using namespace quillo;
+
+// Mnemonic clashes in a shown window: the menus' own mnemonics, then every visible button,
+// label with a buddy, group box and tab, each of which must be alone with its letter. A caption
+// with a mnemonic but no buddy is one too: its letter does nothing.
+QStringList mnemonicClashes(QWidget* window) {
+    QMap<int, QString> taken;
+    QStringList clashes;
+    auto take = [&](const QString& text, bool isMenu) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty())
+            return;
+        const int k = key[0].toCombined();
+        if (taken.contains(k) && !isMenu)
+            clashes << QString(text).remove('&') + " / " + taken[k];
+        taken.insert(k, QString(text).remove('&'));
+    };
+    if (auto* main = qobject_cast<QMainWindow*>(window))
+        for (QAction* a : main->menuBar()->actions())
+            take(a->text(), true);
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != window)
+            continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            take(b->text(), false);
+        else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy())
+            take(l->text(), false);
+        else if (l && l->text().endsWith(':') && !QKeySequence::mnemonic(l->text()).isEmpty())
+            clashes << QString(l->text()).remove('&') + " leads nowhere";
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            take(g->title(), false);
+        else if (auto* t = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < t->count(); ++i)
+                take(t->tabText(i), false);
+    }
+    return clashes;
+}
 
 class PanelsTest : public QObject {
     Q_OBJECT
@@ -137,6 +178,41 @@ private Q_SLOTS:
         std::unique_ptr<QWidget> rvo(makeCalculatorPanel("RVOController"));
         rvo->findChild<QPushButton*>("exampleButton")->click();
         QVERIFY(rvo->findChild<QTextEdit*>("resultsView")->toPlainText().contains("Example Only"));
+    }
+
+    // From the keyboard alone: Alt and a letter opens a menu or reaches one control, in every
+    // window and on every tab.
+    void mnemonicsAreUniqueInEveryWindow() {
+        QStringList clashes;
+        auto checkTabs = [&](QWidget* window, const QString& name) {
+            window->show();
+            auto tabs = window->findChildren<QTabWidget*>();
+            if (tabs.isEmpty()) {
+                for (const QString& c : mnemonicClashes(window))
+                    clashes << name + ": " + c;
+                return;
+            }
+            for (int i = 0; i < tabs.first()->count(); ++i) {
+                tabs.first()->setCurrentIndex(i);
+                for (const QString& c : mnemonicClashes(window))
+                    clashes << name + " " + tabs.first()->tabText(i).remove('&') + ": " + c;
+            }
+        };
+        MyDocument loan;
+        checkTabs(&loan, "loan");
+        loan.document().markSaved();
+        loan.hide();
+        PreferencesWindow prefs;
+        checkTabs(&prefs, "preferences");
+        prefs.hide();
+        for (const auto& [name, title] : calculatorPanelTitles()) {
+            std::unique_ptr<QWidget> panel(makeCalculatorPanel(name));
+            checkTabs(panel.get(), name);
+        }
+        LedgerWindow ledger;
+        checkTabs(&ledger, "ledger");
+        clashes.removeDuplicates();
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join("\n")));
     }
 
     void deskCalculatorTakesButtonsAndKeys() {
