@@ -8,6 +8,7 @@
 #include "loan/ui/preferenceswindow.h"
 #include "loan/ui/zvreportimageview.h"
 #include "platform/fakes/fakes.h"
+#include "platform/qt/qtservices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -359,6 +361,57 @@ private Q_SLOTS:
             QVERIFY2(cut.isEmpty(), qPrintable(QString(name) + ": " + cut.join(" | ")));
             QCOMPARE(pdfImages(path), 0);
         }
+    }
+
+    // With taxes set every report text is long; on every tab each label is as wide as its
+    // text.
+    void labelsGrowWithTheirText() {
+        std::unique_ptr<MyDocument> w(typedLoan("180000", "25", "", "6"));
+        for (const auto& [name, value] :
+             {std::pair{"propertyTaxField", "3600"}, {"propertyInsuranceField", "1200"}}) {
+            QLineEdit* e = w->findChild<QLineEdit*>(name);
+            QTest::keyClicks(e, value);
+            QTest::keyClick(e, Qt::Key_Return);
+        }
+        w->calculate();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto* tabs = w->findChild<QTabWidget*>("tabView");
+        QStringList clipped;
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            for (QLabel* label : tabs->currentWidget()->findChildren<QLabel*>())
+                if (label->isVisible() && !label->wordWrap() &&
+                    label->width() < label->minimumSizeHint().width())
+                    clipped << QString("%1 (%2 < %3)")
+                                   .arg(label->objectName())
+                                   .arg(label->width())
+                                   .arg(label->minimumSizeHint().width());
+        }
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(", ")));
+        w->document().markSaved();
+    }
+
+    // An alert that names a file shows its path on one line where the screen allows.
+    void alertsShowAPathOnOneLine() {
+        const QString path = "/home/someone/Loans and Mortgages/Refinancing/second-offer.quillo";
+        platform::Alert a;
+        a.title = "The document could not be saved.";
+        a.message = QString("Sorry, but I failed to open the file at \"%1\"").arg(path);
+        int pathWidth = 0, labelWidth = 0;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            auto* message = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+            QVERIFY(message);
+            pathWidth = message->fontMetrics().horizontalAdvance("\"" + path + "\"");
+            labelWidth = message->width();
+            box->close();
+        });
+        platform::QtAlerts().runAlert(a);
+        QVERIFY(pathWidth > 300);
+        QVERIFY2(labelWidth >= pathWidth, qPrintable(QString("%1 < %2").arg(labelWidth).arg(pathWidth)));
     }
 
     void preQualificationTransfersIntoTheLoan() {
