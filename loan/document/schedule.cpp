@@ -70,6 +70,7 @@ double LoanDocument::propertyValue(double base, double rate, int mode, int row) 
 
 void LoanDocument::populateItems() {
     items.clear();
+    lastSortColumn_.clear(); // the rows are in payment order again
     const double estimate = g_ppy * g_n;
     items.reserve(
         std::isfinite(estimate) && estimate > 0 ? static_cast<size_t>(std::min(estimate + 1, 20001.0)) : 16);
@@ -127,6 +128,7 @@ void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
     if (items.empty())
         return;
     markChanged();
+    lastSortColumn_.clear(); // the rows are numbered in their order again
     double h = g_p;
     double totalPrincipal = 0, totalInterest = 0;
     g_rowPI = 0;

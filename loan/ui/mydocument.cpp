@@ -25,12 +25,15 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QMetaProperty>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <cmath>
 
 namespace quillo {
@@ -117,6 +120,22 @@ void fillPie(ZVPieChartView* view, const std::vector<PieWedge>& wedges, const QS
     view->update();
 }
 
+// Typing an extra payment recomputes the schedule, which resets the table's model. The reset
+// must come after the view has closed the editor that wrote the value: the value goes to the
+// model from the event loop, not from inside the view's commit.
+class ScheduleDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        const QByteArray property = editor->metaObject()->userProperty().name();
+        const QVariant value = editor->property(property.isEmpty() ? "text" : property.constData());
+        QTimer::singleShot(0, model, [model, row = QPersistentModelIndex(index), value] {
+            if (row.isValid())
+                model->setData(row, value, Qt::EditRole);
+        });
+    }
+};
+
 int barValue(double v) {
     return std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, 0.0, 100.0))) : 0;
 }
@@ -177,6 +196,7 @@ MyDocument::MyDocument(QWidget* parent)
                         headerMetrics.horizontalAdvance(QStringLiteral("9,999,999.99")) + 16));
     ui_->amortTable->setColumnWidth(scheduleColumnOf("skipPayment"), 36);
     ui_->amortTable->setColumnWidth(scheduleColumnOf("payment"), 56);
+    ui_->amortTable->setItemDelegate(new ScheduleDelegate(ui_->amortTable));
     ui_->amortTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                      QAbstractItemView::AnyKeyPressed);
     totalsModel_ = new TotalsTableModel(doc_.get(), this);
@@ -293,6 +313,9 @@ void MyDocument::syncToWidgets() {
 
 void MyDocument::refreshSchedule() {
     amortModel_->reload();
+    // A recomputed schedule is in payment order: no column shows a sort.
+    if (doc_->lastSortColumn().isEmpty())
+        ui_->amortTable->horizontalHeader()->setSortIndicatorShown(false);
     ui_->totalPayments->setText(doc_->form.totalPayments);
     ui_->extraPayments->setText(doc_->form.extraPayments);
     ui_->amortGraphView->update();

@@ -197,6 +197,38 @@ private Q_SLOTS:
         QCOMPARE(items.front().payment, 300.0);
         QVERIFY(header->isSortIndicatorShown());
         QCOMPARE(header->sortIndicatorSection(), balance);
+        // A new calculation puts the rows back in payment order and the arrow goes; the same
+        // column then sorts again.
+        w->findChild<QLineEdit*>("paymentField")->clear();
+        w->calculate();
+        QCOMPARE(items.front().payment, 1.0);
+        QVERIFY(!header->isSortIndicatorShown());
+        Q_EMIT header->sectionClicked(balance);
+        QCOMPARE(items.front().payment, 300.0);
+        QVERIFY(header->isSortIndicatorShown());
+    }
+
+    // An extra payment typed into the table goes through the view's own editor, and the
+    // recomputed schedule replaces the rows only once that editor is closed.
+    void typingAnExtraPaymentInTheTable() {
+        QTest::failOnWarning(QRegularExpression("closeEditor|editor that does not belong"));
+        std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "", "6"));
+        w->calculate();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->findChild<QTabWidget*>("tabView")->setCurrentIndex(1);
+        auto* table = w->findChild<QTableView*>("amortTable");
+        const QModelIndex extra = table->model()->index(0, scheduleColumnOf("extra"));
+        table->setCurrentIndex(extra);
+        table->edit(extra);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "20000");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(w->amortModel()->rowCount() < 300);
+        QCOMPARE(w->document().items.front().extra, 20000.0);
+        w->document().markSaved();
     }
 
     void exportGoesThroughTheSavePanel() {
