@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QMetaProperty>
 #include <QPdfWriter>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -136,6 +137,82 @@ public:
     }
 };
 
+// Undo, Redo, Cut, Copy, Paste and Select All for the text field or text view that has the
+// keyboard focus, enabled as far as that field allows when the menu opens.
+void addTextEditingActions(QMenu* menu) {
+    struct Command {
+        const char* title;
+        QKeySequence::StandardKey key;
+        void (*line)(QLineEdit*);
+        void (*text)(QPlainTextEdit*);
+    };
+    static const Command commands[] = {
+        {QT_TRANSLATE_NOOP("MyDocument", "&Undo"), QKeySequence::Undo, [](QLineEdit* e) { e->undo(); },
+         [](QPlainTextEdit* e) { e->undo(); }},
+        {QT_TRANSLATE_NOOP("MyDocument", "&Redo"), QKeySequence::Redo, [](QLineEdit* e) { e->redo(); },
+         [](QPlainTextEdit* e) { e->redo(); }},
+        {nullptr, QKeySequence::UnknownKey, nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MyDocument", "Cu&t"), QKeySequence::Cut, [](QLineEdit* e) { e->cut(); },
+         [](QPlainTextEdit* e) { e->cut(); }},
+        {QT_TRANSLATE_NOOP("MyDocument", "&Copy"), QKeySequence::Copy, [](QLineEdit* e) { e->copy(); },
+         [](QPlainTextEdit* e) { e->copy(); }},
+        {QT_TRANSLATE_NOOP("MyDocument", "&Paste"), QKeySequence::Paste, [](QLineEdit* e) { e->paste(); },
+         [](QPlainTextEdit* e) { e->paste(); }},
+        {QT_TRANSLATE_NOOP("MyDocument", "Select &All"), QKeySequence::SelectAll,
+         [](QLineEdit* e) { e->selectAll(); }, [](QPlainTextEdit* e) { e->selectAll(); }},
+    };
+    QList<QAction*> actions;
+    for (const Command& c : commands) {
+        if (!c.title) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(QCoreApplication::translate("MyDocument", c.title), menu, [c] {
+            QWidget* focus = QApplication::focusWidget();
+            if (auto* line = qobject_cast<QLineEdit*>(focus))
+                c.line(line);
+            else if (auto* text = qobject_cast<QPlainTextEdit*>(focus))
+                c.text(text);
+        });
+        a->setShortcut(c.key);
+        // The focused field takes these keys itself; the menu item shows them.
+        a->setShortcutContext(Qt::WidgetShortcut);
+        a->setData(static_cast<int>(c.key));
+        actions << a;
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [actions] {
+        QWidget* focus = QApplication::focusWidget();
+        auto* line = qobject_cast<QLineEdit*>(focus);
+        auto* text = qobject_cast<QPlainTextEdit*>(focus);
+        for (QAction* a : actions) {
+            bool on = false;
+            const bool writable = (line && !line->isReadOnly()) || (text && !text->isReadOnly());
+            const bool selection =
+                (line && line->hasSelectedText()) || (text && text->textCursor().hasSelection());
+            switch (static_cast<QKeySequence::StandardKey>(a->data().toInt())) {
+            case QKeySequence::Undo:
+                on = (line && line->isUndoAvailable()) || (text && text->document()->isUndoAvailable());
+                break;
+            case QKeySequence::Redo:
+                on = (line && line->isRedoAvailable()) || (text && text->document()->isRedoAvailable());
+                break;
+            case QKeySequence::Cut:
+                on = writable && selection;
+                break;
+            case QKeySequence::Copy:
+                on = selection;
+                break;
+            case QKeySequence::Paste:
+                on = writable;
+                break;
+            default:
+                on = line || text;
+            }
+            a->setEnabled(on);
+        }
+    });
+}
+
 int barValue(double v) {
     return std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, 0.0, 100.0))) : 0;
 }
@@ -229,7 +306,11 @@ MyDocument::MyDocument(QWidget* parent)
     resize(900, 680);
 }
 
-MyDocument::~MyDocument() = default;
+MyDocument::~MyDocument() {
+    // The fields lose the focus as the window's widgets go, after the document: an edit that
+    // finishes then has nothing to go to.
+    updating_ = true;
+}
 
 // --- Moving values -------------------------------------------------------------------------------
 
@@ -541,6 +622,9 @@ void MyDocument::buildMenus() {
     file->addAction(tr("&Quit"), QKeySequence::Quit, app, [app] { app->quit(); });
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    addTextEditingActions(edit);
+    edit->addSeparator();
     edit->addAction(tr("&Preferences…"), QKeySequence::Preferences, app, [app] { app->showPreferences(); });
 
     QMenu* loan = menuBar()->addMenu(tr("&Loan"));

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
@@ -444,6 +445,46 @@ private Q_SLOTS:
         platform::QtAlerts().runAlert(a);
         QVERIFY(pathWidth > 300);
         QVERIFY2(labelWidth >= pathWidth, qPrintable(QString("%1 < %2").arg(labelWidth).arg(pathWidth)));
+    }
+
+    // The Edit menu works on the focused field, as in every desktop program.
+    void editMenuWorksOnTheFocusedField() {
+        std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "", "6"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QMenu* edit = w->findChild<QMenu*>("editMenu");
+        QVERIFY(edit);
+        QHash<QString, QAction*> actions;
+        for (QAction* a : edit->actions())
+            actions[QString(a->text()).remove('&')] = a;
+        for (const char* name : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Preferences…"})
+            QVERIFY2(actions.contains(name), name);
+        auto run = [&](const char* name) {
+            Q_EMIT edit->aboutToShow();
+            QVERIFY2(actions[name]->isEnabled(), name);
+            actions[name]->trigger();
+        };
+        QLineEdit* principal = w->findChild<QLineEdit*>("principalField");
+        QLineEdit* extra = w->findChild<QLineEdit*>("extraPaymentField");
+        principal->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), principal);
+        run("Select All");
+        QCOMPARE(principal->selectedText(), principal->text());
+        run("Copy");
+        extra->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), extra);
+        Q_EMIT edit->aboutToShow();
+        QVERIFY(!actions["Cut"]->isEnabled()); // nothing selected
+        run("Paste");
+        QCOMPARE(extra->text(), principal->text());
+        run("Undo");
+        QCOMPARE(extra->text(), QString());
+        run("Redo");
+        QCOMPARE(extra->text(), principal->text());
+        run("Select All");
+        run("Cut");
+        QCOMPARE(extra->text(), QString());
+        w->document().markSaved();
     }
 
     void preQualificationTransfersIntoTheLoan() {
