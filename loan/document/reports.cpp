@@ -1,6 +1,7 @@
 // The four report tabs: interest and progress, principal and payment, extra payments and
 // payments per year.
 #include "loan/document/loandocument.h"
+#include "loan/document/numberfield.h"
 #include "loan/document/preferences.h"
 #include "platform/cformat.h"
 
@@ -11,8 +12,9 @@ namespace {
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
+// Amounts as the fields show them, grouped, so one window does not show two formats.
 QString money(double v) {
-    return q(platform::money(v));
+    return moneyText(v);
 }
 QString percent(double v, const char* format) {
     return q(platform::cformat(format, v));
@@ -104,11 +106,9 @@ void LoanDocument::updatePrincipalReportFields() {
     const double piti = form.estPITIField.floatValue();
     if (piti > g_pmt)
         r.setText(QStringLiteral("pr_ycpText"),
-                  q(platform::cformat("%s%.2f (P&I) %s%.2f (PITI)", platform::currencySymbol().c_str(), g_pmt,
-                                      platform::currencySymbol().c_str(), piti)));
+                  money(g_pmt) + QStringLiteral(" (P&I) ") + money(piti) + QStringLiteral(" (PITI)"));
     else
-        r.setText(QStringLiteral("pr_ycpText"),
-                  q(platform::cformat("%s%.2f (P&I)", platform::currencySymbol().c_str(), g_pmt)));
+        r.setText(QStringLiteral("pr_ycpText"), money(g_pmt) + QStringLiteral(" (P&I)"));
 
     const double p = getPrincipalPmtForToday();
     if (g_pmt > 0 && piti > g_pmt) {
@@ -137,13 +137,13 @@ void LoanDocument::updateExtraReportFields() {
     const double T = balloon ? g_bt : g_n;
     const double I = balloon ? g_botip : g_otip;
     const int N = static_cast<int>(items.size());
-    const std::string cs = platform::currencySymbol();
 
-    r.setText(QStringLiteral("er_SummaryField"),
-              q(platform::cformat(
-                  "This was achieved by making %d extra payments totaling %s%.2f (%d payments skipped)",
-                  sumExtraPaymentsMade(), cs.c_str(), static_cast<double>(sumExtraPayments()),
-                  sumSkippedPayments())));
+    r.setText(
+        QStringLiteral("er_SummaryField"),
+        QStringLiteral("This was achieved by making %1 extra payments totaling %2 (%3 payments skipped)")
+            .arg(sumExtraPaymentsMade())
+            .arg(money(static_cast<double>(sumExtraPayments())))
+            .arg(sumSkippedPayments()));
     r.setText(QStringLiteral("er_TotalSkippedField"), q(platform::cformat("%d", sumSkippedPayments())));
     r.setText(QStringLiteral("er_TotalExtraField"), q(platform::cformat("%d", sumExtraPaymentsMade())));
     r.setText(QStringLiteral("er_OriginalPrincipalField"), money(g_p));

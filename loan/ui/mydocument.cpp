@@ -893,12 +893,11 @@ PrintHeader MyDocument::makeHeader(const QString& title) const {
     if (s.reportShowAccount.value_or(0) != 0)
         h.accountDetails = s.ld_Account;
     h.logo = ui_->reportImageWell->image();
-    const std::string sym = platform::currencySymbol();
     auto v = [](const Number& n) { return n.value_or(0); };
-    h.terms << QString::fromStdString(platform::cformat("Principal: %s%.2f", sym.c_str(), v(s.principal)))
+    h.terms << QStringLiteral("Principal: ") + moneyText(v(s.principal))
             << QString::fromStdString(platform::cformat("Period: %.2f years", v(s.period)))
             << QString::fromStdString(platform::cformat("Payments per year: %.2f", v(s.paymentsPerYear)))
-            << QString::fromStdString(platform::cformat("Payment: %s%.2f", sym.c_str(), v(s.payment)))
+            << QStringLiteral("Payment: ") + moneyText(v(s.payment))
             << QString::fromStdString(platform::cformat("Interest: %.5f %%", v(s.interestRate)))
             << QString::fromStdString(platform::cformat("TPYIC: %.1f", v(s.tpyic)));
     h.pageNumbers = Preferences::boolForKey(QStringLiteral("PrintPageNumbers"));

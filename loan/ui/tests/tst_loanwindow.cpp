@@ -393,6 +393,10 @@ private Q_SLOTS:
             const QStringList cut = notFoundWhole(pdfText(path), values);
             QVERIFY2(cut.isEmpty(), qPrintable(QString(name) + ": " + cut.join(" | ")));
             QCOMPARE(pdfImages(path), 0);
+            // Amounts as the fields show them, with thousands grouped, on the tab and on paper.
+            const QRegularExpression ungrouped("(^|[^\\d,])\\d{4,}\\.\\d\\d");
+            const QString all = values.join(" | ") + pdfText(path);
+            QVERIFY2(!ungrouped.match(all).hasMatch(), qPrintable(ungrouped.match(all).captured()));
         }
     }
 
