@@ -6,13 +6,31 @@ set(ZV_SANITIZER_ENV
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
 
-# zv_add_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [GTEST] [XVFB [SCREEN WxH]] [DATA dir])
-# Builds one test program and registers it with CTest. Every test runs with its own
-# empty HOME and XDG folders, so nothing a test writes reaches the developer's files,
-# and with the offscreen Qt platform unless XVFB asks for a real X server (1280x1024 unless
-# SCREEN sets its size).
+# zv_test_environment(VAR NAME [XVFB])
+# The environment every test of the suite runs in: its own empty HOME and XDG folders under
+# build/<preset>/test-home/NAME, so nothing a test writes reaches the developer's files; the
+# offscreen Qt platform (xcb on the X server that XVFB starts); one locale and time zone; the
+# sanitizers' settings.
+function(zv_test_environment var name)
+  cmake_parse_arguments(E "XVFB" "" "" ${ARGN})
+  set(home ${ZV_TEST_ROOT}/${name})
+  if(E_XVFB)
+    set(platform "QT_QPA_PLATFORM=xcb")
+  else()
+    set(platform "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set(${var}
+      "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/run;${platform};LANG=C.UTF-8;TZ=America/New_York;${ZV_SANITIZER_ENV}"
+      PARENT_SCOPE)
+endfunction()
+
+# zv_add_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [GTEST] [XVFB [SCREEN WxH]] [BUS] [PREFIX cmd ...] [ARGS arg ...])
+# Builds one test program and registers it with CTest, in the environment above. XVFB runs it
+# on a real X server (1280x1024 unless SCREEN sets its size), BUS on a D-Bus session of its own
+# (dbus-run-session); PREFIX goes in front of the program (an interpreter that drives it), ARGS
+# after it.
 function(zv_add_test)
-  cmake_parse_arguments(T "GTEST;XVFB" "NAME;SCREEN" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GTEST;XVFB;BUS" "NAME;SCREEN" "SOURCES;LIBS;PREFIX;ARGS" ${ARGN})
   if(NOT T_SCREEN)
     set(T_SCREEN 1280x1024)
   endif()
@@ -25,19 +43,38 @@ function(zv_add_test)
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
   endif()
   target_compile_definitions(${T_NAME} PRIVATE ZV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  set(home ${ZV_TEST_ROOT}/${T_NAME})
+  set(runner)
+  set(xvfb)
   if(T_XVFB)
-    # An authority file of its own: xvfb-run's default (./.Xauthority) would be shared by every
-    # X test of the folder running at the same time, and one would lock the other out.
-    add_test(NAME ${T_NAME} COMMAND xvfb-run -a -f ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.Xauthority
-                                    -s "-screen 0 ${T_SCREEN}x24" $<TARGET_FILE:${T_NAME}>)
-    set(platform "QT_QPA_PLATFORM=xcb")
-  else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set(platform "QT_QPA_PLATFORM=offscreen")
+    set(runner xvfb-run -a -f ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.Xauthority -s "-screen 0 ${T_SCREEN}x24")
+    set(xvfb XVFB)
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/run;${platform};LANG=C.UTF-8;TZ=America/New_York;${ZV_SANITIZER_ENV}"
+  if(T_BUS)
+    list(APPEND runner dbus-run-session --)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${runner} ${T_PREFIX} $<TARGET_FILE:${T_NAME}> ${T_ARGS})
+  zv_test_environment(environment ${T_NAME} ${xvfb})
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${environment}" FIXTURES_REQUIRED zv_test_home)
+endfunction()
+
+# zv_add_command_test(NAME name PROGRAM target [STATUS code] [OUTPUT regex] ARGS arg ...)
+# Runs one of the suite's programs as the user runs it, in the test environment, and checks both
+# what it prints (standard output and error together) and how it ends: a matching output followed
+# by a crash is a failure. STATUS defaults to 0, OUTPUT to anything.
+function(zv_add_command_test)
+  cmake_parse_arguments(C "" "NAME;PROGRAM;STATUS;OUTPUT" "ARGS" ${ARGN})
+  if(NOT ZV_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT DEFINED C_STATUS)
+    set(C_STATUS 0)
+  endif()
+  add_test(NAME ${C_NAME}
+           COMMAND sh -c "\"$0\" \"$@\" 2>&1; echo \"exit status $?\"" $<TARGET_FILE:${C_PROGRAM}> ${C_ARGS})
+  zv_test_environment(environment ${C_NAME})
+  set_tests_properties(${C_NAME} PROPERTIES
+    ENVIRONMENT "${environment}"
+    PASS_REGULAR_EXPRESSION "${C_OUTPUT}.*exit status ${C_STATUS}\n$"
     FIXTURES_REQUIRED zv_test_home)
 endfunction()
 
@@ -63,8 +100,9 @@ function(zv_add_fuzzer)
     add_executable(${F_NAME}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
     target_link_libraries(${F_NAME}_replay PRIVATE ${F_LIBS})
     add_test(NAME ${F_NAME}_replay COMMAND ${F_NAME}_replay ${corpus})
+    zv_test_environment(environment ${F_NAME}_replay)
     set_tests_properties(${F_NAME}_replay PROPERTIES
-      ENVIRONMENT "HOME=${ZV_TEST_ROOT}/${F_NAME};QT_QPA_PLATFORM=offscreen;${ZV_SANITIZER_ENV}"
+      ENVIRONMENT "${environment}"
       FIXTURES_REQUIRED zv_test_home)
   endif()
 endfunction()

@@ -13,83 +13,60 @@ QString tr(const char* text) {
     return QCoreApplication::translate("carddrop::CommandLine", text);
 }
 
-void say(std::FILE* err, const QString& message) {
-    const QByteArray bytes = (QStringLiteral("carddrop: ") + message + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), err);
-    std::fflush(err);
+void say(platform::CommandStream& err, const QString& message) {
+    err << QStringLiteral("carddrop: ") << message << '\n';
 }
 
 } // namespace
 
 ParsedExport parseExportArguments(const QStringList& args) {
     ParsedExport parsed;
+    platform::OptionSpec spec;
+    // "--vcf a.vcf b.vcf": the paths that follow, up to the next option, belong to it.
+    spec.values = {{QStringLiteral("vcf"), platform::oneOrMore},
+                   {QStringLiteral("output"), 1},
+                   {QStringLiteral("encoding"), 1}};
+    spec.repeatable = {QStringLiteral("vcf"), QStringLiteral("encoding")};
+    spec.flags = {QStringLiteral("last-first")};
+    const platform::ParsedArguments p = platform::parseArguments(args, spec);
+    if (!p.error.isEmpty()) {
+        parsed.error = p.error;
+        return parsed;
+    }
+    if (!p.positional.isEmpty()) {
+        parsed.error = tr("Unknown argument “%1”.").arg(p.positional.first());
+        return parsed;
+    }
     ExportOptions& o = parsed.options;
-    bool outputSeen = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString arg = args[i];
-        QString value;
-        bool hasInlineValue = false;
-        const qsizetype eq = arg.indexOf(QLatin1Char('='));
-        if (arg.startsWith(QLatin1String("--")) && eq > 0) {
-            value = arg.mid(eq + 1);
-            arg = arg.left(eq);
-            hasInlineValue = true;
-        }
-        auto takeValue = [&](QString& into) {
-            if (hasInlineValue) {
-                into = value;
-                return true;
-            }
-            if (i + 1 >= args.size())
-                return false;
-            into = args[++i];
-            return true;
-        };
-        if (arg == QLatin1String("--vcf")) {
-            QString path;
-            if (!takeValue(path) || path.isEmpty()) {
-                parsed.error = tr("--vcf needs a file or folder.");
-                return parsed;
-            }
-            o.vcfPaths.append(path);
-            // "--vcf a.vcf b.vcf": the paths that follow, up to the next option, belong to it.
-            while (!hasInlineValue && i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))
-                o.vcfPaths.append(args[++i]);
-        } else if (arg == QLatin1String("--output")) {
-            if (outputSeen || !takeValue(o.output) || o.output.isEmpty()) {
-                parsed.error =
-                    outputSeen ? tr("--output is given twice.") : tr("--output needs a file name.");
-                return parsed;
-            }
-            outputSeen = true;
-        } else if (arg == QLatin1String("--encoding")) {
-            QString name;
-            if (!takeValue(name)) {
-                parsed.error = tr("--encoding needs latin1 or utf8.");
-                return parsed;
-            }
-            const auto encoding = encodingFromName(name);
-            if (!encoding) {
-                parsed.error = tr("Unknown encoding “%1”: use latin1 or utf8.").arg(name);
-                return parsed;
-            }
-            o.encoding = *encoding;
-        } else if (arg == QLatin1String("--last-first") && !hasInlineValue) {
-            o.lastFirst = true;
-        } else {
-            parsed.error = tr("Unknown argument “%1”.").arg(args[i]);
+    o.vcfPaths = p.all(QStringLiteral("vcf"));
+    if (o.vcfPaths.contains(QString())) {
+        parsed.error = tr("--vcf needs a file or folder.");
+        return parsed;
+    }
+    o.output = p.value(QStringLiteral("output"));
+    if (p.has(QStringLiteral("output")) && o.output.isEmpty()) {
+        parsed.error = tr("--output needs a file name.");
+        return parsed;
+    }
+    if (p.has(QStringLiteral("encoding"))) {
+        const QString name = p.value(QStringLiteral("encoding"));
+        const auto encoding = encodingFromName(name);
+        if (!encoding) {
+            parsed.error = tr("Unknown encoding “%1”: use latin1 or utf8.").arg(name);
             return parsed;
         }
+        o.encoding = *encoding;
     }
+    o.lastFirst = p.flags.contains(QStringLiteral("last-first"));
     parsed.ok = true;
     return parsed;
 }
 
-int runExportCommand(const QStringList& args, std::FILE* out, std::FILE* err, int desktopTimeoutMs) {
+int runExportCommand(const QStringList& args, platform::CommandIO& io, int desktopTimeoutMs) {
     const ParsedExport parsed = parseExportArguments(args);
     if (!parsed.ok) {
-        say(err, parsed.error);
-        say(err, tr("usage: carddrop export %1").arg(kExportUsage));
+        say(io.err, parsed.error);
+        say(io.err, tr("usage: carddrop export %1").arg(kExportUsage));
         return 2;
     }
     const ExportOptions& o = parsed.options;
@@ -99,9 +76,9 @@ int runExportCommand(const QStringList& args, std::FILE* out, std::FILE* err, in
     if (o.vcfPaths.isEmpty()) {
         const LoadResult loaded = loadSource(Source::desktop(), desktopTimeoutMs);
         for (const QString& warning : loaded.warnings)
-            say(err, warning);
+            say(io.err, warning);
         if (!loaded.ok) {
-            say(err, loaded.error);
+            say(io.err, loaded.error);
             return 1;
         }
         bytes = csvFormatDatabaseForPersonEnumerator(loaded.people, book, o.encoding);
@@ -109,26 +86,30 @@ int runExportCommand(const QStringList& args, std::FILE* out, std::FILE* err, in
         // vCard files go straight to the file's bytes, with no list of people in between.
         CsvResult exported = exportVCardPaths(o.vcfPaths, book, o.encoding);
         if (!exported.ok) {
-            say(err, exported.error);
+            say(io.err, exported.error);
             return 1;
         }
         bytes = std::move(exported.bytes);
     }
     if (o.output.isEmpty()) {
-        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) != size_t(bytes.size()) ||
-            std::fflush(out) != 0) {
-            say(err, tr("The contacts could not be written to the standard output."));
-            return 1;
-        }
+        // Written as the file's own bytes (Latin-1 or UTF-8); a failed write is reported when the
+        // command ends.
+        io.out.write(bytes);
         return 0;
     }
     const platform::WriteResult written = platform::writeFileAtomically(o.output, bytes);
     if (!written.ok) {
-        say(err, written.error.isEmpty() ? tr("The file “%1” could not be written.").arg(o.output)
-                                         : written.error);
+        say(io.err, written.error.isEmpty() ? tr("The file “%1” could not be written.").arg(o.output)
+                                            : written.error);
         return 1;
     }
     return 0;
+}
+
+std::vector<platform::Subcommand> subcommands() {
+    return {{QStringLiteral("export"), kExportUsage,
+             QStringLiteral("write the contacts CSV file to FILE or stdout"),
+             [](const QStringList& args, platform::CommandIO& io) { return runExportCommand(args, io); }}};
 }
 
 } // namespace carddrop

@@ -5,10 +5,11 @@
 #pragma once
 
 #include "contacts/core/csvexport.h"
+#include "platform/commandline.h"
 
 #include <QString>
 #include <QStringList>
-#include <cstdio>
+#include <vector>
 
 namespace carddrop {
 
@@ -30,8 +31,10 @@ inline const QString kExportUsage =
     QStringLiteral("[--vcf PATH ...] [--output FILE] [--encoding latin1|utf8] [--last-first]");
 
 // Runs the command: 0 when the file was written, 1 for a source that cannot be read or a file
-// that cannot be written, 2 for a usage error. The file bytes go to out when no --output is
-// given; messages go to err.
-int runExportCommand(const QStringList& args, std::FILE* out, std::FILE* err, int desktopTimeoutMs = 20000);
+// that cannot be written, 2 for a usage error. The file bytes go to io.out when no --output is
+// given; messages go to io.err.
+int runExportCommand(const QStringList& args, platform::CommandIO& io, int desktopTimeoutMs = 20000);
+
+std::vector<platform::Subcommand> subcommands();
 
 } // namespace carddrop

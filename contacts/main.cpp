@@ -8,24 +8,19 @@
 #include "platform/qt/program.h"
 
 #include <QApplication>
-#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv) {
     const platform::ProgramInfo info{
         QStringLiteral("Carddrop"), QStringLiteral("carddrop"),
         QStringLiteral("Writes the address book's e-mail addresses to a CSV file.")};
-    std::vector<platform::Subcommand> subcommands;
-    subcommands.push_back(
-        {QStringLiteral("export"), carddrop::kExportUsage,
-         QStringLiteral("write the contacts CSV file to FILE or stdout"),
-         [](const QStringList& args) { return carddrop::runExportCommand(args, stdout, stderr); }});
     std::unique_ptr<platform::PreferencesStore> prefs;
-    return platform::runProgram(argc, argv, info, subcommands, [&](QApplication&, const QStringList& paths) {
-        prefs = std::make_unique<platform::PreferencesStore>(carddrop::prefs::kProgram);
-        auto* window = new carddrop::Controller(*prefs, paths);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->show();
-        return true;
-    });
+    return platform::runProgram(
+        argc, argv, info, carddrop::subcommands(), [&](QApplication&, const QStringList& paths) {
+            prefs = std::make_unique<platform::PreferencesStore>(carddrop::prefs::kProgram);
+            auto* window = new carddrop::Controller(*prefs, paths);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
+            return true;
+        });
 }

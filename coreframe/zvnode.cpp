@@ -5,11 +5,21 @@
 #include <QDateTime>
 #include <algorithm>
 #include <deque>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace {
 
-const platform::RegisterArchivable<ZVNode> registered(ZVNode::className);
+// Nodes read from an archive take the identifier it holds.
+const bool registered = [] {
+    platform::ArchiveClassRegistry::registerClass(ZVNode::className,
+                                                  [] { return std::make_shared<ZVNode>(ZVNode::Unread{}); });
+    return true;
+}();
+
+bool lessName(const ZVNodeData::value_type& entry, std::string_view name) {
+    return std::string_view(entry.first) < name;
+}
 
 // Whether a data value is or holds a node (looked for a few levels down).
 bool holdsNode(const platform::ArchiveValue& value, int depth) {
@@ -31,6 +41,95 @@ bool holdsNode(const platform::ArchiveValue& value, int depth) {
 }
 
 } // namespace
+
+ZVNodeData ZVNodeData::fromDictionary(const Value& dictionary) {
+    ZVNodeData data;
+    const auto shared = dictionary.sharedDictionary();
+    if (!shared || shared->empty())
+        return data;
+    const bool sorted = std::adjacent_find(shared->begin(), shared->end(), [](const auto& a, const auto& b) {
+                            return !(a.first < b.first);
+                        }) == shared->end();
+    if (sorted) {
+        data.entries_ = shared;
+        return data;
+    }
+    for (const auto& [name, value] : *shared)
+        data.set(name, value);
+    return data;
+}
+
+ZVNodeData::Value ZVNodeData::toDictionary() const {
+    if (!entries_)
+        return Value(Entries{});
+    return Value(entries_);
+}
+
+const ZVNodeData::Entries& ZVNodeData::entries() const {
+    static const Entries none;
+    return entries_ ? *entries_ : none;
+}
+
+ZVNodeData::Entries& ZVNodeData::own() {
+    // Entries made here are never const, so a sole owner may change them in place.
+    if (!entries_)
+        entries_ = std::make_shared<Entries>();
+    else if (entries_.use_count() > 1)
+        entries_ = std::make_shared<Entries>(*entries_);
+    return const_cast<Entries&>(*entries_);
+}
+
+ZVNodeData::const_iterator ZVNodeData::find(std::string_view name) const {
+    const auto it = std::lower_bound(begin(), end(), name, lessName);
+    return it != end() && std::string_view(it->first) == name ? it : end();
+}
+
+ZVNodeData::iterator ZVNodeData::find(std::string_view name) {
+    const auto at = static_cast<const ZVNodeData&>(*this).find(name) - cbegin();
+    return begin() + at;
+}
+
+const ZVNodeData::Value* ZVNodeData::get(std::string_view name) const {
+    const auto it = find(name);
+    return it == end() ? nullptr : &it->second;
+}
+
+const ZVNodeData::Value& ZVNodeData::at(std::string_view name) const {
+    if (const Value* v = get(name))
+        return *v;
+    throw std::out_of_range("no entry named " + std::string(name));
+}
+
+ZVNodeData::Value& ZVNodeData::operator[](std::string_view name) {
+    Entries& e = own();
+    auto it = std::lower_bound(e.begin(), e.end(), name, lessName);
+    if (it == e.end() || std::string_view(it->first) != name)
+        it = e.emplace(it, platform::SharedString(name), Value());
+    return it->second;
+}
+
+void ZVNodeData::set(platform::SharedString name, Value value) {
+    Entries& e = own();
+    auto it = std::lower_bound(e.begin(), e.end(), std::string_view(name), lessName);
+    if (it != e.end() && it->first == name)
+        it->second = std::move(value);
+    else
+        e.emplace(it, std::move(name), std::move(value));
+}
+
+ZVNodeData::iterator ZVNodeData::erase(const_iterator at) {
+    const auto index = at - cbegin();
+    Entries& e = own();
+    return e.erase(e.begin() + index);
+}
+
+std::size_t ZVNodeData::erase(std::string_view name) {
+    const auto it = static_cast<const ZVNodeData&>(*this).find(name);
+    if (it == cend())
+        return 0;
+    erase(it);
+    return 1;
+}
 
 std::string ZVNodeIDMaker::next(const QDateTime& now) {
     const QDateTime local = now.toLocalTime();
@@ -69,7 +168,7 @@ ZVNode::Ptr ZVNode::nodeWithData(Data data, std::optional<bool> leaf) {
 ZVNode::Ptr ZVNode::copy() const {
     Data data;
     for (const auto& [key, value] : data_)
-        data.emplace(key, deepCopy(value));
+        data.set(key, deepCopy(value));
     auto node = create(std::move(data), leaf_, {});
     // A node with children is copied with a copy of its whole subtree, so that no node ever
     // sits in two trees at once.
@@ -89,12 +188,13 @@ std::string ZVNode::makeNodeID() {
     return ZVNodeIDMaker::shared().next(platform::Services::clock().now());
 }
 
-ZVNode::Value ZVNode::objectForKey(const std::string& key) const {
-    auto it = data_.find(key);
-    return it == data_.end() ? Value() : it->second;
+const ZVNode::Value& ZVNode::objectForKey(std::string_view key) const {
+    static const Value none;
+    const Value* v = data_.get(key);
+    return v ? *v : none;
 }
 
-void ZVNode::setObject(Value value, const std::string& key) {
+void ZVNode::setObject(Value value, std::string_view key) {
     data_[key] = std::move(value);
 }
 
@@ -197,10 +297,8 @@ ZVNode::Children ZVNode::minimumNodeCoverFromNodesInArray(const Children& nodes)
 
 int ZVNode::compare(const ZVNode& other) const {
     // Looked up in place: sorting compares names many times and copies none of them.
-    static const std::string empty;
     auto name = [](const ZVNode& node) -> const std::string& {
-        auto it = node.data_.find("itemName");
-        return it == node.data_.end() ? empty : it->second.toString();
+        return node.objectForKey("itemName").toString();
     };
     const int c = name(*this).compare(name(other));
     return c > 0 ? 1 : (c < 0 ? -1 : 0);
@@ -266,7 +364,7 @@ bool ZVNode::adoptTree(const Ptr& root, std::string* why, std::size_t maxDepth) 
     for (ZVNode* node : seen) {
         for (const auto& child : node->children_)
             child->parent_ = node->weak_from_this();
-        std::erase_if(node->data_, [](const auto& entry) { return holdsNode(entry.second, 0); });
+        erase_if(node->data_, [](const auto& entry) { return holdsNode(entry.second, 0); });
     }
     root->parent_.reset();
     return true;
@@ -329,8 +427,8 @@ void ZVNode::encodeWithCoder(platform::KeyedArchiver& coder) const {
         kids.emplace_back(std::static_pointer_cast<platform::Archivable>(child));
     coder.encodeObject(Value(std::move(kids)).setClassName("NSMutableArray"));
 
-    Value::Dictionary dict(data_.begin(), data_.end());
-    coder.encodeObject(Value(std::move(dict)).setClassName("NSMutableDictionary"));
+    // The entries themselves, not a copy of them.
+    coder.encodeObject(data_.toDictionary().setClassName("NSMutableDictionary"));
 
     coder.encodeObject(leaf_ ? Value(*leaf_) : Value());
     coder.encodeObject(Value(id_));
@@ -353,13 +451,11 @@ void ZVNode::initWithCoder(platform::KeyedUnarchiver& coder) {
             children.push_back(std::move(child));
     setChildren(std::move(children));
 
-    Data data;
-    for (const auto& [key, value] : dict.toDictionary())
-        data[key] = value;
-    setNodeData(std::move(data));
+    // Shared with the dictionary read, not copied.
+    setNodeData(Data::fromDictionary(dict));
 
     setNodeLeaf(leaf.isNumber() ? std::optional<bool>(leaf.toBool()) : std::nullopt);
-    setNodeID(id.toString());
+    setNodeID(id.toSharedString());
 }
 
 ZVNode::Value ZVNode::deepCopy(const Value& value) {

@@ -13,13 +13,15 @@
 // archiver stores every node once and a tree read back has its parent links restored.
 #pragma once
 
-#include "platform/keyedarchive.h"
+#include "platform/plist/keyedarchive.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <map>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QDateTime>
@@ -38,13 +40,82 @@ private:
     QDateTime last_; // wall-clock time of the last identifier, held without a time zone
 };
 
+// A node's named values, kept sorted by name (each name once), with the look-ups of a map. The
+// entries are shared with what they were made from (the dictionary an archive read, a copy of
+// another node's data) until one side changes them: reading a document builds no second copy of
+// any node's data, and copying data copies a pointer.
+class ZVNodeData {
+public:
+    using Value = platform::ArchiveValue;
+    using Entries = platform::ArchiveValue::Dictionary;
+    using value_type = Entries::value_type;
+    using iterator = Entries::iterator;
+    using const_iterator = Entries::const_iterator;
+
+    ZVNodeData() = default;
+    // A name given twice keeps its last value.
+    ZVNodeData(std::initializer_list<value_type> entries) : ZVNodeData(entries.begin(), entries.end()) {}
+    template <class It>
+    ZVNodeData(It first, It last) {
+        for (; first != last; ++first)
+            (*this)[std::string_view(first->first)] = first->second;
+    }
+    // The entries of a dictionary value, shared with it when they are sorted and each name comes
+    // once (as the archive writes them); otherwise sorted into entries of their own, the last
+    // value of a repeated name kept. Any other value gives no entries.
+    static ZVNodeData fromDictionary(const Value& dictionary);
+    // The entries as a dictionary value that shares them.
+    Value toDictionary() const;
+
+    std::size_t size() const { return entries_ ? entries_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const_iterator begin() const { return entries().begin(); }
+    const_iterator end() const { return entries().end(); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    // Iterators that can change the entries: the entries become this data's own first.
+    iterator begin() { return own().begin(); }
+    iterator end() { return own().end(); }
+
+    const_iterator find(std::string_view name) const;
+    iterator find(std::string_view name);
+    bool contains(std::string_view name) const { return find(name) != end(); }
+    std::size_t count(std::string_view name) const { return contains(name) ? 1 : 0; }
+    // The value of a name; nullptr when absent.
+    const Value* get(std::string_view name) const;
+    // The value of a name; std::out_of_range when absent.
+    const Value& at(std::string_view name) const;
+
+    // The value of a name, added as null when absent.
+    Value& operator[](std::string_view name);
+    void set(platform::SharedString name, Value value);
+    iterator erase(const_iterator at);
+    std::size_t erase(std::string_view name);
+    void clear() { entries_.reset(); }
+
+    template <class Pred>
+    friend std::size_t erase_if(ZVNodeData& data, Pred pred) {
+        const auto hit = std::find_if(data.cbegin(), data.cend(), pred);
+        if (hit == data.cend())
+            return 0; // nothing to remove: the entries stay shared
+        return std::erase_if(data.own(), pred);
+    }
+
+    bool operator==(const ZVNodeData& other) const { return entries() == other.entries(); }
+
+private:
+    const Entries& entries() const;
+    Entries& own();
+    std::shared_ptr<const Entries> entries_;
+};
+
 class ZVNode : public platform::Archivable, public std::enable_shared_from_this<ZVNode> {
 public:
     using Ptr = std::shared_ptr<ZVNode>;
     using Value = platform::ArchiveValue;
     // The payload: text, numbers, booleans, dates, data (image bytes), lists of records ...
     // anything the keyed archive can hold.
-    using Data = std::map<std::string, platform::ArchiveValue>;
+    using Data = ZVNodeData;
     using Children = std::vector<Ptr>;
 
     // The name the keyed archive records for a node.
@@ -53,6 +124,10 @@ public:
     // An empty group: no children, no data, no leaf flag, no parent, a new identifier.
     // Public for the archive's class registry; everyone else uses create().
     ZVNode();
+    // A node about to be read from an archive: it gets the identifier the archive holds, so none
+    // is made for it.
+    struct Unread {};
+    explicit ZVNode(Unread) {}
     ~ZVNode() override;
     ZVNode(const ZVNode&) = delete;
     ZVNode& operator=(const ZVNode&) = delete;
@@ -80,14 +155,15 @@ public:
     void setNodeData(Data data) { data_ = std::move(data); }
     std::optional<bool> nodeLeaf() const { return leaf_; }
     void setNodeLeaf(std::optional<bool> leaf) { leaf_ = leaf; }
-    const std::string& nodeID() const { return id_; }
-    void setNodeID(std::string id) { id_ = std::move(id); }
+    const std::string& nodeID() const { return id_.str(); }
+    void setNodeID(platform::SharedString id) { id_ = std::move(id); }
 
-    // Data access; a missing key answers a null value.
-    Value objectForKey(const std::string& key) const;
-    Value keyValue(const std::string& key) const { return objectForKey(key); }
-    void setObject(Value value, const std::string& key);
-    void setValue(Value value, const std::string& key) { setObject(std::move(value), key); }
+    // Data access; a missing key answers a null value. The value is the node's own, not a copy:
+    // it stays valid until the node's data changes.
+    const Value& objectForKey(std::string_view key) const;
+    const Value& keyValue(std::string_view key) const { return objectForKey(key); }
+    void setObject(Value value, std::string_view key);
+    void setValue(Value value, std::string_view key) { setObject(std::move(value), key); }
 
     // Children. childAtIndex and firstChild need an index inside the list; lastChild answers
     // null for a node without children.
@@ -157,7 +233,7 @@ private:
     Children children_;
     Data data_;
     std::optional<bool> leaf_;
-    std::string id_;
+    platform::SharedString id_;
 };
 
 // Reading a tree from an archive: while one of these lives, every node the archive decodes is

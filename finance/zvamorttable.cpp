@@ -29,8 +29,8 @@ void ZVAmortTableModel::createOpeningBalance() {
     entry->setEntryType(QStringLiteral("Opening Balance"));
     entry->setEntryDebit(openingPrincipal_);
     entry->setEntryBalance(openingPrincipal_);
-    entry->setEntryDescription(QString::fromStdString(
-        platform::cformat("PPY:%.2f TPYIC:%.2f I:%.2f", openingPPY_, openingTPYIC_, openingRate_)));
+    entry->setEntryDescription(
+        platform::format("PPY:%.2f TPYIC:%.2f I:%.2f", openingPPY_, openingTPYIC_, openingRate_));
     beginResetModel();
     if (entries_.empty())
         entries_.push_back(std::move(entry));
@@ -68,7 +68,7 @@ QString ZVAmortTableModel::formatPercent(std::optional<double> value) {
     if (!value)
         return {};
     const double v = *value * 100.0;
-    const QString digits = QString::fromStdString(platform::cformat("%.3f", std::fabs(v)));
+    const QString digits = platform::format("%.3f", std::fabs(v));
     return (v < 0 && digits != QLatin1String("0.000") ? QStringLiteral("-") : QString()) + digits +
            QLatin1Char('%');
 }

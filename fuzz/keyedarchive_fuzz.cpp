@@ -1,8 +1,8 @@
 // Feeds any bytes to the keyed archive reader and the property list reader: opens them as an
 // archive, decodes every top key with a small tree record registered, walks what comes back and
 // writes it out again; then reads them as a plain property list and writes that back too.
-#include "platform/keyedarchive.h"
-#include "platform/propertylist.h"
+#include "platform/plist/keyedarchive.h"
+#include "platform/plist/propertylist.h"
 
 #include <cstddef>
 #include <cstdint>

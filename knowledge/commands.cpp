@@ -1,6 +1,7 @@
 #include "knowledge/commands.h"
 
 #include "knowledge/core/knowledgebase.h"
+#include "platform/preferences.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -15,37 +16,25 @@ struct Parsed {
     QStringList positional;
 };
 
-// Options are "--name VALUE" or "--name=VALUE"; every option takes a value.
+// Options are "--name VALUE" or "--name=VALUE" (the last one given counts); every option takes a
+// value, and every command takes --data-folder.
 std::optional<Parsed> parseArgs(const QStringList& args, const QStringList& known, qsizetype positionals,
                                 CommandContext& c) {
-    Parsed p;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a.startsWith(QLatin1String("--"))) {
-            QString name = a.mid(2);
-            QString value;
-            const qsizetype eq = name.indexOf(QLatin1Char('='));
-            if (eq >= 0)
-                name.truncate(eq);
-            if (!known.contains(name) && name != QLatin1String("data-folder")) {
-                c.err << "Unknown option --" << name << ".\n";
-                return std::nullopt;
-            }
-            if (eq >= 0) {
-                value = a.mid(2 + eq + 1);
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                c.err << "The option --" << name << " needs a value.\n";
-                return std::nullopt;
-            }
-            p.options.insert(name, value);
-        } else {
-            p.positional.append(a);
-        }
+    platform::OptionSpec spec;
+    spec.repeatable = known + QStringList{QStringLiteral("data-folder")};
+    for (const QString& name : spec.repeatable)
+        spec.values[name] = 1;
+    const platform::ParsedArguments parsed = platform::parseArguments(args, spec);
+    if (!parsed.error.isEmpty()) {
+        c.err << parsed.error << '\n';
+        return std::nullopt;
     }
+    Parsed p;
+    p.positional = parsed.positional;
+    for (const auto& [name, values] : parsed.values)
+        p.options.insert(name, values.last());
     if (p.positional.size() != positionals) {
-        c.err << (positionals ? "Expected one argument.\n"
+        c.err << (positionals ? QStringLiteral("Expected one argument.\n")
                               : "Unexpected argument " + p.positional.value(0) + ".\n");
         return std::nullopt;
     }
@@ -215,6 +204,39 @@ int runRecover(const QStringList& args, CommandContext& c) {
     }
     c.out << r.reason << '\n';
     return 0;
+}
+
+namespace {
+
+// A subcommand run with the user's preferences.
+platform::Subcommand command(const char* name, const QString& usage, const char* summary,
+                             int (*run)(const QStringList&, CommandContext&)) {
+    return {QString::fromLatin1(name), (usage + QStringLiteral(" [--data-folder PATH]")).trimmed(),
+            QString::fromLatin1(summary), [run](const QStringList& args, platform::CommandIO& io) {
+                platform::PreferencesStore prefs(QStringLiteral("Lorestash"));
+                CommandContext context{prefs, io.out, io.err};
+                return run(args, context);
+            }};
+}
+
+} // namespace
+
+std::vector<platform::Subcommand> subcommands() {
+    return {
+        command("list", QStringLiteral("[--category NAME] [--search TEXT]"),
+                "List the posts of a category or matching a search", runList),
+        command("show", QStringLiteral("ID"), "Print a post", runShow),
+        command("add",
+                QStringLiteral("--category C --topic T --body B [--version V] [--url U] [--file PATH]"),
+                "Publish a new post, optionally with an attached file", runAdd),
+        command("remove", QStringLiteral("ID"), "Remove a post and its attached file", runRemove),
+        command("backups", QString(), "List the knowledge bases kept by the last saves, newest first",
+                runBackups),
+        command("restore", QStringLiteral("BACKUP"),
+                "Put a kept knowledge base back (the current one is kept first)", runRestore),
+        command("recover", QString(),
+                "Keep what can be read of a damaged knowledge base (a copy of it is kept first)", runRecover),
+    };
 }
 
 } // namespace lorestash

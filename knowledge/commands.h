@@ -10,8 +10,10 @@
 // 1 refused or failed (the reason on the error stream), 2 a usage error.
 #pragma once
 
+#include "platform/commandline.h"
+
 #include <QStringList>
-#include <QTextStream>
+#include <vector>
 
 namespace platform {
 class PreferencesStore;
@@ -21,9 +23,12 @@ namespace lorestash {
 
 struct CommandContext {
     platform::PreferencesStore& prefs;
-    QTextStream& out;
-    QTextStream& err;
+    platform::CommandStream& out;
+    platform::CommandStream& err;
 };
+
+// The subcommands above, each with the user's preferences.
+std::vector<platform::Subcommand> subcommands();
 
 int runList(const QStringList& args, CommandContext& context);
 int runShow(const QStringList& args, CommandContext& context);

@@ -25,11 +25,10 @@ namespace quillo {
 
 namespace {
 
-using platform::printErr;
-using platform::printOut;
+using platform::CommandIO;
 
-// Options of the form "--name VALUE" (the last one given counts) or "--flag", and positional
-// arguments.
+// Options of the form "--name VALUE" or "--name=VALUE" (the last one given counts) or "--flag",
+// and positional arguments.
 struct Parsed {
     std::map<QString, QString> values;
     QStringList flags;
@@ -38,10 +37,12 @@ struct Parsed {
 };
 
 Parsed parse(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions) {
-    std::map<QString, int> counts;
+    platform::OptionSpec spec;
     for (const QString& name : valueOptions)
-        counts[name] = 1;
-    const platform::ParsedArguments a = platform::parseArguments(args, counts, flagOptions, valueOptions);
+        spec.values[name] = 1;
+    spec.flags = flagOptions;
+    spec.repeatable = valueOptions;
+    const platform::ParsedArguments a = platform::parseArguments(args, spec);
     Parsed p{{}, a.flags, a.positional, a.error};
     for (const auto& [name, values] : a.values)
         p.values[name] = values.last();
@@ -55,23 +56,23 @@ std::optional<QDate> parseDay(const QString& text) {
     return d;
 }
 
-int usage(const QString& message) {
-    printErr(message + QLatin1Char('\n'));
+int usage(CommandIO& io, const QString& message) {
+    io.err << message << '\n';
     return 2;
 }
 
 // Reads a document and does what opening it in the window does.
-bool openDocument(LoanDocument& doc, const QString& path) {
+bool openDocument(LoanDocument& doc, const QString& path, CommandIO& io) {
     QString error;
     if (!doc.readFromFile(path, &error)) {
-        printErr(QStringLiteral("%1: %2\n").arg(path, error));
+        io.err << QStringLiteral("%1: %2\n").arg(path, error);
         return false;
     }
     doc.documentDidOpen();
     return true;
 }
 
-int runSolve(const QStringList& args) {
+int runSolve(const QStringList& args, CommandIO& io) {
     static const QStringList numberOptions = {
         QStringLiteral("principal"), QStringLiteral("period"),         QStringLiteral("ppy"),
         QStringLiteral("payment"),   QStringLiteral("rate"),           QStringLiteral("tpyic"),
@@ -81,9 +82,9 @@ int runSolve(const QStringList& args) {
     valueOptions << QStringLiteral("start") << QStringLiteral("appreciation-mode") << QStringLiteral("save");
     const Parsed p = parse(args, valueOptions, {QStringLiteral("balloon")});
     if (!p.error.isEmpty())
-        return usage(p.error);
+        return usage(io, p.error);
     if (!p.positional.isEmpty())
-        return usage(QStringLiteral("solve takes no file; use --save FILE."));
+        return usage(io, QStringLiteral("solve takes no file; use --save FILE."));
 
     LoanDocument doc;
     doc.setCustomPreferenceFields();
@@ -108,13 +109,13 @@ int runSolve(const QStringList& args) {
         bool ok = false;
         const double v = it->second.toDouble(&ok);
         if (!ok)
-            return usage(QStringLiteral("--%1 needs a number, not \"%2\".").arg(name, it->second));
+            return usage(io, QStringLiteral("--%1 needs a number, not \"%2\".").arg(name, it->second));
         field->setDouble(v);
     }
     if (auto it = p.values.find(QStringLiteral("start")); it != p.values.end()) {
         const std::optional<QDate> d = parseDay(it->second);
         if (!d)
-            return usage(QStringLiteral("--start needs a date as YYYY-MM-DD."));
+            return usage(io, QStringLiteral("--start needs a date as YYYY-MM-DD."));
         f.startDateField =
             platform::CalendarDate::fromLocal(d->year(), d->month(), d->day(), 0, 0, 0, 0, f.fieldDateFormat);
     }
@@ -124,73 +125,73 @@ int runSolve(const QStringList& args) {
         else if (it->second == QLatin1String("over-loan"))
             f.appreciationPM = QStringLiteral("Over Loan");
         else
-            return usage(QStringLiteral("--appreciation-mode is per-year or over-loan."));
+            return usage(io, QStringLiteral("--appreciation-mode is per-year or over-loan."));
     }
     f.isBalloonButton = p.flags.contains(QStringLiteral("balloon"));
 
     const qsizetype before = f.historyField.size();
     if (const std::optional<Alert> alert = doc.calculate()) {
-        printErr(QStringLiteral("%1: %2\n").arg(alert->title, alert->message));
+        io.err << QStringLiteral("%1: %2\n").arg(alert->title, alert->message);
         return 1;
     }
-    printOut(f.historyField.mid(before));
+    io.out << f.historyField.mid(before);
 
     if (auto it = p.values.find(QStringLiteral("save")); it != p.values.end()) {
         const platform::WriteResult r = doc.saveToFile(it->second);
         if (!r) {
-            printErr(r.error + QLatin1Char('\n'));
+            io.err << r.error << '\n';
             return 1;
         }
     }
     return 0;
 }
 
-int runSchedule(const QStringList& args) {
+int runSchedule(const QStringList& args, CommandIO& io) {
     const Parsed p = parse(args, {QStringLiteral("format"), QStringLiteral("output")}, {});
     if (!p.error.isEmpty())
-        return usage(p.error);
+        return usage(io, p.error);
     if (p.positional.size() != 1)
-        return usage(QStringLiteral("schedule needs one document."));
+        return usage(io, QStringLiteral("schedule needs one document."));
     const QString format = p.values.count(QStringLiteral("format")) ? p.values.at(QStringLiteral("format"))
                                                                     : QStringLiteral("csv-crlf");
     const ExportFormat* chosen = exportFormatNamed(format);
     if (!chosen)
-        return usage(QStringLiteral("--format is one of %1.").arg(exportFormatNames()));
+        return usage(io, QStringLiteral("--format is one of %1.").arg(exportFormatNames()));
 
     LoanDocument doc;
-    if (!openDocument(doc, p.positional.front()))
+    if (!openDocument(doc, p.positional.front(), io))
         return 1;
     if (chosen->isPropertyList() && doc.items.empty()) {
-        printErr(QStringLiteral("%1: the document has no schedule.\n").arg(p.positional.front()));
+        io.err << QStringLiteral("%1: the document has no schedule.\n").arg(p.positional.front());
         return 1;
     }
     const QByteArray out = doc.exportData(*chosen);
     if (auto it = p.values.find(QStringLiteral("output")); it != p.values.end()) {
         const platform::WriteResult r = platform::writeFileAtomically(it->second, out);
         if (!r) {
-            printErr(r.error + QLatin1Char('\n'));
+            io.err << r.error << '\n';
             return 1;
         }
         return 0;
     }
-    printOut(QString::fromUtf8(out));
+    io.out.write(out);
     return 0;
 }
 
-int runReport(const QStringList& args) {
+int runReport(const QStringList& args, CommandIO& io) {
     const Parsed p = parse(args, {QStringLiteral("today"), QStringLiteral("charts")}, {});
     if (!p.error.isEmpty())
-        return usage(p.error);
+        return usage(io, p.error);
     if (p.positional.size() != 1)
-        return usage(QStringLiteral("report needs one document."));
+        return usage(io, QStringLiteral("report needs one document."));
     LoanDocument doc;
     if (auto it = p.values.find(QStringLiteral("today")); it != p.values.end()) {
         const std::optional<QDate> d = parseDay(it->second);
         if (!d)
-            return usage(QStringLiteral("--today needs a date as YYYY-MM-DD."));
+            return usage(io, QStringLiteral("--today needs a date as YYYY-MM-DD."));
         doc.setNow(QDateTime(*d, QTime(0, 0)));
     }
-    if (!openDocument(doc, p.positional.front()))
+    if (!openDocument(doc, p.positional.front(), io))
         return 1;
     QString out;
     for (const auto& [name, text] : doc.reports.fields)
@@ -200,49 +201,47 @@ int runReport(const QStringList& args) {
     for (const auto& [name, wedges] : pies)
         for (const PieWedge& w : *wedges)
             out += QString::fromLatin1(name) + QLatin1Char('\t') + w.label + QLatin1Char('\t') +
-                   QString::fromStdString(platform::cformat("%.6f", static_cast<double>(w.fraction))) +
-                   QLatin1Char('\n');
-    printOut(out);
+                   platform::format("%.6f", static_cast<double>(w.fraction)) + QLatin1Char('\n');
+    io.out << out;
     if (auto it = p.values.find(QStringLiteral("charts")); it != p.values.end()) {
         QString error;
         if (!writeReportCharts(doc.reports, it->second, &error)) {
-            printErr(error + QLatin1Char('\n'));
+            io.err << error << '\n';
             return 1;
         }
     }
     return 0;
 }
 
-int runTotals(const QStringList& args) {
+int runTotals(const QStringList& args, CommandIO& io) {
     const Parsed p = parse(args, {}, {});
     if (!p.error.isEmpty())
-        return usage(p.error);
+        return usage(io, p.error);
     if (p.positional.size() != 1)
-        return usage(QStringLiteral("totals needs one document."));
+        return usage(io, QStringLiteral("totals needs one document."));
     LoanDocument doc;
-    if (!openDocument(doc, p.positional.front()))
+    if (!openDocument(doc, p.positional.front(), io))
         return 1;
     doc.totalsButtonPressed();
     QString out;
     for (const TotalsItem& t : doc.totalsArray)
-        out +=
-            t.totalsYear + QString::fromStdString(platform::cformat(
-                               "\t%.2f\t%.2f\t%.2f\n", static_cast<double>(t.totalPayments),
-                               static_cast<double>(t.totalInterest), static_cast<double>(t.totalPrincipal)));
-    printOut(out);
+        out += t.totalsYear + platform::format("\t%.2f\t%.2f\t%.2f\n", static_cast<double>(t.totalPayments),
+                                               static_cast<double>(t.totalInterest),
+                                               static_cast<double>(t.totalPrincipal));
+    io.out << out;
     return 0;
 }
 
-int runInfo(const QStringList& args) {
+int runInfo(const QStringList& args, CommandIO& io) {
     const Parsed p = parse(args, {}, {});
     if (!p.error.isEmpty())
-        return usage(p.error);
+        return usage(io, p.error);
     if (p.positional.size() != 1)
-        return usage(QStringLiteral("info needs one document."));
+        return usage(io, QStringLiteral("info needs one document."));
     LoanDocument doc;
     QString error;
     if (!doc.readFromFile(p.positional.front(), &error)) {
-        printErr(QStringLiteral("%1: %2\n").arg(p.positional.front(), error));
+        io.err << QStringLiteral("%1: %2\n").arg(p.positional.front(), error);
         return 1;
     }
     QString out;
@@ -250,11 +249,9 @@ int runInfo(const QStringList& args) {
     for (const SolverFields::Key& k : SolverFields::keys())
         out += QString::fromLatin1(k.name) + QLatin1Char('=') + s.textForKey(k) + QLatin1Char('\n');
     out += QStringLiteral("rows=%1\n").arg(doc.items.size());
-    printOut(out);
+    io.out << out;
     return 0;
 }
-
-} // namespace
 
 std::vector<platform::Subcommand> documentSubcommands() {
     return {
@@ -278,8 +275,6 @@ std::vector<platform::Subcommand> documentSubcommands() {
 }
 
 // The side calculators.
-
-namespace {
 
 const char* const calcUsage = "NAME [--FIELD VALUE ...] [--example] [--choice TITLE]";
 const char* const names = "compare, rate, consolidate, rent-vs-own, loan-vs-investment, lease, credit-card, "
@@ -305,31 +300,26 @@ public:
 Request parseRequest(const QStringList& args) {
     if (args.isEmpty())
         throw UsageError(QStringLiteral("name a calculator: %1").arg(QLatin1String(names)));
+    platform::OptionSpec spec;
+    spec.values = {{QStringLiteral("choice"), 1}, {QStringLiteral("loan"), 1}, {QStringLiteral("keys"), 1}};
+    spec.repeatable = {QStringLiteral("choice"), QStringLiteral("loan"), QStringLiteral("keys")};
+    spec.flags = {QStringLiteral("example")};
+    // Every other option is a field of the panel, named by its outlet: "--l1_Principal 1".
+    spec.passThrough = true;
+    const platform::ParsedArguments p = platform::parseArguments(args.mid(1), spec);
+    if (!p.error.isEmpty())
+        throw UsageError(p.error);
+    if (!p.positional.isEmpty())
+        throw UsageError(QStringLiteral("unexpected argument \"%1\"").arg(p.positional.first()));
     Request r;
     r.panel = args.first();
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--example")) {
-            r.example = true;
-            continue;
-        }
-        if (!a.startsWith(QLatin1String("--")) || a.size() == 2)
-            throw UsageError(QStringLiteral("unexpected argument \"%1\"").arg(a));
-        if (i + 1 >= args.size())
-            throw UsageError(QStringLiteral("%1 needs a value").arg(a));
-        const QString& value = args.at(++i);
-        const QString name = a.mid(2);
-        if (name == QLatin1String("choice"))
-            r.choices << value;
-        else if (name == QLatin1String("loan")) {
-            r.loan = value;
-            r.hasLoan = true;
-        } else if (name == QLatin1String("keys")) {
-            r.keys = value;
-            r.hasKeys = true;
-        } else
-            r.fields.emplace_back(name, value);
-    }
+    r.fields = p.passed;
+    r.choices = p.all(QStringLiteral("choice"));
+    r.example = p.flags.contains(QStringLiteral("example"));
+    r.hasLoan = p.has(QStringLiteral("loan"));
+    r.loan = p.value(QStringLiteral("loan"));
+    r.hasKeys = p.has(QStringLiteral("keys"));
+    r.keys = p.value(QStringLiteral("keys"));
     return r;
 }
 
@@ -473,8 +463,8 @@ int loanVsInvestment(Request& r, QString& out, QString& err) {
     const ActionResult result = r.example ? core.showExample() : core.calculate();
     out += print(core.fields());
     for (const ILCalcPeriod& p : core.periods())
-        out += QString::fromStdString(platform::cformat("%d\t%.2f\t%.2f\t%.2f\n", p.period(), p.loanBalance(),
-                                                        p.investmentBalance(), p.netBalance()));
+        out += platform::format("%d\t%.2f\t%.2f\t%.2f\n", p.period(), p.loanBalance(), p.investmentBalance(),
+                                p.netBalance());
     return finish(result, err);
 }
 
@@ -521,8 +511,8 @@ int desk(Request& r, QString& out, QString&) {
     return 0;
 }
 
-} // namespace
-
+// The calc subcommand: what it prints to out and err, and its exit status (0 done, 1 the panel's
+// alert, 2 a usage error, which prints nothing on out).
 int runCalc(const QStringList& args, QString& out, QString& err) {
     try {
         Request r = parseRequest(args);
@@ -562,19 +552,21 @@ int runCalc(const QStringList& args, QString& out, QString& err) {
     }
 }
 
-std::vector<platform::Subcommand> calculatorSubcommands() {
-    return {{QStringLiteral("calc"), QLatin1String(calcUsage),
-             QStringLiteral("Run a side calculator (%1) and print its fields").arg(QLatin1String(names)),
-             [](const QStringList& args) {
-                 QString out, err;
-                 const int status = runCalc(args, out, err);
-                 // Written here rather than through the desktop layer, so the calculators need
-                 // nothing beyond Qt Core.
-                 std::fputs(out.toUtf8().constData(), stdout);
-                 std::fflush(stdout);
-                 std::fputs(err.toUtf8().constData(), stderr);
-                 return status;
-             }}};
+} // namespace
+
+std::vector<platform::Subcommand> subcommands() {
+    std::vector<platform::Subcommand> commands = documentSubcommands();
+    commands.push_back(
+        {QStringLiteral("calc"), QLatin1String(calcUsage),
+         QStringLiteral("Run a side calculator (%1) and print its fields").arg(QLatin1String(names)),
+         [](const QStringList& args, CommandIO& io) {
+             QString out, err;
+             const int status = runCalc(args, out, err);
+             io.out << out;
+             io.err << err;
+             return status;
+         }});
+    return commands;
 }
 
 } // namespace quillo

@@ -7,7 +7,7 @@
 // "TITLE: MESSAGE" and the exit status is 1.
 #pragma once
 
-#include "platform/qt/program.h"
+#include "platform/commandline.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,12 +15,6 @@
 
 namespace quillo {
 
-std::vector<platform::Subcommand> documentSubcommands();
-
-std::vector<platform::Subcommand> calculatorSubcommands();
-
-// The "calc" subcommand on args (those after "calc"): what it prints to stdout and stderr,
-// and its exit status (0 done, 1 the panel's alert, 2 a usage error).
-int runCalc(const QStringList& args, QString& out, QString& err);
+std::vector<platform::Subcommand> subcommands();
 
 } // namespace quillo

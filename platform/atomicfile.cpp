@@ -1,5 +1,7 @@
 #include "platform/atomicfile.h"
 
+#include "platform/filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -182,7 +184,7 @@ WriteResult writeFile(const QString& path, const Filler& fill) {
         return writeFailure(path, ENOENT);
     if (const std::optional<int> fd = descriptorNamed(path))
         return writeThrough(path, *fd, fill);
-    const std::optional<QByteArray> target = followLinks(QFile::encodeName(path));
+    const std::optional<QByteArray> target = followLinks(encodeFileName(path));
     if (!target)
         return writeFailure(path, errno);
     struct stat st {};
@@ -205,7 +207,7 @@ WriteResult writeFileAtomically(const QString& path, const QByteArray& data) {
 }
 
 WriteResult copyFileAtomically(const QString& from, const QString& to) {
-    const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const int source = ::open(encodeFileName(from).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (source < 0)
         return {false, QStringLiteral("Could not read \"%1\": %2").arg(from, reason(errno))};
     int readError = 0;
@@ -233,9 +235,11 @@ WriteResult copyFileAtomically(const QString& from, const QString& to) {
 
 ReadResult readFile(const QString& path, qint64 maxBytes) {
     ReadResult r;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        r.error = QStringLiteral("Could not read \"%1\": %2").arg(path, file.errorString());
+    // Opened by the name's bytes, so a name that is not UTF-8 is found.
+    QFile file;
+    QString why;
+    if (!openFile(file, path, QIODevice::ReadOnly, &why)) {
+        r.error = QStringLiteral("Could not read \"%1\": %2").arg(path, why);
         return r;
     }
     const qint64 size = file.size();
@@ -248,6 +252,8 @@ ReadResult readFile(const QString& path, qint64 maxBytes) {
     // Read with a bound rather than trusting size() (pipes and special files report 0), in
     // pieces, so a generous bound costs nothing for a small file.
     const qint64 chunk = 1 << 20;
+    // Room for the size the file reports, so that a large file is not copied as it grows.
+    r.data.reserve(std::min(size, maxBytes) + 1);
     while (r.data.size() <= maxBytes) {
         const QByteArray piece = file.read(std::min(chunk, maxBytes + 1 - r.data.size()));
         if (piece.isEmpty())
@@ -304,7 +310,7 @@ void MappedFile::release() {
 
 MappedFile MappedFile::open(const QString& path, qint64 maxBytes) {
     MappedFile f;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         if (st.st_size > maxBytes) {

@@ -99,4 +99,14 @@ void Services::setLog(Log* l) {
     currentLog = l ? l : &systemLog;
 }
 
+bool isWebAddress(const QUrl& address) {
+    return address.isValid() && !address.host().isEmpty() &&
+           (address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http"));
+}
+
+bool openWebAddress(const QString& address) {
+    const QUrl url(address.trimmed());
+    return isWebAddress(url) && Services::workspace().openUrl(url);
+}
+
 } // namespace platform

@@ -98,4 +98,11 @@ struct Services {
     static void setLog(Log* l);
 };
 
+// Whether address is an http or https address with a host: the only kind a program hands to
+// the browser from its settings or from the network.
+bool isWebAddress(const QUrl& address);
+// Opens such an address in the user's browser (the maker's web pages, a download); false for a
+// blank address, any other kind, or when no browser takes it.
+bool openWebAddress(const QString& address);
+
 } // namespace platform

@@ -10,6 +10,7 @@
 #include "prayer/astro/macroman.h"
 #include "prayer/astro/qibla.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
@@ -19,14 +20,14 @@ namespace salatrix {
 
 namespace {
 
-using platform::printErr;
-using platform::printOut;
+using platform::CommandIO;
 
 constexpr int kOk = 0;
 constexpr int kBadInput = 1;
 constexpr int kUsage = 2;
 
-// Arguments: positional words and "--name value" options.
+// Arguments: positional words and "--name value" or "--name=value" options, the last one given
+// counting.
 struct Args {
     QStringList positional;
     QHash<QString, QString> options;
@@ -34,24 +35,14 @@ struct Args {
 };
 
 Args parseArgs(const QStringList& args, const QStringList& known) {
-    Args a;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& s = args[i];
-        if (s.startsWith(QLatin1String("--"))) {
-            const QString name = s.mid(2);
-            if (!known.contains(name)) {
-                a.error = QStringLiteral("unknown option %1").arg(s);
-                return a;
-            }
-            if (i + 1 >= args.size()) {
-                a.error = QStringLiteral("%1 needs a value").arg(s);
-                return a;
-            }
-            a.options.insert(name, args[++i]);
-        } else {
-            a.positional << s;
-        }
-    }
+    platform::OptionSpec spec;
+    for (const QString& name : known)
+        spec.values[name] = 1;
+    spec.repeatable = known;
+    const platform::ParsedArguments p = platform::parseArguments(args, spec);
+    Args a{p.positional, {}, p.error};
+    for (const auto& [name, values] : p.values)
+        a.options.insert(name, values.last());
     return a;
 }
 
@@ -158,10 +149,10 @@ std::unique_ptr<AtlasEngine> openAtlas() {
 
 // The atlas for a command that looks cities up: nullptr (the reason printed) when its files are
 // missing or damaged, so that a damaged atlas is not taken for a city it lacks.
-std::unique_ptr<AtlasEngine> openWholeAtlas() {
+std::unique_ptr<AtlasEngine> openWholeAtlas(CommandIO& io) {
     auto engine = openAtlas();
     if (!engine->problem().isEmpty()) {
-        printErr(QStringLiteral("salatrix: %1\n").arg(engine->problem()));
+        io.err << QStringLiteral("salatrix: %1\n").arg(engine->problem());
         return nullptr;
     }
     return engine;
@@ -169,16 +160,16 @@ std::unique_ptr<AtlasEngine> openWholeAtlas() {
 
 // The city of a command: a name in the atlas (which it opens into `engine`), or coordinates and
 // a time zone given as options.
-CityChoice chooseCity(const Args& a, std::unique_ptr<AtlasEngine>& engine) {
+CityChoice chooseCity(const Args& a, std::unique_ptr<AtlasEngine>& engine, CommandIO& io) {
     CityChoice r;
     if (a.options.contains(QStringLiteral("lat")) || a.options.contains(QStringLiteral("lon"))) {
         const auto lat = parseDouble(a.options.value(QStringLiteral("lat")), -90, 90);
         const auto lon = parseDouble(a.options.value(QStringLiteral("lon")), -180, 180);
         const auto offset = parseOffset(a.options.value(QStringLiteral("gmt-offset"), QStringLiteral("0")));
         if (!lat || !lon || !offset) {
-            printErr(
-                QStringLiteral("salatrix: --lat, --lon and --gmt-offset need numbers in range (the offset "
-                               "at most 14:00 either way)\n"));
+            io.err << QStringLiteral(
+                "salatrix: --lat, --lon and --gmt-offset need numbers in range (the offset "
+                "at most 14:00 either way)\n");
             r.exitCode = kBadInput;
             return r;
         }
@@ -189,7 +180,7 @@ CityChoice chooseCity(const Args& a, std::unique_ptr<AtlasEngine>& engine) {
         c.setGmtOffset(*offset);
         const bool hasStart = a.options.contains(QStringLiteral("dst-start"));
         if (hasStart != a.options.contains(QStringLiteral("dst-end"))) {
-            printErr(QStringLiteral("salatrix: give both --dst-start and --dst-end\n"));
+            io.err << QStringLiteral("salatrix: give both --dst-start and --dst-end\n");
             r.exitCode = kUsage;
             return r;
         }
@@ -197,9 +188,9 @@ CityChoice chooseCity(const Args& a, std::unique_ptr<AtlasEngine>& engine) {
             const auto start = parseRule(a.options.value(QStringLiteral("dst-start")));
             const auto end = parseRule(a.options.value(QStringLiteral("dst-end")));
             if (!start || !end) {
-                printErr(
-                    QStringLiteral("salatrix: a rule is \"Mm.w.d[/h[:mm]]\" or \"m-d[/h[:mm]]\" on a day of "
-                                   "the month\n"));
+                io.err << QStringLiteral(
+                    "salatrix: a rule is \"Mm.w.d[/h[:mm]]\" or \"m-d[/h[:mm]]\" on a day of "
+                    "the month\n");
                 r.exitCode = kBadInput;
                 return r;
             }
@@ -211,19 +202,19 @@ CityChoice chooseCity(const Args& a, std::unique_ptr<AtlasEngine>& engine) {
         return r;
     }
     if (a.positional.isEmpty()) {
-        printErr(QStringLiteral("salatrix: name a city, or give --lat, --lon and --gmt-offset\n"));
+        io.err << QStringLiteral("salatrix: name a city, or give --lat, --lon and --gmt-offset\n");
         r.exitCode = kUsage;
         return r;
     }
     const QString name = a.positional.join(QLatin1Char(' '));
-    engine = openWholeAtlas();
+    engine = openWholeAtlas(io);
     if (!engine) {
         r.exitCode = kBadInput;
         return r;
     }
     r.city = findCity(*engine, toMacRoman(name), toMacRoman(a.options.value(QStringLiteral("country"))));
     if (!r.city) {
-        printErr(QStringLiteral("salatrix: no city \"%1\" in the atlas\n").arg(name));
+        io.err << QStringLiteral("salatrix: no city \"%1\" in the atlas\n").arg(name);
         r.exitCode = kBadInput;
     }
     return r;
@@ -249,18 +240,18 @@ std::optional<int> shiftOption(const Args& a, const GeneralPrefs& prefs, bool& b
     return s;
 }
 
-int runTimes(const QStringList& argv) {
+int runTimes(const QStringList& argv, CommandIO& io) {
     const Args a =
         parseArgs(argv, {QStringLiteral("country"), QStringLiteral("date"), QStringLiteral("fajr-isha"),
                          QStringLiteral("asr"), QStringLiteral("high-lat"), QStringLiteral("lat"),
                          QStringLiteral("lon"), QStringLiteral("gmt-offset"), QStringLiteral("dst-start"),
                          QStringLiteral("dst-end"), QStringLiteral("shift")});
     if (!a.error.isEmpty()) {
-        printErr(QStringLiteral("salatrix times: %1\n").arg(a.error));
+        io.err << QStringLiteral("salatrix times: %1\n").arg(a.error);
         return kUsage;
     }
     std::unique_ptr<AtlasEngine> engine;
-    const CityChoice choice = chooseCity(a, engine);
+    const CityChoice choice = chooseCity(a, engine, io);
     if (!choice.city)
         return choice.exitCode;
     const CityRecord& city = *choice.city;
@@ -269,7 +260,7 @@ int runTimes(const QStringList& argv) {
     if (a.options.contains(QStringLiteral("fajr-isha"))) {
         const QString v = a.options.value(QStringLiteral("fajr-isha"));
         if (v != QLatin1String("15") && v != QLatin1String("18")) {
-            printErr(QStringLiteral("salatrix times: --fajr-isha is 15 or 18\n"));
+            io.err << QStringLiteral("salatrix times: --fajr-isha is 15 or 18\n");
             return kBadInput;
         }
         rules.lowLatRule = v == QLatin1String("15") ? 1 : 2;
@@ -277,7 +268,7 @@ int runTimes(const QStringList& argv) {
     if (a.options.contains(QStringLiteral("asr"))) {
         const auto v = parseInt(a.options.value(QStringLiteral("asr")), 1, 2);
         if (!v) {
-            printErr(QStringLiteral("salatrix times: --asr is 1 or 2\n"));
+            io.err << QStringLiteral("salatrix times: --asr is 1 or 2\n");
             return kBadInput;
         }
         rules.asrRule = *v;
@@ -285,7 +276,7 @@ int runTimes(const QStringList& argv) {
     if (a.options.contains(QStringLiteral("high-lat"))) {
         const auto v = parseInt(a.options.value(QStringLiteral("high-lat")), 1, 3);
         if (!v) {
-            printErr(QStringLiteral("salatrix times: --high-lat is 1, 2 or 3\n"));
+            io.err << QStringLiteral("salatrix times: --high-lat is 1, 2 or 3\n");
             return kBadInput;
         }
         rules.highLatRule = *v;
@@ -293,14 +284,14 @@ int runTimes(const QStringList& argv) {
     bool badShift = false;
     const auto shift = shiftOption(a, prefs, badShift);
     if (badShift) {
-        printErr(QStringLiteral("salatrix times: --shift is a number of days from -30 to 30\n"));
+        io.err << QStringLiteral("salatrix times: --shift is a number of days from -30 to 30\n");
         return kBadInput;
     }
     TimeValue day = TimeResolution(GMTToLocal(city, clockGmtNow()), 3);
     if (a.options.contains(QStringLiteral("date"))) {
         const auto d = parseDate(a.options.value(QStringLiteral("date")));
         if (!d || !validGregorian(*d)) {
-            printErr(QStringLiteral("salatrix times: the date is YYYY-MM-DD\n"));
+            io.err << QStringLiteral("salatrix times: the date is YYYY-MM-DD\n");
             return kBadInput;
         }
         day = DateToSeconds(*d);
@@ -321,18 +312,18 @@ int runTimes(const QStringList& argv) {
     out += QStringLiteral("Time zone\t%1%2\n")
                .arg(offsetText(static_cast<int>(noon - LocalToGMT(city, noon))),
                     summer ? QStringLiteral(" (daylight saving time)") : QString());
-    printOut(out);
+    io.out << out;
     return kOk;
 }
 
-int runMonth(const QStringList& argv) {
+int runMonth(const QStringList& argv, CommandIO& io) {
     const Args a =
         parseArgs(argv, {QStringLiteral("country"), QStringLiteral("output"), QStringLiteral("lat"),
                          QStringLiteral("lon"), QStringLiteral("gmt-offset"), QStringLiteral("dst-start"),
                          QStringLiteral("dst-end")});
     if (!a.error.isEmpty() || a.positional.isEmpty()) {
-        printErr(QStringLiteral("salatrix month: %1\n")
-                     .arg(a.error.isEmpty() ? QStringLiteral("give a month") : a.error));
+        io.err << QStringLiteral("salatrix month: %1\n")
+                      .arg(a.error.isEmpty() ? QStringLiteral("give a month") : a.error);
         return kUsage;
     }
     Args cityArgs = a;
@@ -340,11 +331,11 @@ int runMonth(const QStringList& argv) {
     static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{1,2})$"));
     const auto m = re.match(monthText);
     if (!m.hasMatch() || m.captured(2).toInt() < 1 || m.captured(2).toInt() > 12) {
-        printErr(QStringLiteral("salatrix month: the month is YYYY-MM\n"));
+        io.err << QStringLiteral("salatrix month: the month is YYYY-MM\n");
         return kBadInput;
     }
     std::unique_ptr<AtlasEngine> engine;
-    const CityChoice choice = chooseCity(cityArgs, engine);
+    const CityChoice choice = chooseCity(cityArgs, engine, io);
     if (!choice.city)
         return choice.exitCode;
     const GeneralPrefs prefs = readPrefs(engine.get());
@@ -356,20 +347,20 @@ int runMonth(const QStringList& argv) {
         const auto result =
             Qibla_ExportMonthTableWriteData(a.options.value(QStringLiteral("output")), *choice.city, rows);
         if (!result.ok) {
-            printErr(QStringLiteral("salatrix month: %1\n").arg(result.error));
+            io.err << QStringLiteral("salatrix month: %1\n").arg(result.error);
             return kBadInput;
         }
         return kOk;
     }
-    printOut(fromMacRoman(monthTableExportData(*choice.city, rows).toStdString()));
+    io.out << fromMacRoman(monthTableExportData(*choice.city, rows).toStdString());
     return kOk;
 }
 
-int runQibla(const QStringList& argv) {
+int runQibla(const QStringList& argv, CommandIO& io) {
     const Args a = parseArgs(argv, {QStringLiteral("country"), QStringLiteral("unit"), QStringLiteral("lat"),
                                     QStringLiteral("lon"), QStringLiteral("gmt-offset")});
     if (!a.error.isEmpty()) {
-        printErr(QStringLiteral("salatrix qibla: %1\n").arg(a.error));
+        io.err << QStringLiteral("salatrix qibla: %1\n").arg(a.error);
         return kUsage;
     }
     const QString unitText = a.options.value(QStringLiteral("unit"), QStringLiteral("km"));
@@ -379,36 +370,36 @@ int runQibla(const QStringList& argv) {
     else if (unitText == QLatin1String("nm"))
         unit = kNauticalMiles;
     else if (unitText != QLatin1String("km")) {
-        printErr(QStringLiteral("salatrix qibla: --unit is km, mi or nm\n"));
+        io.err << QStringLiteral("salatrix qibla: --unit is km, mi or nm\n");
         return kBadInput;
     }
     std::unique_ptr<AtlasEngine> engine;
-    const CityChoice choice = chooseCity(a, engine);
+    const CityChoice choice = chooseCity(a, engine, io);
     if (!choice.city)
         return choice.exitCode;
     const Coordinates c = TranslateCoordinates(*choice.city);
     const double direction = DirectionOfMecca(*choice.city);
     const double distance = Distance(c.latitude, c.longitude, kKaabaLatitude, kKaabaLongitude, unit);
-    printOut(QStringLiteral("Qibla\t%1\u00B0\nDistance\t%2 %3\nCity\t%4\n")
-                 .arg(direction, 0, 'f', 1)
-                 .arg(distance, 0, 'f', 1)
-                 .arg(unitText, fromMacRoman(GetLocationName(*choice.city, true))));
+    io.out << QStringLiteral("Qibla\t%1\u00B0\nDistance\t%2 %3\nCity\t%4\n")
+                  .arg(direction, 0, 'f', 1)
+                  .arg(distance, 0, 'f', 1)
+                  .arg(unitText, fromMacRoman(GetLocationName(*choice.city, true)));
     return kOk;
 }
 
-int runFind(const QStringList& argv) {
+int runFind(const QStringList& argv, CommandIO& io) {
     const Args a = parseArgs(argv, {QStringLiteral("by")});
     if (!a.error.isEmpty() || a.positional.isEmpty()) {
-        printErr(QStringLiteral("salatrix find: %1\n")
-                     .arg(a.error.isEmpty() ? QStringLiteral("give a text") : a.error));
+        io.err << QStringLiteral("salatrix find: %1\n")
+                      .arg(a.error.isEmpty() ? QStringLiteral("give a text") : a.error);
         return kUsage;
     }
     const QString by = a.options.value(QStringLiteral("by"), QStringLiteral("city"));
     if (by != QLatin1String("city") && by != QLatin1String("country")) {
-        printErr(QStringLiteral("salatrix find: --by is city or country\n"));
+        io.err << QStringLiteral("salatrix find: --by is city or country\n");
         return kUsage;
     }
-    auto engine = openWholeAtlas();
+    auto engine = openWholeAtlas(io);
     if (!engine)
         return kBadInput;
     if (by == QLatin1String("country"))
@@ -427,64 +418,64 @@ int runFind(const QStringList& argv) {
                     .arg(k.latitude, 0, 'f', 4)
                     .arg(k.longitude, 0, 'f', 4);
             if (out.size() > 1 << 16) {
-                printOut(out);
+                io.out << out;
                 out.clear();
             }
         }
     }
-    printOut(out);
+    io.out << out;
     return kOk;
 }
 
-int runConvert(const QStringList& argv, bool toIslamic) {
+int runConvert(const QStringList& argv, bool toIslamic, CommandIO& io) {
     const Args a = parseArgs(argv, {QStringLiteral("shift")});
     const QString name = toIslamic ? QStringLiteral("hijri") : QStringLiteral("gregorian");
     if (!a.error.isEmpty() || a.positional.size() != 1) {
-        printErr(QStringLiteral("salatrix %1: %2\n")
-                     .arg(name, a.error.isEmpty() ? QStringLiteral("give one date") : a.error));
+        io.err << QStringLiteral("salatrix %1: %2\n")
+                      .arg(name, a.error.isEmpty() ? QStringLiteral("give one date") : a.error);
         return kUsage;
     }
     bool badShift = false;
     const auto shift = shiftOption(a, readPrefs(nullptr), badShift);
     const auto d = parseDate(a.positional.first());
     if (badShift || !d) {
-        printErr(
-            QStringLiteral("salatrix %1: the date is YYYY-MM-DD and --shift a number of days\n").arg(name));
+        io.err
+            << QStringLiteral("salatrix %1: the date is YYYY-MM-DD and --shift a number of days\n").arg(name);
         return kBadInput;
     }
     if (toIslamic) {
         if (!validGregorian(*d)) {
-            printErr(QStringLiteral("salatrix hijri: no such date\n"));
+            io.err << QStringLiteral("salatrix hijri: no such date\n");
             return kBadInput;
         }
         const IslamicDate i = GregorianToIslamic(*d, *shift);
-        printOut(QStringLiteral("%1-%2-%3\t%4\n")
-                     .arg(i.year, 4, 10, QLatin1Char('0'))
-                     .arg(i.month, 2, 10, QLatin1Char('0'))
-                     .arg(i.day, 2, 10, QLatin1Char('0'))
-                     .arg(islamicText(i)));
+        io.out << QStringLiteral("%1-%2-%3\t%4\n")
+                      .arg(i.year, 4, 10, QLatin1Char('0'))
+                      .arg(i.month, 2, 10, QLatin1Char('0'))
+                      .arg(i.day, 2, 10, QLatin1Char('0'))
+                      .arg(islamicText(i));
         return kOk;
     }
     const IslamicDate i{d->year, d->month, d->day};
     if (i.year < 1 || i.year > 9999 || i.month < 1 || i.month > 12 || i.day < 1 ||
         i.day > LastDayOfIslamicMonth(i.month, i.year)) {
-        printErr(QStringLiteral("salatrix gregorian: no such Islamic date\n"));
+        io.err << QStringLiteral("salatrix gregorian: no such Islamic date\n");
         return kBadInput;
     }
     const DateTimeRec g = IslamicToGregorian(i, *shift);
-    printOut(QStringLiteral("%1-%2-%3\t%4 %5 %6\n")
-                 .arg(g.year, 4, 10, QLatin1Char('0'))
-                 .arg(g.month, 2, 10, QLatin1Char('0'))
-                 .arg(g.day, 2, 10, QLatin1Char('0'))
-                 .arg(g.day)
-                 .arg(texts::gregorianMonth(g.month))
-                 .arg(g.year));
+    io.out << QStringLiteral("%1-%2-%3\t%4 %5 %6\n")
+                  .arg(g.year, 4, 10, QLatin1Char('0'))
+                  .arg(g.month, 2, 10, QLatin1Char('0'))
+                  .arg(g.day, 2, 10, QLatin1Char('0'))
+                  .arg(g.day)
+                  .arg(texts::gregorianMonth(g.month))
+                  .arg(g.year);
     return kOk;
 }
 
 } // namespace
 
-std::vector<platform::Subcommand> salatrixSubcommands() {
+std::vector<platform::Subcommand> subcommands() {
     return {
         {QStringLiteral("times"),
          QStringLiteral(
@@ -499,10 +490,10 @@ std::vector<platform::Subcommand> salatrixSubcommands() {
          QStringLiteral("the atlas's cities whose name begins with TEXT"), runFind},
         {QStringLiteral("hijri"), QStringLiteral("YYYY-MM-DD [--shift N]"),
          QStringLiteral("the Islamic date of a Gregorian date"),
-         [](const QStringList& a) { return runConvert(a, true); }},
+         [](const QStringList& a, CommandIO& io) { return runConvert(a, true, io); }},
         {QStringLiteral("gregorian"), QStringLiteral("YYYY-MM-DD [--shift N]"),
          QStringLiteral("the Gregorian date of an Islamic date"),
-         [](const QStringList& a) { return runConvert(a, false); }},
+         [](const QStringList& a, CommandIO& io) { return runConvert(a, false, io); }},
     };
 }
 

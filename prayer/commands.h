@@ -2,12 +2,12 @@
 // calendar conversions, on the same core as the desktop program.
 #pragma once
 
-#include "platform/qt/program.h"
+#include "platform/commandline.h"
 
 #include <vector>
 
 namespace salatrix {
 
-std::vector<platform::Subcommand> salatrixSubcommands();
+std::vector<platform::Subcommand> subcommands();
 
 } // namespace salatrix

@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     const platform::ProgramInfo info{QStringLiteral("Salatrix"), QStringLiteral("salatrix"),
                                      QStringLiteral("Prayer times and qibla.")};
-    return platform::runProgram(argc, argv, info, salatrix::salatrixSubcommands(),
+    return platform::runProgram(argc, argv, info, salatrix::subcommands(),
                                 [&](QApplication& app, const QStringList&) {
                                     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
                                         // Quitting from the session (logout) still records the windows.

@@ -223,9 +223,9 @@ bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* erro
     // the kept tree (a crafted file can hang self-referring nodes anywhere) is let go of then.
     ZVNodeReading reading;
     std::string why;
-    auto reader = platform::KeyedUnarchiver::open(
-        platform::Bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                        reinterpret_cast<const std::uint8_t*>(data.constData()) + data.size()),
+    // Read in place: data outlives the reader.
+    auto reader = platform::KeyedUnarchiver::openView(
+        {reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())},
         &why);
     if (!reader) {
         if (error)

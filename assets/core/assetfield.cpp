@@ -18,50 +18,6 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// The number at the start of a text, as the desktop's text-to-number conversion reads it:
-// blanks skipped, an optional sign, digits with an optional fraction and exponent; 0 when the
-// text does not start with a number.
-double leadingDouble(const QString& text) {
-    const QByteArray s = text.trimmed().toLatin1();
-    const char* p = s.constData();
-    const char* end = p + s.size();
-    const char* start = p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-        start = p;
-    }
-    const char* q = p;
-    bool digits = false;
-    while (q < end && *q >= '0' && *q <= '9') {
-        ++q;
-        digits = true;
-    }
-    if (q < end && *q == '.') {
-        ++q;
-        while (q < end && *q >= '0' && *q <= '9') {
-            ++q;
-            digits = true;
-        }
-    }
-    if (!digits)
-        return 0;
-    if (q < end && (*q == 'e' || *q == 'E')) {
-        const char* e = q + 1;
-        if (e < end && (*e == '+' || *e == '-'))
-            ++e;
-        if (e < end && *e >= '0' && *e <= '9') {
-            while (e < end && *e >= '0' && *e <= '9')
-                ++e;
-            q = e;
-        }
-    }
-    double v = 0;
-    std::from_chars(start, q, v);
-    return negative ? -v : v;
-}
-
 // The integer at the start of a text, clamped to 32 bits.
 std::int64_t leadingInt(const QString& text) {
     const QString t = text.trimmed();
@@ -226,13 +182,13 @@ Value parseFieldText(const QString& code, const QString& text, const QString& da
         return dateValue(d ? *d : now);
     }
     case MathCode::UInt: {
-        const double v = std::trunc(std::fabs(leadingDouble(text)));
+        const double v = std::trunc(std::fabs(platform::leadingNumber(text)));
         return Value(static_cast<std::int64_t>(std::min(v, 4294967295.0)));
     }
     case MathCode::Int:
         return Value(leadingInt(text));
     default:
-        return floatValue(static_cast<float>(leadingDouble(text)));
+        return floatValue(static_cast<float>(platform::leadingNumber(text)));
     }
 }
 
@@ -276,11 +232,11 @@ std::optional<QString> reportText(const AssetField& field, const QString& dateFo
     case MathCode::Bool:
         return v.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
     case MathCode::UInt:
-        return QString::fromStdString(platform::cformat("%u", static_cast<unsigned>(v.toInteger())));
+        return platform::format("%u", static_cast<unsigned>(v.toInteger()));
     case MathCode::Int:
-        return QString::fromStdString(platform::cformat("%d", static_cast<int>(v.toInteger())));
+        return platform::format("%d", static_cast<int>(v.toInteger()));
     case MathCode::Currency:
-        return QString::fromStdString(platform::money(f));
+        return platform::money(f);
     case MathCode::Float:
         return formatNumber("%f", f);
     case MathCode::Float0:

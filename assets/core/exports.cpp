@@ -4,8 +4,9 @@
 #include "assets/core/pictures.h"
 #include "assets/core/treewalks.h"
 #include "platform/cformat.h"
+#include "platform/filenames.h"
 #include "platform/paths.h"
-#include "platform/propertylist.h"
+#include "platform/plist/propertylist.h"
 #include "platform/services.h"
 
 #include <QBuffer>
@@ -476,7 +477,7 @@ QString nodeToHTML(const ZVNode& a, const QString& fmt) {
         auto d = dateOf(a, k);
         return d ? d->toString(fmt) : QString();
     };
-    auto money = [&](const std::string& k) { return QString::fromStdString(platform::money(floatOf(a, k))); };
+    auto money = [&](const std::string& k) { return platform::money(floatOf(a, k)); };
     const std::vector<std::pair<const char*, QString>> tags = {
         {"<%assetID%>", idOf(a)},
         {"<%assetName%>", textOf(a, key::itemName)},
@@ -527,12 +528,12 @@ platform::WriteResult exportHTMLFiles(const ZVNode& root, const Value& defaultPi
     QDir existing(exportFolder);
     if (existing.exists() && !existing.removeRecursively())
         log.write(QStringLiteral("Error removing save folder at: %1").arg(exportFolder));
-    if (!QDir().mkpath(exportFolder)) {
+    if (!platform::makeFolders(exportFolder)) {
         log.write(QStringLiteral("Error creating save folder at: %1").arg(exportFolder));
         platform::Services::alerts().beep();
         return {false, QStringLiteral("The folder %1 could not be created.").arg(exportFolder)};
     }
-    if (!QDir().mkpath(imagesFolder)) {
+    if (!platform::makeFolders(imagesFolder)) {
         log.write(QStringLiteral("Error creating images folder at: %1").arg(imagesFolder));
         platform::Services::alerts().beep();
         problems << QStringLiteral("The folder %1 could not be created.").arg(imagesFolder);

@@ -20,11 +20,11 @@ namespace tallymere {
 namespace {
 
 QString money(double v) {
-    return QString::fromStdString(platform::money(v));
+    return platform::money(v);
 }
 
 QString count(std::uint32_t n) {
-    return QString::fromStdString(platform::cformat("%u", n));
+    return platform::format("%u", n);
 }
 
 platform::CalendarDate now() {
@@ -314,10 +314,9 @@ void ReportBuilder::fieldTotals(const GroupTotals& totals, int newlinesAfter) {
         for (const auto& s : totals.listOfAllFieldsWithTotals(code)) {
             QString text;
             if (code == MathCode::UInt)
-                text = QString::fromStdString(
-                    platform::cformat("%u", static_cast<unsigned>(s.total.toInteger())));
+                text = platform::format("%u", static_cast<unsigned>(s.total.toInteger()));
             else if (code == MathCode::Int)
-                text = QString::fromStdString(platform::cformat("%d", static_cast<int>(s.total.toInteger())));
+                text = platform::format("%d", static_cast<int>(s.total.toInteger()));
             else
                 text = formatNumber(format, static_cast<float>(s.total.toReal()));
             valueLine(s.fieldName, text);

@@ -57,26 +57,14 @@ QString plainNumber(const Value& number) {
         return QString::number(number.toInteger());
     if (number.type() == Value::Type::Bool)
         return number.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    // Stored numbers are single precision: the shortest text that reads back as the same float.
     const double d = number.toReal();
-    if (!std::isfinite(d))
-        return std::isnan(d) ? QStringLiteral("nan")
-                             : (d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"));
-    char buf[512];
-    // Stored numbers are single precision; the shortest text that reads back as the same float.
     const float f = static_cast<float>(d);
-    if (std::isfinite(f) && static_cast<double>(f) == d) {
-        auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed);
-        if (r.ec == std::errc())
-            return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
-    }
-    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-    if (r.ec == std::errc())
-        return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
-    return QString::number(d, 'g', 17);
+    return static_cast<double>(f) == d ? platform::plainFloat(f) : platform::plainNumber(d);
 }
 
 QString formatNumber(const char* format, double value) {
-    return QString::fromStdString(platform::cformat(format, value));
+    return platform::format(format, value);
 }
 
 } // namespace tallymere

@@ -1,27 +1,19 @@
 #include "assets/core/assetdocument.h"
 #include "assets/core/tests/fixture.h"
 #include "assets/core/tests/v1writer.h"
+#include "platform/fakes/commands.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace tallymere::test {
 namespace {
 
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Outcome = platform::fakes::CommandRun;
 
 Outcome tallymere(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(TALLYMERE_EXE), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return platform::fakes::runProgramProcess(QStringLiteral(TALLYMERE_EXE), args);
 }
 
 class CommandLine : public InventoryTest {

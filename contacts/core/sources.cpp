@@ -2,11 +2,9 @@
 
 #include "contacts/core/vcardreader.h"
 #include "platform/atomicfile.h"
+#include "platform/filenames.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <algorithm>
 #include <functional>
 
@@ -45,36 +43,53 @@ bool readOneFile(const QString& path, bool named, QString& error, const CardRead
     return true;
 }
 
-// Reads every file of the paths (folders in name order) through read; false with the reason.
-bool readVCardPaths(const QStringList& paths, QString& error, const CardReader& read) {
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            error = tr("“%1” does not exist.").arg(path);
+// Every vCard file of a folder and its sub-folders, found by the bytes of their names so that no
+// card is left out for a name that is not UTF-8; sorted by those bytes. false with the reason.
+bool vcardFilesIn(const QString& path, QStringList& files, QString& error) {
+    QStringList folders{path};
+    while (!folders.isEmpty()) {
+        const QString folder = folders.takeFirst();
+        const platform::FolderEntries entries = platform::folderEntries(folder);
+        if (!entries.ok) {
+            error = tr("The folder “%1” cannot be read: %2").arg(folder, entries.error);
             return false;
         }
-        if (!info.isDir()) {
-            if (!readOneFile(path, true, error, read))
-                return false;
-            continue;
-        }
-        if (!info.isReadable() || !info.isExecutable()) {
-            error = tr("The folder “%1” cannot be read.").arg(path);
-            return false;
-        }
-        QStringList files;
-        QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            if (isVCardFileName(file))
-                files.append(file);
+        for (const QString& name : entries.names) {
+            const QString entry = folder + QLatin1Char('/') + name;
+            const platform::FileStatus s = platform::fileStatus(entry);
+            // A linked folder is not followed: a link back up would never end.
+            if (s.isFolder && !s.isLink)
+                folders.append(entry);
+            else if (!s.isFolder && isVCardFileName(name))
+                files.append(entry);
             if (files.size() > kMaxFilesInFolder) {
                 error = tr("The folder “%1” holds more than %2 files.").arg(path).arg(kMaxFilesInFolder);
                 return false;
             }
         }
-        std::sort(files.begin(), files.end());
+    }
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        return platform::encodeFileName(a) < platform::encodeFileName(b);
+    });
+    return true;
+}
+
+// Reads every file of the paths (folders in name order) through read; false with the reason.
+bool readVCardPaths(const QStringList& paths, QString& error, const CardReader& read) {
+    for (const QString& path : paths) {
+        const platform::FileStatus status = platform::fileStatus(path);
+        if (!status.exists) {
+            error = tr("“%1” does not exist.").arg(path);
+            return false;
+        }
+        if (!status.isFolder) {
+            if (!readOneFile(path, true, error, read))
+                return false;
+            continue;
+        }
+        QStringList files;
+        if (!vcardFilesIn(path, files, error))
+            return false;
         for (const QString& file : files) {
             if (!readOneFile(file, false, error, read))
                 return false;

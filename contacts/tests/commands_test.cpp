@@ -4,18 +4,20 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "platform/fakes/commands.h"
+
 namespace {
 
+// The file is Latin-1 or UTF-8: its bytes, not a decoded text.
 struct CommandRun {
     int code = -1;
     QByteArray out, err;
 };
 
 CommandRun carddrop(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(CARDDROP_BIN), QStringList{"export"} + args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    const platform::fakes::CommandRun r =
+        platform::fakes::runProgramProcess(QStringLiteral(CARDDROP_BIN), QStringList{"export"} + args);
+    return {r.code, r.outBytes, r.errBytes};
 }
 
 void write(const QString& path, const QByteArray& bytes) {
@@ -107,13 +109,10 @@ TEST(ExportCommand, FailuresAreReportedWithTheirExitCode) {
 }
 
 TEST(ExportCommand, TheDesktopBooksWithoutAServiceFailCleanly) {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/carddrop-test-bus");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(CARDDROP_BIN), {"export"});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
-    EXPECT_TRUE(p.readAllStandardError().contains("address books cannot be read"));
+    const auto r = platform::fakes::runProgramProcess(QStringLiteral(CARDDROP_BIN), {"export"}, env);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.outBytes.isEmpty());
+    EXPECT_TRUE(r.err.contains("address books cannot be read"));
 }

@@ -1,6 +1,7 @@
 #include "knowledge/core/knowledgebase.h"
 
 #include "platform/atomicfile.h"
+#include "platform/filenames.h"
 #include "platform/paths.h"
 #include "platform/preferences.h"
 #include "platform/services.h"
@@ -115,7 +116,7 @@ QString stampedName(const QString& folder, const QString& prefix) {
 // Keeps file under the name copy: a second name for the same file where the file system
 // allows it (a save replaces the file by a new one, so the old one stays as it is), else a copy.
 bool keepAs(const QString& file, const QString& copy) {
-    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(copy).constData()) == 0)
+    if (::link(platform::encodeFileName(file).constData(), platform::encodeFileName(copy).constData()) == 0)
         return true;
     return QFile::copy(file, copy);
 }

@@ -1,4 +1,5 @@
 #include "knowledge/core/xmlfile.h"
+#include "platform/filenames.h"
 
 #include "platform/atomicfile.h"
 
@@ -25,7 +26,7 @@ std::optional<QByteArray> readBoundedFile(const QString& path) {
 FileStamp FileStamp::of(const QString& path) {
     FileStamp stamp;
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(platform::encodeFileName(path).constData(), &st) != 0)
         return stamp;
     stamp.exists = true;
     stamp.device = quint64(st.st_dev);
@@ -37,7 +38,7 @@ FileStamp FileStamp::of(const QString& path) {
 
 FileRead readFileWhole(const QString& path) {
     FileRead r;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = platform::encodeFileName(path);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
         if (errno == ENOENT)

@@ -23,13 +23,11 @@ class CommandsTest : public ::testing::Test {
 protected:
     Outcome run(int (*command)(const QStringList&, CommandContext&), QStringList args) {
         args << QStringLiteral("--data-folder") << dir.path();
-        QString out, err;
-        QTextStream o(&out), e(&err);
-        CommandContext c{*prefs, o, e};
+        QByteArray out, err;
+        platform::CommandIO io(&out, &err);
+        CommandContext c{*prefs, io.out, io.err};
         const int code = command(args, c);
-        o.flush();
-        e.flush();
-        return {code, out, err};
+        return {code, QString::fromUtf8(out), QString::fromUtf8(err)};
     }
     platform::fakes::ScopedFakes fakes;
     std::unique_ptr<platform::PreferencesStore> prefs = platform::PreferencesStore::inMemory();
@@ -102,17 +100,15 @@ TEST_F(CommandsTest, RefusalsAndUsage) {
 }
 
 TEST_F(CommandsTest, FailedSaveExitsWithTheReason) {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    CommandContext c{*prefs, o, e};
+    QByteArray out, err;
+    platform::CommandIO io(&out, &err);
+    CommandContext c{*prefs, io.out, io.err};
     const int code = runAdd({"--category", "C", "--topic", "t", "--body", "b", "--data-folder",
                              dir.filePath(QStringLiteral("missing/deeper"))},
                             c);
-    o.flush();
-    e.flush();
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(out.isEmpty());
-    EXPECT_TRUE(err.contains(QStringLiteral("does not exist"))) << err.toStdString();
+    EXPECT_TRUE(err.contains("does not exist")) << err.toStdString();
 }
 
 TEST_F(CommandsTest, ADamagedKnowledgeBaseStopsEveryCommand) {

@@ -38,8 +38,8 @@ void CCMPCore::calculateButtonPressed() {
     fields_[QStringLiteral("numberOfPaymentsField")].setDouble(count);
     const double years = count / 12.0;
     const double whole = std::trunc(years);
-    fields_[QStringLiteral("timeToPayOffField")].setText(QString::fromStdString(
-        platform::cformat("%dy %.0fm", static_cast<int>(whole), (years - whole) * 12)));
+    fields_[QStringLiteral("timeToPayOffField")].setText(
+        platform::format("%dy %.0fm", static_cast<int>(whole), (years - whole) * 12));
 }
 
 void CCMPCore::clearButtonPressed() {

@@ -15,7 +15,7 @@ const char* const textNames[] = {"debtsTimeField",    "consTimeField",      "deb
                                  "consPaymentsField", "debtsInterestField", "consInterestField"};
 
 QString years(double value) {
-    return QString::fromStdString(platform::cformat("%.2f yrs", value));
+    return platform::format("%.2f yrs", value);
 }
 } // namespace
 

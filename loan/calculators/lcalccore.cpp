@@ -40,7 +40,7 @@ void LCalcCore::calculateButtonPressed() {
     const float perMonth = term == 0 ? 0 : depreciation / term;
     const float moneyFactor = (rate / 100) / 24;
     fields_[QStringLiteral("moneyFactorField")].setText(
-        QString::fromStdString(platform::cformat("%.6f", static_cast<double>(moneyFactor))));
+        platform::format("%.6f", static_cast<double>(moneyFactor)));
     const float base = perMonth + (adjusted + residual) * moneyFactor;
     const float tax = base * in("salesTaxField") / 100;
     out("monthlySalesTaxField", tax);

@@ -16,7 +16,7 @@ const QString helvetica = QStringLiteral("Helvetica");
 const QString courier = QStringLiteral("Courier");
 
 QString fmt(const char* format, float value) {
-    return QString::fromStdString(platform::cformat(format, static_cast<double>(value)));
+    return platform::format(format, static_cast<double>(value));
 }
 QString moneyText(float v) {
     return fmt("$%15.2f", v);
@@ -138,11 +138,10 @@ void RVOCore::calculateButtonPressed() {
         static_cast<float>(std::pow(static_cast<double>(1 - sc / 100), static_cast<double>(1 / Ys)));
     f.transactionCosts = Pp * (1 - f.sellingCostFactor);
 
-    logLine_ = QString::fromStdString(
-        platform::cformat("pmt:%f fv:%f carryingCost:%f sellingCostFactor:%f transactionCosts:%f",
-                          static_cast<double>(f.payment), static_cast<double>(f.mortgageRemaining),
-                          static_cast<double>(f.carryingCost), static_cast<double>(f.sellingCostFactor),
-                          static_cast<double>(f.transactionCosts)));
+    logLine_ = platform::format("pmt:%f fv:%f carryingCost:%f sellingCostFactor:%f transactionCosts:%f",
+                                static_cast<double>(f.payment), static_cast<double>(f.mortgageRemaining),
+                                static_cast<double>(f.carryingCost), static_cast<double>(f.sellingCostFactor),
+                                static_cast<double>(f.transactionCosts));
     qCInfo(lcRentVsOwn).noquote() << logLine_;
 
     const QString nl = QStringLiteral("\n");

@@ -27,8 +27,7 @@ void TDSCalcCore::calculateButtonPressed() {
     auto in = [&](const char* name) { return fields_[QLatin1String(name)].floatValue(); };
     gdsColour = tdsColour = WellColour::lightGray;
     auto tip = [](float max) {
-        return QString::fromStdString(
-            platform::cformat("Good is %0.2f%% or less.", static_cast<double>(max * 100)));
+        return platform::format("Good is %0.2f%% or less.", static_cast<double>(max * 100));
     };
     gdsToolTip = tip(gdsMax_);
     tdsToolTip = tip(tdsMax_);
@@ -48,7 +47,7 @@ void TDSCalcCore::calculateButtonPressed() {
     auto show = [&](const char* name, float ratio, WellColour& well) {
         NumberField& f = fields_[QLatin1String(name)];
         if (ratio > 0) {
-            f.setText(QString::fromStdString(platform::cformat("%1.5f", static_cast<double>(ratio))));
+            f.setText(platform::format("%1.5f", static_cast<double>(ratio)));
         } else {
             f.clear();
             well = WellColour::lightGray;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/calendardate.h"
-#include "platform/keyedarchive.h"
+#include "platform/plist/keyedarchive.h"
 
 #include <QString>
 #include <optional>

@@ -3,7 +3,7 @@
 // eight 16-bit words, a power of ten and a sign); both read as numbers.
 #pragma once
 
-#include "platform/keyedarchive.h"
+#include "platform/plist/keyedarchive.h"
 
 #include <cstdint>
 #include <optional>

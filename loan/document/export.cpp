@@ -2,7 +2,8 @@
 #include "loan/document/exportformats.h"
 #include "loan/document/loandocument.h"
 #include "loan/document/preferences.h"
-#include "platform/propertylist.h"
+#include "platform/cformat.h"
+#include "platform/plist/propertylist.h"
 #include "platform/services.h"
 
 #include <QDir>
@@ -29,14 +30,14 @@ QString LoanDocument::csvText(const QString& lineEnd, const QString& delimiter) 
         if (!first)
             text += lineEnd;
         first = false;
-        text += plainNumber(row.payment);
+        text += platform::plainNumber(row.payment);
         text += delimiter;
         if (row.monthYear)
             text += cal.monthYear(*row.monthYear);
         for (double v : {row.startBalance, row.balance, row.principal, row.interest, row.extra,
                          row.appreciation, row.equity}) {
             text += delimiter;
-            text += plainNumber(v);
+            text += platform::plainNumber(v);
         }
     }
     return text;

@@ -197,10 +197,9 @@ void LoanDocument::documentDidOpen() {
     reports.pieATitle = QStringLiteral("Payment Breakdown");
     reports.pieBTitle.clear();
     reports.pieCTitle.clear();
-    form.extraPayments = QString::fromStdString(
-        platform::cformat("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments()));
-    form.totalPayments =
-        QString::fromStdString(platform::cformat("%d Payments", static_cast<int>(items.size())));
+    form.extraPayments =
+        platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments());
+    form.totalPayments = platform::format("%d Payments", static_cast<int>(items.size()));
     updateAllReports();
     // Opening is not an edit, although recomputing the stored schedule counts as one.
     markSaved();

@@ -7,7 +7,7 @@
 #include "loan/document/numberfield.h"
 #include "loan/document/numbers.h"
 #include "platform/calendardate.h"
-#include "platform/keyedarchive.h"
+#include "platform/plist/keyedarchive.h"
 
 #include <QString>
 #include <optional>

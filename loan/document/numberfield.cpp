@@ -5,7 +5,6 @@
 
 #include <QLocale>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace quillo {
@@ -23,44 +22,6 @@ QString trimmed(double value, int maxDecimals) {
     if (s == "-0")
         s = "0";
     return QString::fromStdString(s);
-}
-
-// The leading number of a text: blanks, an optional sign, digits with an optional point and
-// exponent. Only the plain decimal form: strtod alone would also take "inf", "nan" and hex
-// numbers, which no text field reads as a number.
-double leadingNumber(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
-        ++i;
-    const std::size_t start = i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    std::size_t digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-        ++i;
-        ++digits;
-    }
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return 0;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
-            ++j;
-        if (j < s.size() && s[j] >= '0' && s[j] <= '9') {
-            while (j < s.size() && s[j] >= '0' && s[j] <= '9')
-                ++j;
-            i = j;
-        }
-    }
-    // strtod reads the C locale's decimal point, which is the only one the fields accept.
-    return std::strtod(s.substr(start, i - start).c_str(), nullptr);
 }
 
 } // namespace
@@ -86,7 +47,7 @@ QString formatNumber(double value, NumberFormat format) {
     case NumberFormat::Text:
         break;
     }
-    return QString::fromStdString(platform::cformat("%g", value));
+    return platform::format("%g", value);
 }
 
 QString moneyText(double value) {
@@ -103,7 +64,7 @@ std::optional<double> parseNumber(const QString& text) {
     t.remove(QLatin1Char(','));
     t.remove(QLatin1Char('%'));
     t.remove(QLatin1Char(' '));
-    return leadingNumber(t.toStdString());
+    return platform::leadingNumber(t);
 }
 
 NumberField& NumberField::operator=(const NumberField& other) {

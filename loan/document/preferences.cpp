@@ -1,5 +1,7 @@
 #include "loan/document/preferences.h"
 
+#include "platform/launchoption.h"
+
 #include <QDebug>
 #include <memory>
 
@@ -233,25 +235,11 @@ void Preferences::revertToDefault() {
 }
 
 int Preferences::rowForLaunchOption(const QString& option) {
-    if (option == QLatin1String("Open last"))
-        return 1;
-    if (option == QLatin1String("Don't open"))
-        return 2;
-    return 0;
+    return platform::rowForLaunchOption(option);
 }
 
 QString Preferences::launchOptionForRow(int row) {
-    switch (row) {
-    case 0:
-        return QStringLiteral("Open new");
-    case 1:
-        return QStringLiteral("Open last");
-    case 2:
-        return QStringLiteral("Don't open");
-    default:
-        qWarning().noquote() << "Error in preferences when selecting document to open.";
-        return QStringLiteral("Open new");
-    }
+    return platform::launchOptionForRow(row);
 }
 
 int Preferences::rowForCalcMethod(const QString& method) {

@@ -2,7 +2,7 @@
 // windows use it as the program's icon, and a new loan carries it as its report logo.
 #pragma once
 
-#include "platform/keyedarchive.h"
+#include "platform/plist/keyedarchive.h"
 
 class QImage;
 

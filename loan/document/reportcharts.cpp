@@ -1,6 +1,7 @@
 #include "loan/document/reportcharts.h"
 
 #include "coreframe/zvcharts.h"
+#include "platform/filenames.h"
 
 #include <QColor>
 #include <QDir>
@@ -8,8 +9,9 @@
 namespace quillo {
 
 bool writeReportCharts(const LoanReports& reports, const QString& folder, QString* error) {
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("Could not create the folder \"%1\".").arg(folder);
+    QString why;
+    if (!platform::makeFolders(folder, &why)) {
+        *error = QStringLiteral("Could not create the folder \"%1\": %2").arg(folder, why);
         return false;
     }
     const struct {

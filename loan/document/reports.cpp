@@ -9,15 +9,12 @@ namespace quillo {
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 // Amounts as the fields show them, grouped, so one window does not show two formats.
 QString money(double v) {
     return moneyText(v);
 }
 QString percent(double v, const char* format) {
-    return q(platform::cformat(format, v));
+    return platform::format(format, v);
 }
 
 } // namespace
@@ -85,7 +82,7 @@ void LoanDocument::updatePrincipalReportFields() {
     LoanReports& r = reports;
     r.setText(QStringLiteral("pr_opaField"), money(g_p));
     r.setText(QStringLiteral("pr_tppField"), money(g_p + g_tipx));
-    r.setText(QStringLiteral("pr_pwpeiField"), q(platform::cformat("%d", g_rowPI)));
+    r.setText(QStringLiteral("pr_pwpeiField"), platform::format("%d", g_rowPI));
 
     // The date of row number g_rowPI (counted from 1); the first row while no row qualifies.
     QString when;
@@ -144,8 +141,8 @@ void LoanDocument::updateExtraReportFields() {
             .arg(sumExtraPaymentsMade())
             .arg(money(static_cast<double>(sumExtraPayments())))
             .arg(sumSkippedPayments()));
-    r.setText(QStringLiteral("er_TotalSkippedField"), q(platform::cformat("%d", sumSkippedPayments())));
-    r.setText(QStringLiteral("er_TotalExtraField"), q(platform::cformat("%d", sumExtraPaymentsMade())));
+    r.setText(QStringLiteral("er_TotalSkippedField"), platform::format("%d", sumSkippedPayments()));
+    r.setText(QStringLiteral("er_TotalExtraField"), platform::format("%d", sumExtraPaymentsMade()));
     r.setText(QStringLiteral("er_OriginalPrincipalField"), money(g_p));
     r.setText(QStringLiteral("er_ExtraPrincipalField"), money(g_p));
     r.setText(QStringLiteral("er_OriginalInterestField"), money(I));
@@ -153,18 +150,18 @@ void LoanDocument::updateExtraReportFields() {
     r.setText(QStringLiteral("er_OriginalTotalField"), money(g_p + I));
     r.setText(QStringLiteral("er_ExtraTotalField"), money(g_p + g_tipx));
     const double extraTerm = N > 0 ? static_cast<double>(toFloat(N / g_ppy)) : 0.0;
-    r.setText(QStringLiteral("er_OriginalTermField"), q(platform::cformat("%.2f years", T)));
-    r.setText(QStringLiteral("er_ExtraTermField"), q(platform::cformat("%.2f years", extraTerm)));
+    r.setText(QStringLiteral("er_OriginalTermField"), platform::format("%.2f years", T));
+    r.setText(QStringLiteral("er_ExtraTermField"), platform::format("%.2f years", extraTerm));
     const int originalPayments = truncToInt(T * g_ppy);
-    r.setText(QStringLiteral("er_OriginalNOPField"), q(platform::cformat("%d", originalPayments)));
-    r.setText(QStringLiteral("er_ExtraNOPField"), q(platform::cformat("%d", N)));
+    r.setText(QStringLiteral("er_OriginalNOPField"), platform::format("%d", originalPayments));
+    r.setText(QStringLiteral("er_ExtraNOPField"), platform::format("%d", N));
     double saved = I - g_tipx;
     if (saved < 0.01)
         saved = 0;
     r.setText(QStringLiteral("er_ExtraInterestSavedField"), money(saved));
     r.setText(QStringLiteral("er_ExtraPaymentsSavedField"),
-              q(platform::cformat("%lld", static_cast<long long>(originalPayments) - N)));
-    r.setText(QStringLiteral("er_ExtraTimeSavedField"), q(platform::cformat("%.2f years", T - extraTerm)));
+              platform::format("%lld", static_cast<long long>(originalPayments) - N));
+    r.setText(QStringLiteral("er_ExtraTimeSavedField"), platform::format("%.2f years", T - extraTerm));
     Q_EMIT reportsChanged();
 }
 
@@ -196,9 +193,9 @@ void LoanDocument::updatePPYReportFields() {
     const float iB = toFloat(static_cast<double>(B) * 26 * tB - L);
     const float iW = toFloat(static_cast<double>(W) * 52 * tW - L);
 
-    auto years = [](float v) { return q(platform::cformat("%.2f years", static_cast<double>(v))); };
-    auto count = [](double v) { return q(platform::cformat("%d", truncToInt(v))); };
-    auto months = [](double v) { return q(platform::cformat("%.1f months", v)); };
+    auto years = [](float v) { return platform::format("%.2f years", static_cast<double>(v)); };
+    auto count = [](double v) { return platform::format("%d", truncToInt(v)); };
+    auto months = [](double v) { return platform::format("%.1f months", v); };
     r.setText(QStringLiteral("pr_M_PaymentField"), money(M));
     r.setText(QStringLiteral("pr_B_PaymentField"), money(B));
     r.setText(QStringLiteral("pr_W_PaymentField"), money(W));

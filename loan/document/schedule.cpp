@@ -216,8 +216,7 @@ void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
                 items[out++] = items[k];
         items.resize(out);
     }
-    form.totalPayments =
-        QString::fromStdString(platform::cformat("%d Payments", static_cast<int>(items.size())));
+    form.totalPayments = platform::format("%d Payments", static_cast<int>(items.size()));
     recalculate_tipx();
     updateAllReports();
     Q_EMIT scheduleChanged();
@@ -291,8 +290,8 @@ void LoanDocument::setExtraForRow(int row, double extra) {
     if (row < 0 || static_cast<size_t>(row) >= items.size())
         return;
     items[static_cast<size_t>(row)].extra = extra;
-    form.extraPayments = QString::fromStdString(
-        platform::cformat("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments()));
+    form.extraPayments =
+        platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments());
     populateItemsAfterExtraPayment(row);
 }
 
@@ -300,8 +299,8 @@ void LoanDocument::setSkipPaymentForRow(int row, bool skip) {
     if (row < 0 || static_cast<size_t>(row) >= items.size())
         return;
     items[static_cast<size_t>(row)].skipPayment = skip;
-    form.extraPayments = QString::fromStdString(
-        platform::cformat("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments()));
+    form.extraPayments =
+        platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments());
     populateItemsAfterExtraPayment(row);
 }
 
@@ -327,7 +326,7 @@ void LoanDocument::totalsButtonPressed() {
     float principal = 0, interest = 0, payments = 0;
     auto emitYear = [&] {
         TotalsItem t;
-        t.totalsYear = QString::fromStdString(platform::cformat("%d", year));
+        t.totalsYear = platform::format("%d", year);
         t.totalInterest = interest;
         t.totalPayments = payments;
         t.totalPrincipal = principal;

@@ -184,10 +184,9 @@ std::optional<Alert> LoanDocument::calculate() {
 void LoanDocument::doamortization() {
     if (amortOK) {
         populateItems();
-        form.totalPayments =
-            QString::fromStdString(platform::cformat("%d Payments", static_cast<int>(items.size())));
-        form.extraPayments = QString::fromStdString(platform::cformat(
-            "Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments()));
+        form.totalPayments = platform::format("%d Payments", static_cast<int>(items.size()));
+        form.extraPayments = platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(),
+                                              sumExtraPayments());
         amortDone = true;
     }
     amortOK = false;
@@ -230,8 +229,7 @@ void LoanDocument::textFieldChanged(Sender sender) {
 void LoanDocument::updateYearsAndMonthsField() {
     const double period = form.periodField.floatValue();
     const int years = truncToInt(period);
-    form.yearsAndMonthsField =
-        QString::fromStdString(platform::cformat("( %dy %.0fm )", years, (period - years) * 12.0));
+    form.yearsAndMonthsField = platform::format("( %dy %.0fm )", years, (period - years) * 12.0);
 }
 
 void LoanDocument::balloonPeriodFieldChanged() {

@@ -2,6 +2,7 @@
 
 #include "loan/document/archivednumber.h"
 #include "loan/document/programicon.h"
+#include "platform/cformat.h"
 #include "platform/services.h"
 
 #include <charconv>
@@ -20,17 +21,6 @@ QString stringFromArchive(const platform::ArchiveValue& v) {
 }
 
 } // namespace
-
-QString plainNumber(double v) {
-    if (!std::isfinite(v))
-        return std::isnan(v) ? QStringLiteral("nan")
-                             : (v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"));
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    if (r.ec != std::errc())
-        return QString::number(v, 'g', 17);
-    return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
-}
 
 std::optional<platform::CalendarDate> dateFromArchive(const platform::ArchiveValue& v) {
     if (v.type() != platform::ArchiveValue::Type::Date)
@@ -158,7 +148,7 @@ QString SolverFields::textForKey(const Key& key) const {
             return {};
         if (key.kind == Kind::Integer && std::isfinite(*n))
             return QString::number(static_cast<qlonglong>(std::trunc(std::clamp(*n, -9.2e18, 9.2e18))));
-        return plainNumber(*n);
+        return platform::plainNumber(*n);
     }
     case Kind::String: {
         QString s = this->*(key.string);

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/calendardate.h"
-#include "platform/keyedarchive.h"
+#include "platform/plist/keyedarchive.h"
 
 #include <QString>
 #include <optional>
@@ -116,7 +116,6 @@ public:
 
 // Numbers as the exports and the command line write them: the shortest decimal text that
 // reads back to the same double, never in exponent form.
-QString plainNumber(double v);
 
 // Dates outside a sane range (about 10000 years around now) are treated as absent: a damaged
 // file must not feed the calendar arithmetic values it cannot represent.

@@ -1,6 +1,7 @@
 #include "loan/commands.h"
 
 #include "loan/calculators/tests/qstringprint.h"
+#include "platform/fakes/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,9 @@ struct CalcRun {
 };
 
 CalcRun calc(const QStringList& args) {
-    CalcRun r;
-    r.status = quillo::runCalc(args, r.out, r.err);
-    return r;
+    const platform::fakes::CommandRun r =
+        platform::fakes::runCommand(quillo::subcommands(), QStringList{QStringLiteral("calc")} + args);
+    return {r.code, r.out, r.err};
 }
 
 TEST(CalcCommand, Examples) {

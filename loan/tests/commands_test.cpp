@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
+
+#include "platform/fakes/commands.h"
 
 namespace {
 
@@ -13,23 +16,14 @@ int qSaturation(QRgb c) {
     return QColor(c).hsvSaturation();
 }
 
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Outcome = platform::fakes::CommandRun;
 
 Outcome quillo(const QStringList& args, const QString& lang = QStringLiteral("C.UTF-8")) {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LANG"), lang);
     env.remove(QStringLiteral("LC_ALL"));
     env.remove(QStringLiteral("LC_MONETARY"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUILLO_EXE), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return platform::fakes::runProgramProcess(QStringLiteral(QUILLO_EXE), args, env);
 }
 
 const QString foreign = QStringLiteral(QUILLO_DOCUMENT_TEST_DATA "/foreign_loan.plist");
@@ -171,6 +165,25 @@ TEST_F(CliTest, AlertsAndUsageErrors) {
         EXPECT_TRUE(r.err.endsWith(QStringLiteral("The file holds no loan.\n"))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+TEST_F(CliTest, ADocumentNameThatIsNotUtf8ReachesTheFileSystemAsItsBytes) {
+    ASSERT_EQ(quillo({QStringLiteral("solve"), QStringLiteral("--principal=1000"),
+                      QStringLiteral("--period=1"), QStringLiteral("--ppy=12"), QStringLiteral("--rate=6"),
+                      QStringLiteral("--tpyic=12"), QStringLiteral("--save"), path("loan.quillo")})
+                  .code,
+              0);
+    const QByteArray folder = QFile::encodeName(dir.path());
+    ASSERT_EQ(::rename(folder + "/loan.quillo", folder + "/n\xff\xfe.quillo"), 0);
+    // The shell hands the program the name's bytes, as a terminal does.
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" info \"$(printf 'n\\377\\376.quillo')\""),
+             QStringLiteral(QUILLO_EXE)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_TRUE(p.readAllStandardOutput().contains("\nprincipal=1000\n"));
 }
 
 TEST_F(CliTest, OpensADocumentWrittenElsewhere) {

@@ -143,8 +143,7 @@ void AmortGraphView::drawGraph(QPainter& p, double w, double h, const LoanDocume
         p.setPen(QColor::fromRgbF(0, 0, 0.9f, 0.8f));
         const std::string symbol = platform::currencySymbol();
         for (int k = 1; k <= 9; ++k)
-            p.drawText(at(10, k * h / 10, h),
-                       QString::fromStdString(platform::cformat("%s%.2f", symbol.c_str(), k / 10.0 * P)));
+            p.drawText(at(10, k * h / 10, h), platform::format("%s%.2f", symbol.c_str(), k / 10.0 * P));
     }
     frame(p, w, h);
 }

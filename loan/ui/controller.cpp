@@ -7,7 +7,11 @@
 #include "loan/ui/ledgerwindow.h"
 #include "loan/ui/mydocument.h"
 #include "loan/ui/preferenceswindow.h"
-#include "platform/propertylist.h"
+#include "platform/launchoption.h"
+#include "platform/plist/propertylist.h"
+#include "platform/qt/recentmenu.h"
+#include "platform/qt/versioncheck.h"
+#include "platform/recentdocuments.h"
 #include "platform/services.h"
 
 #include <QApplication>
@@ -19,22 +23,13 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPixmap>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
-#include <QUrl>
 
 namespace quillo {
 
 namespace {
-const char* const recentKey = "RecentDocuments";
-constexpr int maxRecent = 10;
-// The version list is small; anything larger is not one.
-constexpr qint64 maxVersionListBytes = 64 * 1024;
 QIcon quilloIcon() {
     QIcon icon;
     for (int side : {16, 32, 48, 64, 128})
@@ -51,11 +46,12 @@ Controller* Controller::instance() {
 Controller::Controller() {
     // The addresses are settings; they stay blank until configured, and a blank address makes
     // the matching command do nothing.
-    Preferences::store().registerDefaults({{QStringLiteral("VersionCheckAddress"), QString()},
-                                           {QStringLiteral("DownloadLocation"), QString()},
-                                           {QStringLiteral("ProductPage"), QString()},
-                                           {QStringLiteral("SupportForum"), QString()},
-                                           {QStringLiteral("FeedbackPage"), QString()}});
+    QVariantMap addresses = platform::VersionCheck::settingsDefaults();
+    addresses.insert({{QStringLiteral("ProductPage"), QString()},
+                      {QStringLiteral("SupportForum"), QString()},
+                      {QStringLiteral("FeedbackPage"), QString()}});
+    Preferences::store().registerDefaults(addresses);
+    versionCheck_ = new platform::VersionCheck(QStringLiteral("Quillo"), &ownBuild, this);
 }
 
 QString Controller::buildNumber(const QString& version) {
@@ -134,54 +130,30 @@ void Controller::openDocumentPanel(QWidget* parent) {
 }
 
 QStringList Controller::recentDocuments() const {
-    QStringList list;
-    for (const QVariant& v : Preferences::store().arrayValue(QString::fromLatin1(recentKey)))
-        list << v.toString();
-    return list;
+    return platform::RecentDocuments(Preferences::store()).paths();
 }
 
 void Controller::noteRecentDocument(const QString& path) {
-    QStringList list = recentDocuments();
-    list.removeAll(path);
-    list.prepend(path);
-    while (list.size() > maxRecent)
-        list.removeLast();
-    QVariantList values;
-    for (const QString& p : list)
-        values << p;
-    Preferences::store().setArray(QString::fromLatin1(recentKey), values);
-    Preferences::store().sync();
+    platform::RecentDocuments(Preferences::store()).note(path);
 }
 
 void Controller::clearRecentDocuments() {
-    Preferences::store().remove(QString::fromLatin1(recentKey));
-    Preferences::store().sync();
+    platform::RecentDocuments(Preferences::store()).clear();
 }
 
 void Controller::fillRecentMenu(QMenu* menu) {
-    menu->clear();
-    const QStringList list = recentDocuments();
-    for (const QString& path : list)
-        menu->addAction(QFileInfo(path).fileName(), this, [this, path] { openDocument(path); })
-            ->setToolTip(path);
-    if (!list.isEmpty())
-        menu->addSeparator();
-    menu->addAction(tr("Clear Menu"), this, &Controller::clearRecentDocuments)->setEnabled(!list.isEmpty());
+    platform::fillRecentMenu(menu, platform::RecentDocuments(Preferences::store()),
+                             [this](const QString& path) { openDocument(path); });
 }
 
 // --- Start and end ---------------------------------------------------------------------------------
 
 bool Controller::applicationShouldOpenUntitledFile() {
-    const QString option = Preferences::stringForKey(QStringLiteral("OpenDocumentOnLaunchOption"));
-    if (option == QLatin1String("Open last")) {
-        for (const QString& path : recentDocuments())
-            if (QFileInfo::exists(path)) {
-                openDocument(path);
-                break;
-            }
-        return false;
-    }
-    return option != QLatin1String("Don't open");
+    const platform::LaunchPlan plan =
+        platform::planLaunch(Preferences::stringForKey(platform::launchOptionKey), recentDocuments());
+    if (!plan.document.isEmpty())
+        openDocument(plan.document);
+    return plan.openUntitled;
 }
 
 bool Controller::start(const QStringList& paths) {
@@ -317,11 +289,7 @@ void Controller::removePreferences() {
 }
 
 bool Controller::openUrlSetting(const char* setting) {
-    const QUrl url(address(setting));
-    if (!url.isValid() || url.isEmpty() ||
-        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
-        return false;
-    return platform::Services::workspace().openUrl(url);
+    return platform::openWebAddress(address(setting));
 }
 
 void Controller::visitQUILLO() {
@@ -335,84 +303,16 @@ void Controller::submitBug() {
 }
 
 void Controller::checkForNewVersion(bool askedByUser) {
-    const QString base = address("VersionCheckAddress");
-    QUrl url(base);
-    if (base.isEmpty() || !url.isValid() ||
-        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
-        return;
-    url.setPath(url.path().chopped(url.path().endsWith(QLatin1Char('/')) ? 1 : 0) +
-                QStringLiteral("/software/versionlist.xml"));
-    if (!network_)
-        network_ = new QNetworkAccessManager(this);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(15000);
-    QNetworkReply* reply = network_->get(request);
-    connect(reply, &QNetworkReply::readyRead, reply, [reply] {
-        if (reply->bytesAvailable() + reply->pos() > maxVersionListBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, askedByUser] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError)
-            return;
-        handleVersionList(reply->read(maxVersionListBytes), askedByUser);
+    versionCheck_->check(Preferences::store(), askedByUser, [this](int button) {
+        if (button >= 0)
+            button_ = button;
     });
 }
 
 void Controller::handleVersionList(const QByteArray& data, bool askedByUser) {
-    if (data.isEmpty() || data.size() > maxVersionListBytes)
-        return;
-    std::string error;
-    const auto list = platform::plist::read(platform::Bytes(data.begin(), data.end()), &error);
-    if (!list || list->type() != platform::ArchiveValue::Type::Dictionary)
-        return;
-    const platform::ArchiveValue* build = list->find("Quillo");
-    if (!build || build->type() != platform::ArchiveValue::Type::String)
-        return;
-    const platform::ArchiveValue* name = list->find("Quillo*");
-    const QString listBuild = QString::fromStdString(build->toString());
-    const QString versionName = name ? QString::fromStdString(name->toString()) : QString();
-    const QString own = ownBuild();
-    platform::Alert a;
-    if (listBuild == own) {
-        if (!askedByUser)
-            return;
-        a.title = tr("Your Software is up-to-date");
-        a.message = tr("You have the most recent version of Quillo.");
-        a.buttons = {tr("OK")};
-        a.style = platform::Alert::Style::Informational;
-        button_ = platform::Services::alerts().runAlert(a);
-        return;
-    }
-    const qint64 ownNumber = own.toLongLong();
-    const qint64 listNumber = listBuild.toLongLong();
-    if (ownNumber < listNumber) {
-        a.title = QStringLiteral("A New Version is Available");
-        a.message =
-            QStringLiteral("A new version of Quillo is available version %1 (build %2). Would you like to "
-                           "download the new version now?")
-                .arg(versionName, listBuild);
-        a.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-        a.style = platform::Alert::Style::Informational;
-        button_ = platform::Services::alerts().runAlert(a);
-        if (button_ == 0) {
-            // Only the browser downloads; the program itself never fetches or runs the release.
-            const QString location = address("DownloadLocation");
-            // The version name comes from the network: keep it to a plain file name.
-            QString safeName = versionName;
-            safeName.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")));
-            const QUrl url(location + QStringLiteral("Quillo-") + safeName + QStringLiteral(".dmg"));
-            if (!location.isEmpty() && url.isValid() &&
-                (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
-                platform::Services::workspace().openUrl(url);
-        }
-    } else if (ownNumber > listNumber) {
-        a.title = tr("You have a newer version.");
-        a.message = tr("You appear to have a newer version than the latest build.");
-        a.buttons = {tr("OK")};
-        a.style = platform::Alert::Style::Informational;
-        button_ = platform::Services::alerts().runAlert(a);
-    }
+    const int button = versionCheck_->answer(Preferences::store(), data, askedByUser);
+    if (button >= 0)
+        button_ = button;
 }
 
 void Controller::centreWhenShown(QWidget* window) {
@@ -506,7 +406,7 @@ void Controller::addApplicationMenus(QMenuBar* bar, QWidget* window) {
     QMenu* help = bar->addMenu(tr("&Help"));
     help->addAction(tr("&About Quillo"), this, &Controller::showAbout);
     help->addAction(tr("Check for &New Version…"), this, [this] { checkForNewVersion(true); })
-        ->setEnabled(!address("VersionCheckAddress").isEmpty());
+        ->setEnabled(platform::VersionCheck::isConfigured(Preferences::store()));
     help->addSeparator();
     help->addAction(tr("Quillo &Web Page"), this, &Controller::visitQUILLO)
         ->setEnabled(!address("ProductPage").isEmpty());

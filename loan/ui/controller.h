@@ -13,9 +13,12 @@
 
 class QMenu;
 class QMenuBar;
-class QNetworkAccessManager;
 class QScreen;
 class QWidget;
+
+namespace platform {
+class VersionCheck;
+}
 
 namespace quillo {
 
@@ -93,7 +96,7 @@ private:
     QPointer<PreferencesWindow> preferences_;
     QList<QPointer<QWidget>> panels_;
     QPointer<QWidget> launcher_;
-    QNetworkAccessManager* network_ = nullptr;
+    platform::VersionCheck* versionCheck_ = nullptr;
     int button_ = 0;
     // The screen of the window a panel was opened from, by panel.
     QHash<QWidget*, QPointer<QScreen>> openedFrom_;

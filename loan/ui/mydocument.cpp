@@ -895,11 +895,11 @@ PrintHeader MyDocument::makeHeader(const QString& title) const {
     h.logo = ui_->reportImageWell->image();
     auto v = [](const Number& n) { return n.value_or(0); };
     h.terms << QStringLiteral("Principal: ") + moneyText(v(s.principal))
-            << QString::fromStdString(platform::cformat("Period: %.2f years", v(s.period)))
-            << QString::fromStdString(platform::cformat("Payments per year: %.2f", v(s.paymentsPerYear)))
+            << platform::format("Period: %.2f years", v(s.period))
+            << platform::format("Payments per year: %.2f", v(s.paymentsPerYear))
             << QStringLiteral("Payment: ") + moneyText(v(s.payment))
-            << QString::fromStdString(platform::cformat("Interest: %.5f %%", v(s.interestRate)))
-            << QString::fromStdString(platform::cformat("TPYIC: %.1f", v(s.tpyic)));
+            << platform::format("Interest: %.5f %%", v(s.interestRate))
+            << platform::format("TPYIC: %.1f", v(s.tpyic));
     h.pageNumbers = Preferences::boolForKey(QStringLiteral("PrintPageNumbers"));
     return h;
 }

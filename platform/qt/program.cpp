@@ -1,5 +1,6 @@
 #include "platform/qt/program.h"
 
+#include "platform/filenames.h"
 #include "platform/qt/qtservices.h"
 
 #include <QAction>
@@ -9,67 +10,48 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace platform {
 
-namespace {
-
-QString helpText(const ProgramInfo& info, const std::vector<Subcommand>& subcommands) {
-    QString text =
-        QStringLiteral("%1 %2 - %3\n\nUsage:\n  %4 [FILE...]              start the desktop program\n")
-            .arg(info.name, info.version, info.description, info.command);
-    for (const Subcommand& c : subcommands) {
-        const QString line = QStringLiteral("%1 %2 %3").arg(info.command, c.name, c.usage).trimmed();
-        text += QStringLiteral("  ") + line.leftJustified(38) + QStringLiteral("  ") + c.summary +
-                QLatin1Char('\n');
-    }
-    text += QStringLiteral("  %1 --help | --version\n").arg(info.command);
-    return text;
-}
-
-} // namespace
-
 int runProgram(int argc, char** argv, const ProgramInfo& info, const std::vector<Subcommand>& subcommands,
                const WindowFactory& startWindows) {
-    if (argc > 1) {
-        const char* first = argv[1];
-        if (!std::strcmp(first, "--help") || !std::strcmp(first, "-h") || !std::strcmp(first, "help")) {
-            printOut(helpText(info, subcommands));
-            return 0;
+    // The arguments as the bytes they were, so a file name that is not UTF-8 reaches the file
+    // system unchanged.
+    const QStringList args = argumentsOf(argc, argv);
+    if (!args.isEmpty()) {
+        const QString& first = args.first();
+        if (first == QLatin1String("--help") || first == QLatin1String("-h") ||
+            first == QLatin1String("help")) {
+            CommandIO io;
+            io.out << programHelp(info, subcommands);
+            return io.out.flush() ? 0 : 1;
         }
-        if (!std::strcmp(first, "--version")) {
-            printOut(QStringLiteral("%1 %2\n").arg(info.name, info.version));
-            return 0;
+        if (first == QLatin1String("--version")) {
+            CommandIO io;
+            io.out << info.name << ' ' << info.version << '\n';
+            return io.out.flush() ? 0 : 1;
         }
-        for (const Subcommand& c : subcommands) {
-            if (c.name == QLatin1String(first)) {
-                std::unique_ptr<QCoreApplication> app;
-                if (c.draws) {
-                    // Fonts and painting need a GUI application, not a screen.
-                    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                        qputenv("QT_QPA_PLATFORM", "offscreen");
-                    app = std::make_unique<QGuiApplication>(argc, argv);
-                } else {
-                    app = std::make_unique<QCoreApplication>(argc, argv);
-                }
-                QCoreApplication::setApplicationName(info.name);
-                QCoreApplication::setApplicationVersion(info.version);
-                QStringList args = QCoreApplication::arguments().mid(2);
-                if (args.contains(QLatin1String("--help"))) {
-                    printOut(QStringLiteral("Usage: %1 %2 %3\n%4\n")
-                                 .arg(info.command, c.name, c.usage, c.summary));
-                    return 0;
-                }
-                return c.run(args);
+        if (const Subcommand* c = findSubcommand(subcommands, first)) {
+            std::unique_ptr<QCoreApplication> app;
+            if (c->draws) {
+                // Fonts and painting need a GUI application, not a screen.
+                if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                    qputenv("QT_QPA_PLATFORM", "offscreen");
+                app = std::make_unique<QGuiApplication>(argc, argv);
+            } else {
+                app = std::make_unique<QCoreApplication>(argc, argv);
             }
+            QCoreApplication::setApplicationName(info.name);
+            QCoreApplication::setApplicationVersion(info.version);
+            CommandIO io;
+            return runSubcommand(info, *c, args.mid(1), io);
         }
-        if (first[0] == '-') {
-            printErr(QStringLiteral("%1: unknown option '%2'\n\n")
-                         .arg(info.command, QString::fromLocal8Bit(first)) +
-                     helpText(info, subcommands));
+        if (first.startsWith(QLatin1Char('-'))) {
+            CommandIO io;
+            io.err << info.command << ": unknown option '" << first << "'\n\n"
+                   << programHelp(info, subcommands);
+            io.err.flush();
             return 2;
         }
     }
@@ -79,8 +61,7 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::vector
     QApplication::setApplicationVersion(info.version);
     QApplication::setDesktopFileName(info.command);
     installQtServices(info.name);
-    const QStringList paths = QApplication::arguments().mid(1);
-    if (!startWindows(app, paths))
+    if (!startWindows(app, args))
         return 1;
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +19,9 @@ TEST(CFormat, WritesAsPrintfDoes) {
     EXPECT_EQ(cformat("%d Payments", 300), "300 Payments");
     EXPECT_EQ(cformat("%9.10f", 0.1), "0.1000000000");
     EXPECT_EQ(std::string(cformat("%s", std::string(600, 'x').c_str())).size(), 600u);
+    EXPECT_EQ(platform::format("%s%.2f", "\xe2\x82\xac", 3.5), QString::fromUtf8("\xe2\x82\xac"
+                                                                                 "3.50"));
+    EXPECT_EQ(platform::format("%-6d|", 2005), "2005  |");
 }
 
 TEST(CFormat, IgnoresTheProcessNumericLocale) {
@@ -42,4 +46,41 @@ TEST(CFormat, CurrencySymbolFollowsTheMonetaryLocale) {
     ::unsetenv("LC_ALL");
     EXPECT_EQ(platform::money(644.30140148, "$"), "$644.30");
     EXPECT_EQ(platform::money(-12.5, "EUR"), "EUR-12.50");
+}
+
+TEST(Numbers, TheNumberATextStartsWith) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    for (const Case& c : {Case{"644.30", 644.30}, Case{"  -12.5 %", -12.5},
+                          Case{"+7", 7},          Case{".5", 0.5},
+                          Case{"5.", 5},          Case{"1e3", 1000},
+                          Case{"1E-2x", 0.01},    Case{"2e", 2},
+                          Case{"2e+", 2},         Case{"3 4", 3},
+                          Case{"12abc", 12},      Case{"", 0},
+                          Case{"abc", 0},         Case{"-", 0},
+                          Case{".", 0},           Case{"$100", 0},
+                          Case{"inf", 0},         Case{"nan", 0},
+                          Case{"0x1A", 0},        Case{"1,5", 1},
+                          Case{"\n\t 9", 9},      Case{"00012", 12}}) {
+        EXPECT_EQ(platform::leadingNumber(QString::fromUtf8(c.text)), c.value) << '"' << c.text << '"';
+    }
+    EXPECT_TRUE(std::isinf(platform::leadingNumber(u"1e400")));
+    EXPECT_EQ(platform::leadingNumber(u"1e-400"), 0);
+    // Digits of other scripts are not the plain form.
+    EXPECT_EQ(platform::leadingNumber(QString::fromUtf8("\xd9\xa3")), 0);
+}
+
+TEST(Numbers, PlainTexts) {
+    EXPECT_EQ(platform::plainNumber(1000), "1000");
+    EXPECT_EQ(platform::plainNumber(12.5), "12.5");
+    EXPECT_EQ(platform::plainNumber(-0.25), "-0.25");
+    EXPECT_EQ(platform::plainNumber(0.1f), "0.10000000149011612"); // a float read as a double
+    EXPECT_EQ(platform::plainFloat(0.1f), "0.1");
+    EXPECT_EQ(platform::plainFloat(644.3014f), "644.3014");
+    EXPECT_EQ(platform::plainNumber(1e21), "1000000000000000000000");
+    EXPECT_EQ(platform::plainNumber(std::nan("")), "nan");
+    EXPECT_EQ(platform::plainFloat(-INFINITY), "-inf");
+    EXPECT_EQ(platform::plainNumber(INFINITY), "inf");
 }

@@ -1,3 +1,4 @@
+#include "platform/filenames.h"
 #include "platform/qt/program.h"
 
 #include <QGuiApplication>
@@ -24,17 +25,23 @@ int run(std::vector<std::string> args, const std::vector<platform::Subcommand>& 
 
 TEST(Program, DispatchesSubcommandsWithoutADisplay) {
     QStringList seen;
-    std::vector<platform::Subcommand> subs{
-        {"echo", "TEXT", "prints TEXT",
-         [&](const QStringList& a) {
-             seen = a;
-             return a.isEmpty() ? 2 : 0;
-         }},
-        {"draw", "", "draws",
-         [&](const QStringList&) { return qobject_cast<QGuiApplication*>(qApp) ? 0 : 1; }, true}};
+    std::vector<platform::Subcommand> subs{{"echo", "TEXT", "prints TEXT",
+                                            [&](const QStringList& a, platform::CommandIO&) {
+                                                seen = a;
+                                                return a.isEmpty() ? 2 : 0;
+                                            }},
+                                           {"draw", "", "draws",
+                                            [&](const QStringList&, platform::CommandIO&) {
+                                                return qobject_cast<QGuiApplication*>(qApp) ? 0 : 1;
+                                            },
+                                            true}};
     bool started = false;
     EXPECT_EQ(run({"test", "echo", "a", "b c"}, subs, &started), 0);
     EXPECT_EQ(seen, (QStringList{"a", "b c"}));
+    // A name that is not UTF-8 reaches the command with its bytes.
+    EXPECT_EQ(run({"test", "echo", "n\xff\xfe.file"}, subs, &started), 0);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(platform::encodeFileName(seen[0]), QByteArray("n\xff\xfe.file"));
     EXPECT_EQ(run({"test", "echo"}, subs, &started), 2);
     EXPECT_EQ(run({"test", "draw"}, subs, &started), 0);
     EXPECT_EQ(run({"test", "--help"}, subs, &started), 0);

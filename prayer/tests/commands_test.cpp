@@ -1,10 +1,10 @@
 // The command line end to end, on the atlas the program ships.
+#include "platform/fakes/commands.h"
 #include "prayer/atlas/atlasengine.h"
 #include "prayer/atlas/atlasindex.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -12,26 +12,17 @@
 
 namespace {
 
-struct Result {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Result = platform::fakes::CommandRun;
 
 // Runs the program; with a home folder, with its own settings and data folders there.
 Result runSalatrix(const QStringList& args, const QString& home = QString()) {
-    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!home.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        p.setProcessEnvironment(env);
     }
-    p.start(QStringLiteral(SALATRIX_EXE), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return platform::fakes::runProgramProcess(QStringLiteral(SALATRIX_EXE), args, env);
 }
 
 QString field(const QString& out, const QString& name) {

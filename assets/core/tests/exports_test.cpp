@@ -1,7 +1,7 @@
 #include "assets/core/assetdocument.h"
 #include "assets/core/exports.h"
 #include "assets/core/tests/fixture.h"
-#include "platform/propertylist.h"
+#include "platform/plist/propertylist.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "contacts/core/sources.h"
 #include "platform/fakes/faults.h"
+#include "platform/filenames.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -137,4 +138,28 @@ TEST(DesktopSource, ASilentBusTimesOut) {
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("did not answer in time")) << qPrintable(r.error);
     close(server);
+}
+
+TEST(VCardSource, NamesThatAreNotUtf8AreReadAndLinksBackUpAreNotFollowed) {
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.filePath("book"));
+    QDir().mkpath(dir.filePath("book/sub"));
+    // "café.vcf" written in Latin-1 by an old system: Qt's own listing skips it.
+    for (const auto& [name, email] : {std::pair<QByteArray, const char*>{"/caf\xe9.vcf", "cafe@x.org"},
+                                      {"/sub/\xff\xfe.vcf", "ff@x.org"},
+                                      {"/plain.vcf", "plain@x.org"}}) {
+        QFile f;
+        ASSERT_TRUE(platform::openFile(f, platform::decodeFileName(folder + name), QIODevice::WriteOnly));
+        f.write(card("P", email));
+    }
+    ASSERT_EQ(::symlink("..", (folder + "/sub/up").constData()), 0);
+
+    LoadResult r = loadVCardPaths({dir.filePath("book")});
+    ASSERT_TRUE(r.ok) << qPrintable(r.error);
+    EXPECT_EQ(emailsOf(r), QStringList({"cafe@x.org", "plain@x.org", "ff@x.org"}));
+
+    // Named directly, as the command line hands it over.
+    r = loadVCardPaths({platform::decodeFileName(folder + "/caf\xe9.vcf")});
+    ASSERT_TRUE(r.ok) << qPrintable(r.error);
+    EXPECT_EQ(emailsOf(r), QStringList({"cafe@x.org"}));
 }

@@ -128,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(b().browsInfoTextField->text(),
                  QStringLiteral("1 of 4 Posts  -  3 Categories  -  0 Files  -  0 URLs"));
         b().categoryPopupButton->setCurrentIndex(b().categoryPopupButton->findText("tools"));
-        emit b().categoryPopupButton->activated(b().categoryPopupButton->currentIndex());
+        Q_EMIT b().categoryPopupButton->activated(b().categoryPopupButton->currentIndex());
         QCOMPARE(b().SearchField->text(), QString());
         QCOMPARE(shownTopics(), QStringList({"awk"}));
     }

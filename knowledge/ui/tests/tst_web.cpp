@@ -286,7 +286,7 @@ private Q_SLOTS:
                  int(c->knowledgeBase().postCollection().getCollectionSize()));
 
         s.BookmarkPopup->setCurrentIndex(1);
-        emit s.BookmarkPopup->activated(1);
+        Q_EMIT s.BookmarkPopup->activated(1);
         QCOMPARE(s.BookDSTabel->model()->rowCount(), 3);
         QCOMPARE(s.BookDSTabel->model()->index(1, 0).data().toString(), QStringLiteral("Kernel"));
         QTest::keyClicks(s.bookSearchField, "QT");
@@ -295,7 +295,7 @@ private Q_SLOTS:
         s.bookSearchField->clear();
 
         s.BookmarkPopup->setCurrentIndex(2);
-        emit s.BookmarkPopup->activated(2);
+        Q_EMIT s.BookmarkPopup->activated(2);
         QCOMPARE(s.BookDSTabel->model()->rowCount(), 3);
         QCOMPARE(s.BookDSTabel->model()->index(2, 0).data().toString(), QStringLiteral("GNU"));
         web->hideBookmarks();

@@ -25,7 +25,7 @@ TEST(DebtConsolidator, ExampleOnAnEmptyPanel) {
     EXPECT_EQ(f["principalField"].doubleValue(), 16300);
     const double payment = zv::ZVLoanFunctions().calculatePayment(6, 16300, 15, 12, 12);
     EXPECT_DOUBLE_EQ(f["paymentsField"].doubleValue(), payment);
-    EXPECT_EQ(f["consPaymentsField"].text(), QString::fromStdString(platform::cformat("$%.2f", payment)));
+    EXPECT_EQ(f["consPaymentsField"].text(), platform::format("$%.2f", payment));
     EXPECT_EQ(f["debtsPaymentsField"].text(), "$410.00");
     EXPECT_EQ(f["consTimeField"].text(), "15.00 yrs");
     EXPECT_TRUE(f["debtsTimeField"].text().endsWith(" yrs"));

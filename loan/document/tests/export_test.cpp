@@ -1,5 +1,5 @@
 #include "loan/document/tests/fixture.h"
-#include "platform/propertylist.h"
+#include "platform/plist/propertylist.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -32,7 +32,7 @@ TEST_F(ReportsTest, StandardLoanStartingInTheFuture) {
     EXPECT_EQ(text("paymentsText"), QStringLiteral("0 %"));
     // Ownership from the first row's balance.
     const double ownership = 100 - 100 * doc->items[0].balance / 100000;
-    EXPECT_EQ(text("ownershipText"), QString::fromStdString(platform::cformat("%.0f %%", ownership)));
+    EXPECT_EQ(text("ownershipText"), platform::format("%.0f %%", ownership));
     EXPECT_FLOAT_EQ(doc->reports.pieB[0].fraction, static_cast<float>(ownership) / 100);
     EXPECT_EQ(doc->reports.pieB[0].color, colors::insurance);
 
@@ -41,8 +41,7 @@ TEST_F(ReportsTest, StandardLoanStartingInTheFuture) {
     EXPECT_EQ(text("pr_pwpeiField"), QStringLiteral("163"));
     EXPECT_EQ(text("pr_dwpeiField"), QStringLiteral("Aug 2037")); // payment 163
     EXPECT_EQ(text("pr_ycpText"), QStringLiteral("$644.30 (P&I)"));
-    EXPECT_EQ(text("pr_pPField"), QString::fromStdString(platform::cformat(
-                                      "%.2f %%", 100 * doc->items[0].principal / doc->g_pmt)));
+    EXPECT_EQ(text("pr_pPField"), platform::format("%.2f %%", 100 * doc->items[0].principal / doc->g_pmt));
     ASSERT_EQ(doc->reports.pieA.size(), 4u);
     EXPECT_EQ(doc->reports.pieA[0].label, QStringLiteral("Principal"));
     EXPECT_EQ(doc->reports.pieA[3].label, QStringLiteral("Insurance"));
@@ -72,7 +71,7 @@ TEST_F(ReportsTest, ExtraPaymentsReport) {
     EXPECT_EQ(text("er_ExtraPaymentsSavedField"), QString::number(300 - n));
     EXPECT_EQ(text("er_ExtraInterestSavedField"), quillo::moneyText(doc->g_otip - doc->g_tipx));
     EXPECT_EQ(text("er_ExtraTimeSavedField"),
-              QString::fromStdString(platform::cformat("%.2f years", 25 - static_cast<float>(n / 12.0))));
+              platform::format("%.2f years", 25 - static_cast<float>(n / 12.0)));
 }
 
 TEST_F(ReportsTest, PaymentsPerYearBothMethods) {
@@ -101,8 +100,8 @@ TEST_F(ReportsTest, PitiBreakdown) {
     const double piti = static_cast<float>(3600.0 / 12 + static_cast<float>(doc->g_pmt));
     EXPECT_FLOAT_EQ(doc->form.estPITIField.floatValue(), static_cast<float>(piti));
     EXPECT_EQ(text("pr_ycpText"), "$644.30 (P&I) " + quillo::moneyText(piti) + " (PITI)");
-    EXPECT_EQ(text("pr_taxPField"), QString::fromStdString(platform::cformat("%.2f %%", 100 * 200 / piti)));
-    EXPECT_EQ(text("pr_insPField"), QString::fromStdString(platform::cformat("%.2f %%", 100 * 100 / piti)));
+    EXPECT_EQ(text("pr_taxPField"), platform::format("%.2f %%", 100 * 200 / piti));
+    EXPECT_EQ(text("pr_insPField"), platform::format("%.2f %%", 100 * 100 / piti));
     EXPECT_EQ(doc->reports.pieA[2].label, QStringLiteral("Tax"));
     EXPECT_NEAR(doc->reports.pieA[2].fraction, 200 / piti, 1e-6);
 
@@ -111,7 +110,7 @@ TEST_F(ReportsTest, PitiBreakdown) {
     doc->form.propertyInsuranceField.clear();
     doc->updatePrincipalReportFields();
     EXPECT_EQ(text("pr_ycpText"), QStringLiteral("$644.30 (P&I)"));
-    EXPECT_EQ(text("pr_taxPField"), QString::fromStdString(platform::cformat("%.2f %%", 100 * 200 / piti)));
+    EXPECT_EQ(text("pr_taxPField"), platform::format("%.2f %%", 100 * 200 / piti));
 }
 
 } // namespace

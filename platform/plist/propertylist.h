@@ -2,7 +2,7 @@
 // version list. Objects (records) are not property-list values; nulls are skipped on writing.
 #pragma once
 
-#include "platform/keyedarchive.h"
+#include "platform/plist/value.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
-#include "platform/keyedarchive.h"
-#include "platform/propertylist.h"
+#include "platform/plist/keyedarchive.h"
+#include "platform/plist/propertylist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,201 @@
+#include "platform/plist/propertylist.h"
+
+#include "platform/plist/internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::plist {
+
+namespace {
+
+using Owned = internal::OwnedPlist;
+
+ArchiveValue fromNode(plist_t node) {
+    if (auto scalar = internal::scalarOf(node, {.uidAsInteger = true, .dates = true}))
+        return std::move(*scalar);
+    switch (plist_get_node_type(node)) {
+    case PLIST_ARRAY: {
+        ArchiveValue::Array items;
+        const std::uint32_t count = plist_array_get_size(node);
+        items.reserve(count);
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
+            if (item)
+                items.push_back(fromNode(item));
+        }
+        free(it);
+        return {std::move(items)};
+    }
+    case PLIST_DICT: {
+        ArchiveValue::Dictionary entries;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            if (!item) {
+                free(key);
+                break;
+            }
+            entries.emplace_back(key ? std::string(key) : std::string(), fromNode(item));
+            free(key);
+        }
+        free(it);
+        return {std::move(entries)};
+    }
+    default:
+        return {};
+    }
+}
+
+// libplist keeps dates as whole seconds (32 bits) and microseconds since 2001; both writers store
+// what it would.
+std::pair<std::int32_t, std::int32_t> dateParts(double secondsSince2001) {
+    constexpr double lo = std::numeric_limits<std::int32_t>::min();
+    constexpr double hi = std::numeric_limits<std::int32_t>::max();
+    if (!std::isfinite(secondsSince2001))
+        secondsSince2001 = 0;
+    const double whole = std::floor(std::clamp(secondsSince2001, lo, hi));
+    auto usec = static_cast<std::int32_t>(std::llround((secondsSince2001 - whole) * 1e6));
+    auto sec = static_cast<std::int32_t>(whole);
+    if (usec >= 1'000'000) {
+        usec = 0;
+        if (sec < std::numeric_limits<std::int32_t>::max())
+            ++sec;
+    }
+    if (usec < 0)
+        usec = 0;
+    return {sec, usec};
+}
+
+plist_t newDate(double secondsSince2001) {
+    const auto [sec, usec] = dateParts(secondsSince2001);
+    return plist_new_date(sec, usec);
+}
+
+// Writes a value into the binary writer; nulls and objects have no property-list form and are
+// left out. A key given twice keeps its first place and its last value, as libplist keeps it.
+std::optional<internal::BinaryWriter::Ref> writeValue(internal::BinaryWriter& w, const ArchiveValue& v) {
+    using Ref = internal::BinaryWriter::Ref;
+    switch (v.type()) {
+    case ArchiveValue::Type::Null:
+    case ArchiveValue::Type::Object:
+        return std::nullopt;
+    case ArchiveValue::Type::Bool:
+        return w.boolean(v.toBool());
+    case ArchiveValue::Type::Integer:
+        return w.integer(v.toInteger());
+    case ArchiveValue::Type::Real:
+        return w.real(v.toReal());
+    case ArchiveValue::Type::String:
+        return w.string(v.toString());
+    case ArchiveValue::Type::Data:
+        return w.data(v.toData());
+    case ArchiveValue::Type::Date: {
+        const auto [sec, usec] = dateParts(v.toDate().secondsSince2001);
+        return w.date(static_cast<double>(sec) + static_cast<double>(usec) / 1e6);
+    }
+    case ArchiveValue::Type::Array: {
+        std::vector<Ref> items;
+        items.reserve(v.toArray().size());
+        for (const ArchiveValue& item : v.toArray())
+            if (auto ref = writeValue(w, item))
+                items.push_back(*ref);
+        return w.array(items);
+    }
+    case ArchiveValue::Type::Dictionary: {
+        std::vector<Ref> keys;
+        std::vector<Ref> values;
+        std::unordered_map<Ref, std::size_t> at;
+        for (const auto& [key, item] : v.toDictionary()) {
+            const auto ref = writeValue(w, item);
+            if (!ref)
+                continue;
+            const Ref k = w.string(key);
+            if (auto [it, added] = at.emplace(k, keys.size()); !added) {
+                values[it->second] = *ref;
+                continue;
+            }
+            keys.push_back(k);
+            values.push_back(*ref);
+        }
+        return w.dictionary(keys, values);
+    }
+    }
+    return std::nullopt;
+}
+
+// Builds libplist nodes; nulls and objects have no property-list form and are left out.
+plist_t toNode(const ArchiveValue& v) {
+    switch (v.type()) {
+    case ArchiveValue::Type::Null:
+    case ArchiveValue::Type::Object:
+        return nullptr;
+    case ArchiveValue::Type::Bool:
+        return plist_new_bool(v.toBool() ? 1 : 0);
+    case ArchiveValue::Type::Integer:
+        return plist_new_uint(static_cast<std::uint64_t>(v.toInteger()));
+    case ArchiveValue::Type::Real:
+        return plist_new_real(v.toReal());
+    case ArchiveValue::Type::String:
+        return plist_new_string(internal::validUtf8(v.toString()).c_str());
+    case ArchiveValue::Type::Data: {
+        const Bytes& d = v.toData();
+        return internal::newData(d);
+    }
+    case ArchiveValue::Type::Date:
+        return newDate(v.toDate().secondsSince2001);
+    case ArchiveValue::Type::Array: {
+        plist_t a = plist_new_array();
+        for (const ArchiveValue& item : v.toArray())
+            if (plist_t n = toNode(item))
+                plist_array_append_item(a, n);
+        return a;
+    }
+    case ArchiveValue::Type::Dictionary: {
+        plist_t d = plist_new_dict();
+        for (const auto& [key, item] : v.toDictionary())
+            if (plist_t n = toNode(item))
+                plist_dict_set_item(d, internal::validUtf8(key).c_str(), n);
+        return d;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<ArchiveValue> read(const Bytes& data, std::string* error) {
+    const Owned root = internal::parse(data, error);
+    if (!root)
+        return std::nullopt;
+    return fromNode(root.get());
+}
+
+std::string writeXml(const ArchiveValue& root) {
+    Owned node(toNode(root));
+    if (!node)
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+               "<plist version=\"1.0\"/>\n";
+    return internal::toXml(node.get());
+}
+
+Bytes writeBinary(const ArchiveValue& root) {
+    internal::BinaryWriter writer;
+    const auto top = writeValue(writer, root);
+    if (!top)
+        return {};
+    return writer.finish(*top);
+}
+
+} // namespace platform::plist
