@@ -307,9 +307,10 @@ MyDocument::MyDocument(QWidget* parent)
 }
 
 MyDocument::~MyDocument() {
-    // The fields lose the focus as the window's widgets go, after the document: an edit that
-    // finishes then has nothing to go to.
-    updating_ = true;
+    // The fields lose the focus as the window's widgets go, after this object: an edit that
+    // finishes then must reach nothing of it.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 // --- Moving values -------------------------------------------------------------------------------
