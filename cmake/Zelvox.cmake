@@ -26,12 +26,16 @@ function(zv_test_environment var name)
       PARENT_SCOPE)
 endfunction()
 
-# zv_add_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [GTEST] [XVFB] [BUS] [PREFIX cmd ...] [ARGS arg ...])
+# zv_add_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [GTEST] [XVFB [SCREEN WxH]] [BUS] [PREFIX cmd ...] [ARGS arg ...])
 # Builds one test program and registers it with CTest, in the environment above. XVFB runs it
-# on a real X server, BUS on a D-Bus session of its own (dbus-run-session); PREFIX goes in front
-# of the program (an interpreter that drives it), ARGS after it.
+# on a real X server (1280x1024 unless SCREEN sets its size), BUS on a D-Bus session of its own
+# (dbus-run-session); PREFIX goes in front of the program (an interpreter that drives it), ARGS
+# after it.
 function(zv_add_test)
-  cmake_parse_arguments(T "GTEST;XVFB;BUS" "NAME" "SOURCES;LIBS;PREFIX;ARGS" ${ARGN})
+  cmake_parse_arguments(T "GTEST;XVFB;BUS" "NAME;SCREEN" "SOURCES;LIBS;PREFIX;ARGS" ${ARGN})
+  if(NOT T_SCREEN)
+    set(T_SCREEN 1280x1024)
+  endif()
   if(NOT ZV_BUILD_TESTS)
     return()
   endif()
@@ -44,7 +48,7 @@ function(zv_add_test)
   set(runner)
   set(xvfb)
   if(T_XVFB)
-    set(runner xvfb-run -a -f ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.Xauthority -s "-screen 0 1280x1024x24")
+    set(runner xvfb-run -a -f ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.Xauthority -s "-screen 0 ${T_SCREEN}x24")
     set(xvfb XVFB)
   endif()
   if(T_BUS)

@@ -1,6 +1,7 @@
 #include "loan/calculators/ilcalccore.h"
 
 #include "finance/zvloansolver.h"
+#include "loan/document/numberfield.h"
 
 #include <cmath>
 
@@ -141,20 +142,33 @@ int ILCalcPeriodTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ILCalcPeriodTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount() ||
-        index.column() >= columnCount())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
     const QString key = ILCalcPeriod::keys().at(index.column());
     const double v = core_.objectValue(key, index.row());
-    if (index.column() == 0)
-        return static_cast<int>(v);
-    return v;
+    switch (role) {
+    case Qt::DisplayRole:
+        // Amounts as the loan schedule shows them.
+        return index.column() == 0 ? QVariant(static_cast<int>(v))
+                                   : QVariant(formatNumber(v, NumberFormat::Money));
+    case Qt::EditRole:
+        return index.column() == 0 ? QVariant(static_cast<int>(v)) : QVariant(v);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    default:
+        return {};
+    }
 }
 
 QVariant ILCalcPeriodTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return {};
-    return ILCalcPeriod::keys().at(section);
+    static const char* const titles[] = {"Period", "Loan Balance", "Investment Value", "Net"};
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(titles[section]);
+    if (role == identifierRole)
+        return ILCalcPeriod::keys().at(section);
+    return {};
 }
 
 void ILCalcPeriodTableModel::reload() {

@@ -87,10 +87,13 @@ private:
 };
 
 // The table of periods for a view: one row a period, one column a key of ILCalcPeriod (the key
-// is the column's header and its identifier). Call reload() after the core's periods change.
+// is the column's identifier, under identifierRole; its header is a title in words). Amounts
+// show as money, right-aligned; EditRole holds the numbers. Call reload() after the core's
+// periods change.
 class ILCalcPeriodTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    static constexpr int identifierRole = Qt::UserRole;
     explicit ILCalcPeriodTableModel(const ILCalcCore& core, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -50,6 +50,10 @@ QString formatNumber(double value, NumberFormat format) {
     return platform::format("%g", value);
 }
 
+QString moneyText(double value) {
+    return QString::fromStdString(platform::currencySymbol()) + formatNumber(value, NumberFormat::Money);
+}
+
 std::optional<double> parseNumber(const QString& text) {
     QString t = text.trimmed();
     if (t.isEmpty())

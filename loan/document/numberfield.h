@@ -23,6 +23,9 @@ enum class NumberFormat {
 
 // value in a field's format; "nan", "inf" and "-inf" for values that are not finite.
 QString formatNumber(double value, NumberFormat format);
+// An amount of money as the windows show it: the currency symbol and the Money format
+// ("$100,000.00").
+QString moneyText(double value);
 
 // The number a field's text stands for. Blanks, thousands separators, the currency symbol and a
 // percent sign are ignored; an empty text is no number; otherwise the leading number is read as

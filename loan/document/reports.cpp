@@ -1,6 +1,7 @@
 // The four report tabs: interest and progress, principal and payment, extra payments and
 // payments per year.
 #include "loan/document/loandocument.h"
+#include "loan/document/numberfield.h"
 #include "loan/document/preferences.h"
 #include "platform/cformat.h"
 
@@ -8,7 +9,10 @@ namespace quillo {
 
 namespace {
 
-using platform::money;
+// Amounts as the fields show them, grouped, so one window does not show two formats.
+QString money(double v) {
+    return moneyText(v);
+}
 QString percent(double v, const char* format) {
     return platform::format(format, v);
 }
@@ -111,10 +115,9 @@ void LoanDocument::updatePrincipalReportFields(const ScheduleSummary& summary) {
 
     const double piti = form.estPITIField.floatValue();
     r.show(ReportField::pr_ycpText, {g_pmt, piti}, [&] {
-        const std::string cs = platform::currencySymbol();
         if (piti > g_pmt)
-            return platform::format("%s%.2f (P&I) %s%.2f (PITI)", cs.c_str(), g_pmt, cs.c_str(), piti);
-        return platform::format("%s%.2f (P&I)", cs.c_str(), g_pmt);
+            return money(g_pmt) + QStringLiteral(" (P&I) ") + money(piti) + QStringLiteral(" (PITI)");
+        return money(g_pmt) + QStringLiteral(" (P&I)");
     });
 
     const double p = getPrincipalPmtForToday();
@@ -151,10 +154,11 @@ void LoanDocument::updateExtraReportFields(const ScheduleSummary& summary) {
            {static_cast<double>(summary.extraPaymentsMade), static_cast<double>(summary.extraPayments),
             static_cast<double>(summary.skippedPayments)},
            [&] {
-               return platform::format(
-                   "This was achieved by making %d extra payments totaling %s%.2f (%d payments skipped)",
-                   summary.extraPaymentsMade, platform::currencySymbol().c_str(),
-                   static_cast<double>(summary.extraPayments), summary.skippedPayments);
+               return QStringLiteral("This was achieved by making %1 extra payments totaling %2 (%3 payments "
+                                     "skipped)")
+                   .arg(summary.extraPaymentsMade)
+                   .arg(money(static_cast<double>(summary.extraPayments)))
+                   .arg(summary.skippedPayments);
            });
     r.show(ReportField::er_TotalSkippedField, {static_cast<double>(summary.skippedPayments)},
            [&] { return platform::format("%d", summary.skippedPayments); });

@@ -78,6 +78,7 @@ void LoanDocument::populateItems() {
     // Each new schedule takes the zone's offsets afresh, so a change of the system's time zone
     // while the program runs shows in the next schedule.
     calendar_.reset();
+    lastSortColumn_.clear(); // the rows are in payment order again
     buildSchedule(true);
 }
 
@@ -85,6 +86,7 @@ void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
     if (items.empty())
         return;
     markChanged();
+    lastSortColumn_.clear(); // the rows are numbered in their order again
     buildSchedule(false);
     form.totalPayments = platform::format("%d Payments", static_cast<int>(items.size()));
 }

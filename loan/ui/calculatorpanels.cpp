@@ -252,6 +252,7 @@ public:
         ui.periodTable->setModel(&model);
         ui.periodTable->verticalHeader()->hide();
         ui.periodTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        ui.periodTable->horizontalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto after = [this](ActionResult r) {
             refresh();
             return r;
@@ -272,9 +273,19 @@ public:
         toWidgets(core.fields());
         model.reload();
         ui.chartView->removeAllChartLines();
-        for (const ChartLine& line : core.chartLines())
-            ui.chartView->addLineWithLabel(line.label, line.values,
-                                           QColor::fromRgbF(line.red, line.green, line.blue, line.alpha));
+        // The loan, the investment and the net in colours told apart at a glance (and by
+        // readers who do not see red from green: dark red, blue, orange), named in the legend.
+        static const QColor palette[] = {QColor(0xb0, 0x20, 0x20), QColor(0x20, 0x60, 0xc0),
+                                         QColor(0xe0, 0x90, 0x10)};
+        QStringList legend;
+        int n = 0;
+        for (const ChartLine& line : core.chartLines()) {
+            const QColor color = palette[n++ % std::size(palette)];
+            ui.chartView->addLineWithLabel(line.label, line.values, color);
+            legend << QStringLiteral("<span style=\"color:%1\">&#x25A0;</span>&nbsp;%2")
+                          .arg(color.name(), line.label.toHtmlEscaped());
+        }
+        ui.chartLegend->setText(legend.join(QStringLiteral("&nbsp;&nbsp;&nbsp;")));
         ui.chartView->update();
     }
 

@@ -25,12 +25,16 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QMetaProperty>
 #include <QPdfWriter>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <cmath>
 
 namespace quillo {
@@ -117,6 +121,98 @@ void fillPie(ZVPieChartView* view, const std::vector<PieWedge>& wedges, const QS
     view->update();
 }
 
+// Typing an extra payment recomputes the schedule, which resets the table's model. The reset
+// must come after the view has closed the editor that wrote the value: the value goes to the
+// model from the event loop, not from inside the view's commit.
+class ScheduleDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        const QByteArray property = editor->metaObject()->userProperty().name();
+        const QVariant value = editor->property(property.isEmpty() ? "text" : property.constData());
+        QTimer::singleShot(0, model, [model, row = QPersistentModelIndex(index), value] {
+            if (row.isValid())
+                model->setData(row, value, Qt::EditRole);
+        });
+    }
+};
+
+// Undo, Redo, Cut, Copy, Paste and Select All for the text field or text view that has the
+// keyboard focus, enabled as far as that field allows when the menu opens.
+void addTextEditingActions(QMenu* menu) {
+    struct Command {
+        const char* title;
+        QKeySequence::StandardKey key;
+        void (*line)(QLineEdit*);
+        void (*text)(QPlainTextEdit*);
+    };
+    static const Command commands[] = {
+        {QT_TRANSLATE_NOOP("MyDocument", "&Undo"), QKeySequence::Undo, [](QLineEdit* e) { e->undo(); },
+         [](QPlainTextEdit* e) { e->undo(); }},
+        {QT_TRANSLATE_NOOP("MyDocument", "&Redo"), QKeySequence::Redo, [](QLineEdit* e) { e->redo(); },
+         [](QPlainTextEdit* e) { e->redo(); }},
+        {nullptr, QKeySequence::UnknownKey, nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MyDocument", "Cu&t"), QKeySequence::Cut, [](QLineEdit* e) { e->cut(); },
+         [](QPlainTextEdit* e) { e->cut(); }},
+        {QT_TRANSLATE_NOOP("MyDocument", "&Copy"), QKeySequence::Copy, [](QLineEdit* e) { e->copy(); },
+         [](QPlainTextEdit* e) { e->copy(); }},
+        {QT_TRANSLATE_NOOP("MyDocument", "&Paste"), QKeySequence::Paste, [](QLineEdit* e) { e->paste(); },
+         [](QPlainTextEdit* e) { e->paste(); }},
+        {QT_TRANSLATE_NOOP("MyDocument", "Select &All"), QKeySequence::SelectAll,
+         [](QLineEdit* e) { e->selectAll(); }, [](QPlainTextEdit* e) { e->selectAll(); }},
+    };
+    QList<QAction*> actions;
+    for (const Command& c : commands) {
+        if (!c.title) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(QCoreApplication::translate("MyDocument", c.title), menu, [c] {
+            QWidget* focus = QApplication::focusWidget();
+            if (auto* line = qobject_cast<QLineEdit*>(focus))
+                c.line(line);
+            else if (auto* text = qobject_cast<QPlainTextEdit*>(focus))
+                c.text(text);
+        });
+        a->setShortcut(c.key);
+        // The focused field takes these keys itself; the menu item shows them.
+        a->setShortcutContext(Qt::WidgetShortcut);
+        a->setData(static_cast<int>(c.key));
+        actions << a;
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [actions] {
+        QWidget* focus = QApplication::focusWidget();
+        auto* line = qobject_cast<QLineEdit*>(focus);
+        auto* text = qobject_cast<QPlainTextEdit*>(focus);
+        for (QAction* a : actions) {
+            bool on = false;
+            const bool writable = (line && !line->isReadOnly()) || (text && !text->isReadOnly());
+            const bool selection =
+                (line && line->hasSelectedText()) || (text && text->textCursor().hasSelection());
+            switch (static_cast<QKeySequence::StandardKey>(a->data().toInt())) {
+            case QKeySequence::Undo:
+                on = (line && line->isUndoAvailable()) || (text && text->document()->isUndoAvailable());
+                break;
+            case QKeySequence::Redo:
+                on = (line && line->isRedoAvailable()) || (text && text->document()->isRedoAvailable());
+                break;
+            case QKeySequence::Cut:
+                on = writable && selection;
+                break;
+            case QKeySequence::Copy:
+                on = selection;
+                break;
+            case QKeySequence::Paste:
+                on = writable;
+                break;
+            default:
+                on = line || text;
+            }
+            a->setEnabled(on);
+        }
+    });
+}
+
 int barValue(double v) {
     return std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, 0.0, 100.0))) : 0;
 }
@@ -158,6 +254,7 @@ MyDocument::MyDocument(QWidget* parent)
                         headerMetrics.horizontalAdvance(QStringLiteral("9,999,999.99")) + 16));
     ui_->amortTable->setColumnWidth(scheduleColumnOf("skipPayment"), 36);
     ui_->amortTable->setColumnWidth(scheduleColumnOf("payment"), 56);
+    ui_->amortTable->setItemDelegate(new ScheduleDelegate(ui_->amortTable));
     ui_->amortTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                      QAbstractItemView::AnyKeyPressed);
     totalsModel_ = new TotalsTableModel(doc_.get(), this);
@@ -187,7 +284,12 @@ MyDocument::MyDocument(QWidget* parent)
     resize(900, 680);
 }
 
-MyDocument::~MyDocument() = default;
+MyDocument::~MyDocument() {
+    // The fields lose the focus as the window's widgets go, after this object: an edit that
+    // finishes then must reach nothing of it.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 // --- Moving values -------------------------------------------------------------------------------
 
@@ -271,6 +373,9 @@ void MyDocument::syncToWidgets() {
 
 void MyDocument::refreshSchedule() {
     amortModel_->reload();
+    // A recomputed schedule is in payment order: no column shows a sort.
+    if (doc_->lastSortColumn().isEmpty())
+        ui_->amortTable->horizontalHeader()->setSortIndicatorShown(false);
     ui_->totalPayments->setText(doc_->form.totalPayments);
     ui_->extraPayments->setText(doc_->form.extraPayments);
     ui_->amortGraphView->update();
@@ -342,12 +447,32 @@ void MyDocument::connectFields() {
         doc_->textFieldChanged(S::Other);
         doc_->balloonPeriodFieldChanged();
     });
-    onEdit(ui_->buyPriceField, [this] { doc_->buyPriceFieldChanged(); });
-    onEdit(ui_->depositField, [this] { doc_->depositFieldChanged(); });
-    onEdit(ui_->mortgageInsuranceField, [this] { doc_->mortgageInsuranceFieldChanged(); });
-    onEdit(ui_->loanCostsField, [this] { doc_->loanCostsFieldChanged(); });
-    onEdit(ui_->propertyTaxField, [this] { doc_->propertyTaxFieldChanged(); });
-    onEdit(ui_->propertyInsuranceField, [this] { doc_->propertyInsuranceFieldChanged(); });
+    // The purchase and carrying-cost fields rewrite the principal and the PITI: an edit there
+    // is an edit of the loan.
+    onEdit(ui_->buyPriceField, [this] {
+        doc_->buyPriceFieldChanged();
+        doc_->markChanged();
+    });
+    onEdit(ui_->depositField, [this] {
+        doc_->depositFieldChanged();
+        doc_->markChanged();
+    });
+    onEdit(ui_->mortgageInsuranceField, [this] {
+        doc_->mortgageInsuranceFieldChanged();
+        doc_->markChanged();
+    });
+    onEdit(ui_->loanCostsField, [this] {
+        doc_->loanCostsFieldChanged();
+        doc_->markChanged();
+    });
+    onEdit(ui_->propertyTaxField, [this] {
+        doc_->propertyTaxFieldChanged();
+        doc_->markChanged();
+    });
+    onEdit(ui_->propertyInsuranceField, [this] {
+        doc_->propertyInsuranceFieldChanged();
+        doc_->markChanged();
+    });
     for (QLineEdit* e : {ui_->ld_LenderField, ui_->ld_AssetField, ui_->ld_AccountField})
         connect(e, &QLineEdit::textEdited, this, [this] { act([&] { doc_->markChanged(); }); });
     connect(ui_->ld_NotesField, &QPlainTextEdit::textChanged, this,
@@ -357,10 +482,19 @@ void MyDocument::connectFields() {
 
     connect(ui_->ppyPM, &QComboBox::activated, this, [this] { act([&] { doc_->ppyPMChanged(); }); });
     connect(ui_->tpyicPM, &QComboBox::activated, this, [this] { act([&] { doc_->tpyicPMChanged(); }); });
-    connect(ui_->depositPM, &QComboBox::activated, this, [this] { act([&] { doc_->depositPMChanged(); }); });
+    connect(ui_->depositPM, &QComboBox::activated, this, [this] {
+        act([&] {
+            doc_->depositPMChanged();
+            doc_->markChanged();
+        });
+    });
     connect(ui_->appreciationPM, &QComboBox::activated, this, [this] { act([&] { doc_->markChanged(); }); });
-    connect(ui_->insuranceCalculateButton, &QCheckBox::clicked, this,
-            [this] { act([&] { doc_->insuranceCalculateButtonChanged(); }); });
+    connect(ui_->insuranceCalculateButton, &QCheckBox::clicked, this, [this] {
+        act([&] {
+            doc_->insuranceCalculateButtonChanged();
+            doc_->markChanged();
+        });
+    });
     connect(ui_->isBalloonButton, &QCheckBox::clicked, this, [this] { act([&] { doc_->markChanged(); }); });
     connect(ui_->reportShowAccountButton, &QCheckBox::clicked, this,
             [this] { act([&] { doc_->markChanged(); }); });
@@ -439,6 +573,9 @@ void MyDocument::buildMenus() {
     file->addAction(tr("&Quit"), QKeySequence::Quit, app, [app] { app->quit(); });
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    addTextEditingActions(edit);
+    edit->addSeparator();
     edit->addAction(tr("&Preferences…"), QKeySequence::Preferences, app, [app] { app->showPreferences(); });
 
     QMenu* loan = menuBar()->addMenu(tr("&Loan"));
@@ -775,12 +912,11 @@ PrintHeader MyDocument::makeHeader(const QString& title) const {
     if (s.reportShowAccount.value_or(0) != 0)
         h.accountDetails = s.ld_Account;
     h.logo = ui_->reportImageWell->image();
-    const std::string sym = platform::currencySymbol();
     auto v = [](const Number& n) { return n.value_or(0); };
-    h.terms << platform::format("Principal: %s%.2f", sym.c_str(), v(s.principal))
+    h.terms << QStringLiteral("Principal: ") + moneyText(v(s.principal))
             << platform::format("Period: %.2f years", v(s.period))
             << platform::format("Payments per year: %.2f", v(s.paymentsPerYear))
-            << platform::format("Payment: %s%.2f", sym.c_str(), v(s.payment))
+            << QStringLiteral("Payment: ") + moneyText(v(s.payment))
             << platform::format("Interest: %.5f %%", v(s.interestRate))
             << platform::format("TPYIC: %.1f", v(s.tpyic));
     h.pageNumbers = Preferences::boolForKey(QStringLiteral("PrintPageNumbers"));
@@ -795,14 +931,12 @@ void MyDocument::printSchedule(QPagedPaintDevice& device) {
     for (int c : shown) {
         const ScheduleColumn& column = scheduleColumns[c];
         table.titles << QString::fromUtf8(column.title);
-        table.widths << ui_->amortTable->columnWidth(c);
         table.rightAligned << column.alignment.testFlag(Qt::AlignRight);
     }
     table.rows = amortModel_->rowCount();
     table.cell = [this, shown](int row, int column) {
         return amortModel_->cellText(row, shown.value(column));
     };
-    preparePageForTable(device, static_cast<int>(table.titles.size()));
     printTable(device, makeHeader(Preferences::stringForKey(QStringLiteral("PrintTitle"))), table);
 }
 
@@ -814,11 +948,9 @@ void MyDocument::printTotals(QPagedPaintDevice& device) {
     totalsModel_->reload();
     PrintTable table;
     table.titles = {tr("Year"), tr("Payments"), tr("Principal"), tr("Interest")};
-    table.widths = {1, 2, 2, 2};
     table.rightAligned = {false, true, true, true};
     table.rows = totalsModel_->rowCount();
     table.cell = [this](int row, int column) { return totalsModel_->cellText(row, column); };
-    preparePageForTable(device, 4);
     printTable(device, makeHeader(QStringLiteral("Yearly Totals")), table);
 }
 
@@ -844,15 +976,7 @@ void MyDocument::printReport(QPagedPaintDevice& device, const QString& name) {
     } else {
         return;
     }
-    // The print buttons belong to the window, not to the printed page.
-    const auto buttons = page->findChildren<QPushButton*>();
-    for (QPushButton* b : buttons)
-        b->setVisible(false);
-    prepareLandscape(device);
-    PrintHeader header = makeHeader(title);
-    printWidgets(device, header, {page});
-    for (QPushButton* b : buttons)
-        b->setVisible(true);
+    printReportPages(device, makeHeader(title), {page});
 }
 
 void MyDocument::printDocument() {

@@ -7,8 +7,11 @@
 #include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 
 namespace platform {
@@ -38,6 +41,19 @@ int QtAlerts::runAlert(const Alert& alert) {
         buttons << box.addButton(titles[i], role);
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    // A path (which may hold blanks) or an address would break over many narrow lines: make
+    // the message as wide as its longest path, quoted name or word, as far as the screen allows.
+    if (auto* message = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        static const QRegularExpression unbroken(
+            QStringLiteral("\"[^\"\\n]+\"|“[^”\\n]+”|(?:~|/)[^\"“”\\n]+|\\S+"));
+        int longest = 0;
+        for (auto it = unbroken.globalMatch(alert.message); it.hasNext();)
+            longest =
+                std::max(longest, message->fontMetrics().horizontalAdvance(it.next().captured().trimmed()));
+        const QScreen* screen = alert.parent ? alert.parent->screen() : QGuiApplication::primaryScreen();
+        const int room = screen ? screen->availableGeometry().width() * 3 / 4 : 800;
+        message->setMinimumWidth(std::min(longest + 2, room));
+    }
     if (alert.sheet && alert.parent)
         box.setWindowModality(Qt::WindowModal);
     box.exec();

@@ -105,9 +105,13 @@ TEST(ILCalcCore, TableModel) {
     model.reload();
     EXPECT_EQ(model.rowCount(), 120);
     EXPECT_EQ(model.columnCount(), 4);
-    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "loanBalance");
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Loan Balance");
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal, quillo::ILCalcPeriodTableModel::identifierRole).toString(),
+              "loanBalance");
     EXPECT_EQ(model.data(model.index(0, 0)).toInt(), 1);
-    EXPECT_EQ(model.data(model.index(119, 2)).toDouble(), c.periods().back().investmentBalance());
+    EXPECT_EQ(model.data(model.index(119, 2), Qt::EditRole).toDouble(),
+              c.periods().back().investmentBalance());
+    EXPECT_EQ(model.data(model.index(119, 2)).toString(), "330,038.69");
     c.clearFields();
     model.reload();
     EXPECT_EQ(model.rowCount(), 0);

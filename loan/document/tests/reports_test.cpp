@@ -28,7 +28,7 @@ TEST_F(ReportsTest, StandardLoanStartingInTheFuture) {
     EXPECT_EQ(text("ir_earField"), QStringLiteral("6.16778 %"));
     EXPECT_EQ(text("ir_ippField"), QStringLiteral("0.50000 %"));
     EXPECT_EQ(text("ir_tpyicField"), QStringLiteral("12.00"));
-    EXPECT_EQ(text("ir_tipField"), QStringLiteral("$93290.42"));
+    EXPECT_EQ(text("ir_tipField"), QStringLiteral("$93,290.42"));
     EXPECT_EQ(text("paymentsText"), QStringLiteral("0 %"));
     // Ownership from the first row's balance.
     const double ownership = 100 - 100 * doc->items[0].balance / 100000;
@@ -36,8 +36,8 @@ TEST_F(ReportsTest, StandardLoanStartingInTheFuture) {
     EXPECT_FLOAT_EQ(doc->reports.pieB[0].fraction, static_cast<float>(ownership) / 100);
     EXPECT_EQ(doc->reports.pieB[0].color, colors::insurance);
 
-    EXPECT_EQ(text("pr_opaField"), QStringLiteral("$100000.00"));
-    EXPECT_EQ(text("pr_tppField"), QStringLiteral("$193290.42"));
+    EXPECT_EQ(text("pr_opaField"), QStringLiteral("$100,000.00"));
+    EXPECT_EQ(text("pr_tppField"), QStringLiteral("$193,290.42"));
     EXPECT_EQ(text("pr_pwpeiField"), QStringLiteral("163"));
     EXPECT_EQ(text("pr_dwpeiField"), QStringLiteral("Aug 2037")); // payment 163
     EXPECT_EQ(text("pr_ycpText"), QStringLiteral("$644.30 (P&I)"));
@@ -65,11 +65,11 @@ TEST_F(ReportsTest, ExtraPaymentsReport) {
     const int n = static_cast<int>(doc->items.size());
     EXPECT_EQ(text("er_SummaryField"),
               QStringLiteral(
-                  "This was achieved by making 1 extra payments totaling $10000.00 (1 payments skipped)"));
+                  "This was achieved by making 1 extra payments totaling $10,000.00 (1 payments skipped)"));
     EXPECT_EQ(text("er_TotalSkippedField"), QStringLiteral("1"));
     EXPECT_EQ(text("er_ExtraNOPField"), QString::number(n));
     EXPECT_EQ(text("er_ExtraPaymentsSavedField"), QString::number(300 - n));
-    EXPECT_EQ(text("er_ExtraInterestSavedField"), platform::money(doc->g_otip - doc->g_tipx));
+    EXPECT_EQ(text("er_ExtraInterestSavedField"), quillo::moneyText(doc->g_otip - doc->g_tipx));
     EXPECT_EQ(text("er_ExtraTimeSavedField"),
               platform::format("%.2f years", 25 - static_cast<float>(n / 12.0)));
 }
@@ -99,7 +99,7 @@ TEST_F(ReportsTest, PitiBreakdown) {
     doc->updatePrincipalReportFields();
     const double piti = static_cast<float>(3600.0 / 12 + static_cast<float>(doc->g_pmt));
     EXPECT_FLOAT_EQ(doc->form.estPITIField.floatValue(), static_cast<float>(piti));
-    EXPECT_EQ(text("pr_ycpText"), platform::format("$644.30 (P&I) $%.2f (PITI)", piti));
+    EXPECT_EQ(text("pr_ycpText"), "$644.30 (P&I) " + quillo::moneyText(piti) + " (PITI)");
     EXPECT_EQ(text("pr_taxPField"), platform::format("%.2f %%", 100 * 200 / piti));
     EXPECT_EQ(text("pr_insPField"), platform::format("%.2f %%", 100 * 100 / piti));
     EXPECT_EQ(doc->reports.pieA[2].label, QStringLiteral("Tax"));

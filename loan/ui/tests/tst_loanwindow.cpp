@@ -8,22 +8,59 @@
 #include "loan/ui/preferenceswindow.h"
 #include "loan/ui/zvreportimageview.h"
 #include "platform/fakes/fakes.h"
+#include "platform/qt/qtservices.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quillo;
+
+// The text of a PDF as pdftotext reads it, blanks collapsed and one blank at either end, so a
+// value printed whole is found as " value ".
+QString pdfText(const QString& path) {
+    const QString tool = QStandardPaths::findExecutable("pdftotext");
+    if (tool.isEmpty())
+        qFatal("pdftotext (poppler-utils) is needed to read the printouts");
+    QProcess p;
+    p.start(tool, {"-raw", path, "-"});
+    p.waitForFinished();
+    // Ligatures ("ﬀ") back to their letters.
+    const QString text =
+        QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return " " + text.simplified() + " ";
+}
+
+QStringList notFoundWhole(const QString& text, const QStringList& values) {
+    QStringList out;
+    for (const QString& v : values)
+        if (!v.simplified().isEmpty() && !text.contains(" " + v.simplified() + " "))
+            out << v;
+    return out;
+}
+
+int pdfImages(const QString& path) {
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("pdfimages"), {"-list", path});
+    p.waitForFinished();
+    return static_cast<int>(p.readAllStandardOutput().trimmed().split('\n').size()) - 2;
+}
 
 class LoanWindowTest : public QObject {
     Q_OBJECT
@@ -77,6 +114,47 @@ private Q_SLOTS:
         QCOMPARE(selected.first().row(), w->document().getTodaysAmortItemNumber());
     }
 
+    // Whatever the user changes in the loan window (its tabs, the history drawer and the
+    // pre-qualification sheet) is saved or asked about on close: every control that takes input
+    // marks the document changed.
+    void everyControlMarksTheDocumentChanged() {
+        MyDocument probe;
+        QStringList names;
+        for (QWidget* w : probe.findChildren<QWidget*>()) {
+            if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+                continue;
+            auto* line = qobject_cast<QLineEdit*>(w);
+            if ((line && !line->isReadOnly() && !qobject_cast<QComboBox*>(w->parentWidget())) ||
+                qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) ||
+                qobject_cast<QPlainTextEdit*>(w))
+                names << w->objectName();
+        }
+        QVERIFY(names.size() > 30);
+        QStringList unmarked;
+        for (const QString& name : names) {
+            MyDocument w;
+            w.findChild<QLineEdit*>("buyPriceField")->setText("200000");
+            w.document().markSaved();
+            w.setWindowModified(false);
+            QWidget* control = w.findChild<QWidget*>(name);
+            if (auto* line = qobject_cast<QLineEdit*>(control)) {
+                QTest::keyClicks(line, "5");
+                QTest::keyClick(line, Qt::Key_Return);
+            } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+                QTest::keyClick(combo,
+                                combo->currentIndex() + 1 < combo->count() ? Qt::Key_Down : Qt::Key_Up);
+            } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+                box->click();
+            } else if (auto* text = qobject_cast<QPlainTextEdit*>(control)) {
+                QTest::keyClicks(text, "note");
+            }
+            if (!w.isWindowModified() || !w.document().isDocumentEdited())
+                unmarked << name;
+            w.document().markSaved();
+        }
+        QVERIFY2(unmarked.isEmpty(), qPrintable("not marked changed: " + unmarked.join(", ")));
+    }
+
     void refusedTermsShowAnAlertAsASheet() {
         std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "600", "6"));
         w->calculate();
@@ -120,6 +198,38 @@ private Q_SLOTS:
         QCOMPARE(items.front().payment, 300.0);
         QVERIFY(header->isSortIndicatorShown());
         QCOMPARE(header->sortIndicatorSection(), balance);
+        // A new calculation puts the rows back in payment order and the arrow goes; the same
+        // column then sorts again.
+        w->findChild<QLineEdit*>("paymentField")->clear();
+        w->calculate();
+        QCOMPARE(items.front().payment, 1.0);
+        QVERIFY(!header->isSortIndicatorShown());
+        Q_EMIT header->sectionClicked(balance);
+        QCOMPARE(items.front().payment, 300.0);
+        QVERIFY(header->isSortIndicatorShown());
+    }
+
+    // An extra payment typed into the table goes through the view's own editor, and the
+    // recomputed schedule replaces the rows only once that editor is closed.
+    void typingAnExtraPaymentInTheTable() {
+        QTest::failOnWarning(QRegularExpression("closeEditor|editor that does not belong"));
+        std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "", "6"));
+        w->calculate();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->findChild<QTabWidget*>("tabView")->setCurrentIndex(1);
+        auto* table = w->findChild<QTableView*>("amortTable");
+        const QModelIndex extra = table->model()->index(0, scheduleColumnOf("extra"));
+        table->setCurrentIndex(extra);
+        table->edit(extra);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "20000");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(w->amortModel()->rowCount() < 300);
+        QCOMPARE(w->document().items.front().extra, 20000.0);
+        w->document().markSaved();
     }
 
     void exportGoesThroughTheSavePanel() {
@@ -179,6 +289,206 @@ private Q_SLOTS:
         // 300 rows need several pages.
         QVERIFY(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page>") >= 5 ||
                 pdf.count("/Page") >= 5);
+    }
+
+    // A schedule with dates, amounts in the millions and every column: each printed cell and
+    // title is found whole in the PDF's text, whatever the orientation and column set.
+    void printedScheduleShowsEveryValueWhole() {
+        std::unique_ptr<MyDocument> w(typedLoan("", "5", "", "7.25"));
+        QLineEdit* buyPrice = w->findChild<QLineEdit*>("buyPriceField");
+        QTest::keyClicks(buyPrice, "2400000");
+        QTest::keyClick(buyPrice, Qt::Key_Return);
+        w->findChild<QLineEdit*>("appreciationField")->setText("4");
+        w->calculate();
+        QCOMPARE(w->amortModel()->rowCount(), 60);
+        w->amortModel()->setData(w->amortModel()->index(3, scheduleColumnOf("skipPayment")), Qt::Checked,
+                                 Qt::CheckStateRole);
+        w->amortModel()->setData(w->amortModel()->index(7, scheduleColumnOf("extra")), "123456.78",
+                                 Qt::EditRole);
+
+        struct Case {
+            const char* name;
+            QStringList offKeys;
+            QPageLayout::Orientation orientation;
+        };
+        const Case cases[] = {
+            {"every column", {}, QPageLayout::Landscape},
+            {"seven columns",
+             {"PrintSkipColumn", "PrintTotalPrincipalColumn", "PrintTotalInterestColumn",
+              "PrintEstEquityColumn", "PrintPaymentPIColumn", "PrintStartingBalanceColumn"},
+             QPageLayout::Portrait},
+        };
+        for (const Case& c : cases) {
+            for (const QString& key : c.offKeys)
+                Preferences::sharedInstance().miscChanged(key, false);
+            const QString path = dir.filePath(QString(c.name) + ".pdf");
+            {
+                QPdfWriter pdf(path);
+                pdf.setResolution(72);
+                w->printSchedule(pdf);
+                QCOMPARE(pdf.pageLayout().orientation(), c.orientation);
+            }
+            const QString text = pdfText(path);
+            QStringList values;
+            for (int column : printedScheduleColumns()) {
+                values << scheduleColumns[column].title;
+                for (int row = 0; row < w->amortModel()->rowCount(); ++row)
+                    values << w->amortModel()->cellText(row, column);
+            }
+            QVERIFY(values.filter(QRegularExpression("^2,\\d{3},\\d{3}\\.\\d\\d$")).size() > 50);
+            const QStringList cut = notFoundWhole(text, values);
+            QVERIFY2(cut.isEmpty(), qPrintable(QString(c.name) + ": " + cut.mid(0, 10).join(" | ")));
+            for (const QString& key : c.offKeys)
+                Preferences::sharedInstance().miscChanged(key, true);
+        }
+
+        // The yearly totals.
+        const QString totals = dir.filePath("totals.pdf");
+        {
+            QPdfWriter pdf(totals);
+            pdf.setResolution(72);
+            w->printTotals(pdf);
+        }
+        auto* model = w->totalsSheet()->findChild<QTableView*>("totalsTable")->model();
+        QStringList values{"Yearly Totals"};
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                values << model->index(row, column).data().toString();
+        QVERIFY(model->rowCount() >= 5);
+        const QStringList cut = notFoundWhole(pdfText(totals), values);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
+    }
+
+    // Each report prints as drawn text, bars and charts: every text of its tab is found whole,
+    // also the payment with taxes that the tab's narrow label cuts, and no picture stands in
+    // for the page.
+    void printedReportsAreTextWithEveryValueWhole() {
+        std::unique_ptr<MyDocument> w(typedLoan("180000", "25", "", "6"));
+        for (const auto& [name, value] :
+             {std::pair{"propertyTaxField", "3600"}, {"propertyInsuranceField", "1200"}}) {
+            QLineEdit* e = w->findChild<QLineEdit*>(name);
+            QTest::keyClicks(e, value);
+            QTest::keyClick(e, Qt::Key_Return);
+        }
+        w->calculate();
+        w->clearAmortImage();
+        const QString ycp = w->findChild<QLabel*>("pr_ycpText")->text();
+        QVERIFY2(ycp.contains("(PITI)"), qPrintable(ycp));
+        const std::pair<const char*, const char*> reports[] = {{"Interest", "interestTab"},
+                                                               {"Principal", "principalTab"},
+                                                               {"Extra", "extraTab"},
+                                                               {"PPY", "ppyTab"}};
+        for (const auto& [name, tab] : reports) {
+            const QString path = dir.filePath(QString(name) + "-report.pdf");
+            {
+                QPdfWriter pdf(path);
+                pdf.setResolution(72);
+                w->printReport(pdf, name);
+                QCOMPARE(pdf.pageLayout().orientation(), QPageLayout::Landscape);
+            }
+            QStringList values;
+            for (QLabel* label : w->findChild<QWidget*>(tab)->findChildren<QLabel*>())
+                values << label->text();
+            QVERIFY(values.size() > 8);
+            const QStringList cut = notFoundWhole(pdfText(path), values);
+            QVERIFY2(cut.isEmpty(), qPrintable(QString(name) + ": " + cut.join(" | ")));
+            QCOMPARE(pdfImages(path), 0);
+            // Amounts as the fields show them, with thousands grouped, on the tab and on paper.
+            const QRegularExpression ungrouped("(^|[^\\d,])\\d{4,}\\.\\d\\d");
+            const QString all = values.join(" | ") + pdfText(path);
+            QVERIFY2(!ungrouped.match(all).hasMatch(), qPrintable(ungrouped.match(all).captured()));
+        }
+    }
+
+    // With taxes set every report text is long; on every tab each label is as wide as its
+    // text.
+    void labelsGrowWithTheirText() {
+        std::unique_ptr<MyDocument> w(typedLoan("180000", "25", "", "6"));
+        for (const auto& [name, value] :
+             {std::pair{"propertyTaxField", "3600"}, {"propertyInsuranceField", "1200"}}) {
+            QLineEdit* e = w->findChild<QLineEdit*>(name);
+            QTest::keyClicks(e, value);
+            QTest::keyClick(e, Qt::Key_Return);
+        }
+        w->calculate();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto* tabs = w->findChild<QTabWidget*>("tabView");
+        QStringList clipped;
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            for (QLabel* label : tabs->currentWidget()->findChildren<QLabel*>())
+                if (label->isVisible() && !label->wordWrap() &&
+                    label->width() < label->minimumSizeHint().width())
+                    clipped << QString("%1 (%2 < %3)")
+                                   .arg(label->objectName())
+                                   .arg(label->width())
+                                   .arg(label->minimumSizeHint().width());
+        }
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(", ")));
+        w->document().markSaved();
+    }
+
+    // An alert that names a file shows its path on one line where the screen allows.
+    void alertsShowAPathOnOneLine() {
+        const QString path = "/home/someone/Loans and Mortgages/Refinancing/second-offer.quillo";
+        platform::Alert a;
+        a.title = "The document could not be saved.";
+        a.message = QString("Sorry, but I failed to open the file at \"%1\"").arg(path);
+        int pathWidth = 0, labelWidth = 0;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            auto* message = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+            QVERIFY(message);
+            pathWidth = message->fontMetrics().horizontalAdvance("\"" + path + "\"");
+            labelWidth = message->width();
+            box->close();
+        });
+        platform::QtAlerts().runAlert(a);
+        QVERIFY(pathWidth > 300);
+        QVERIFY2(labelWidth >= pathWidth, qPrintable(QString("%1 < %2").arg(labelWidth).arg(pathWidth)));
+    }
+
+    // The Edit menu works on the focused field, as in every desktop program.
+    void editMenuWorksOnTheFocusedField() {
+        std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "", "6"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QMenu* edit = w->findChild<QMenu*>("editMenu");
+        QVERIFY(edit);
+        QHash<QString, QAction*> actions;
+        for (QAction* a : edit->actions())
+            actions[QString(a->text()).remove('&')] = a;
+        for (const char* name : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Preferences…"})
+            QVERIFY2(actions.contains(name), name);
+        auto run = [&](const char* name) {
+            Q_EMIT edit->aboutToShow();
+            QVERIFY2(actions[name]->isEnabled(), name);
+            actions[name]->trigger();
+        };
+        QLineEdit* principal = w->findChild<QLineEdit*>("principalField");
+        QLineEdit* extra = w->findChild<QLineEdit*>("extraPaymentField");
+        principal->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), principal);
+        run("Select All");
+        QCOMPARE(principal->selectedText(), principal->text());
+        run("Copy");
+        extra->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), extra);
+        Q_EMIT edit->aboutToShow();
+        QVERIFY(!actions["Cut"]->isEnabled()); // nothing selected
+        run("Paste");
+        QCOMPARE(extra->text(), principal->text());
+        run("Undo");
+        QCOMPARE(extra->text(), QString());
+        run("Redo");
+        QCOMPARE(extra->text(), principal->text());
+        run("Select All");
+        run("Cut");
+        QCOMPARE(extra->text(), QString());
+        w->document().markSaved();
     }
 
     void preQualificationTransfersIntoTheLoan() {

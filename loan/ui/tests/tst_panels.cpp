@@ -1,6 +1,7 @@
 // The calculator panels and the application commands: values typed into a panel reach its core
 // by object name, a compared loan opens as a document with its terms, the desk calculator takes
 // the keyboard, and the start-up choice decides what opens.
+#include "coreframe/ui/zvchartviews.h"
 #include "finance/zvamorttable.h"
 #include "loan/document/preferences.h"
 #include "loan/ui/calculatorpanels.h"
@@ -13,17 +14,58 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
 using namespace quillo;
+
+// Mnemonic clashes in a shown window: the menus' own mnemonics, then every visible button,
+// label with a buddy, group box and tab, each of which must be alone with its letter. A caption
+// with a mnemonic but no buddy is one too: its letter does nothing.
+QStringList mnemonicClashes(QWidget* window) {
+    QMap<int, QString> taken;
+    QStringList clashes;
+    auto take = [&](const QString& text, bool isMenu) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty())
+            return;
+        const int k = key[0].toCombined();
+        if (taken.contains(k) && !isMenu)
+            clashes << QString(text).remove('&') + " / " + taken[k];
+        taken.insert(k, QString(text).remove('&'));
+    };
+    if (auto* main = qobject_cast<QMainWindow*>(window))
+        for (QAction* a : main->menuBar()->actions())
+            take(a->text(), true);
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != window)
+            continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            take(b->text(), false);
+        else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy())
+            take(l->text(), false);
+        else if (l && l->text().endsWith(':') && !QKeySequence::mnemonic(l->text()).isEmpty())
+            clashes << QString(l->text()).remove('&') + " leads nowhere";
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            take(g->title(), false);
+        else if (auto* t = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < t->count(); ++i)
+                take(t->tabText(i), false);
+    }
+    return clashes;
+}
 
 class PanelsTest : public QObject {
     Q_OBJECT
@@ -103,7 +145,30 @@ private Q_SLOTS:
 
         std::unique_ptr<QWidget> ilcalc(makeCalculatorPanel("ILCalcController"));
         ilcalc->findChild<QPushButton*>("exampleButton")->click();
-        QCOMPARE(ilcalc->findChild<QTableView*>("periodTable")->model()->rowCount(), 120);
+        const QAbstractItemModel* periods = ilcalc->findChild<QTableView*>("periodTable")->model();
+        QCOMPARE(periods->rowCount(), 120);
+        // Titles in words, amounts as money and right-aligned, as in the loan schedule.
+        for (int c = 0; c < periods->columnCount(); ++c) {
+            const QString title = periods->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(QRegularExpression("^[A-Z][a-z]+( [A-Z][a-z]+)*$").match(title).hasMatch(),
+                     qPrintable(title));
+            QCOMPARE(periods->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+                     Qt::AlignRight);
+        }
+        QCOMPARE(periods->index(119, 2).data().toString(), QString("330,038.69"));
+        // Three lines in three colours told apart, named in the legend.
+        const auto* chart = ilcalc->findChild<ZVLineChartView*>("chartView");
+        QCOMPARE(chart->chartLines().size(), size_t(3));
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t j = i + 1; j < 3; ++j) {
+                const QColor a = chart->chartLines()[i].lineColor(), b = chart->chartLines()[j].lineColor();
+                const int distance = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                     std::abs(a.blue() - b.blue());
+                QVERIFY2(distance > 150, qPrintable(a.name() + " " + b.name()));
+            }
+        const QString legend = ilcalc->findChild<QLabel*>("chartLegend")->text();
+        for (const char* name : {"Loan", "Investment", "Net"})
+            QVERIFY2(legend.contains(name), qPrintable(legend));
 
         std::unique_ptr<QWidget> tds(makeCalculatorPanel("TDSCalcController"));
         tds->findChild<QPushButton*>("exampleButton")->click();
@@ -113,6 +178,41 @@ private Q_SLOTS:
         std::unique_ptr<QWidget> rvo(makeCalculatorPanel("RVOController"));
         rvo->findChild<QPushButton*>("exampleButton")->click();
         QVERIFY(rvo->findChild<QTextEdit*>("resultsView")->toPlainText().contains("Example Only"));
+    }
+
+    // From the keyboard alone: Alt and a letter opens a menu or reaches one control, in every
+    // window and on every tab.
+    void mnemonicsAreUniqueInEveryWindow() {
+        QStringList clashes;
+        auto checkTabs = [&](QWidget* window, const QString& name) {
+            window->show();
+            auto tabs = window->findChildren<QTabWidget*>();
+            if (tabs.isEmpty()) {
+                for (const QString& c : mnemonicClashes(window))
+                    clashes << name + ": " + c;
+                return;
+            }
+            for (int i = 0; i < tabs.first()->count(); ++i) {
+                tabs.first()->setCurrentIndex(i);
+                for (const QString& c : mnemonicClashes(window))
+                    clashes << name + " " + tabs.first()->tabText(i).remove('&') + ": " + c;
+            }
+        };
+        MyDocument loan;
+        checkTabs(&loan, "loan");
+        loan.document().markSaved();
+        loan.hide();
+        PreferencesWindow prefs;
+        checkTabs(&prefs, "preferences");
+        prefs.hide();
+        for (const auto& [name, title] : calculatorPanelTitles()) {
+            std::unique_ptr<QWidget> panel(makeCalculatorPanel(name));
+            checkTabs(panel.get(), name);
+        }
+        LedgerWindow ledger;
+        checkTabs(&ledger, "ledger");
+        clashes.removeDuplicates();
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join("\n")));
     }
 
     void deskCalculatorTakesButtonsAndKeys() {

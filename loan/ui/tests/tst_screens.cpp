@@ -1,4 +1,5 @@
-// Every window of Quillo opened on a real X server: it shows without warnings and every visible
+// Every window of Quillo opened on a real X server of a common laptop's size (1366x768): it
+// shows without warnings, it fits the screen at its size and at its smallest, and every visible
 // widget lies inside its window. Set QUILLO_SCREENSHOTS to a folder to keep the pictures.
 #include "loan/document/preferences.h"
 #include "loan/ui/calculatorpanels.h"
@@ -12,6 +13,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -24,6 +26,21 @@ class ScreensTest : public QObject {
 
     void check(QWidget* window, const QString& name) {
         platform::fakes::checkWindow(window, name, "QUILLO_SCREENSHOTS");
+        const QRect screen = window->screen()->availableGeometry();
+        QCOMPARE(window->screen()->geometry().size(), QSize(1366, 768));
+        const QSize smallest = window->minimumSizeHint().expandedTo(window->minimumSize());
+        QVERIFY2(smallest.width() <= screen.width() && smallest.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1 needs at least %2x%3")
+                                .arg(name)
+                                .arg(smallest.width())
+                                .arg(smallest.height())));
+        QVERIFY2(screen.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                .arg(name)
+                                .arg(window->frameGeometry().x())
+                                .arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())));
     }
 
 private Q_SLOTS:
