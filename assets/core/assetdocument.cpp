@@ -3,6 +3,7 @@
 #include "assets/core/pictures.h"
 #include "assets/core/treewalks.h"
 #include "assets/core/versionone.h"
+#include "platform/filenames.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 
@@ -325,7 +326,7 @@ QString canonical(const QString& path) {
 // last change to the nanosecond. Empty when there is no file.
 QByteArray stampOf(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(platform::encodeFileName(path).constData(), &st) != 0)
         return {};
     QByteArray stamp;
     for (const long long n :

@@ -4,6 +4,7 @@
 #include "assets/core/pictures.h"
 #include "assets/core/treewalks.h"
 #include "platform/cformat.h"
+#include "platform/filenames.h"
 #include "platform/paths.h"
 
 #include <QBuffer>
@@ -52,7 +53,7 @@ QString systemError(int error) {
 // Writes a new file (it must not exist yet: nothing is written through a name someone else put
 // there). Empty when written, else why not.
 QString writeNewFile(const QString& path, const QByteArray& data) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = platform::encodeFileName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return QStringLiteral("Could not write \"%1\": %2").arg(path, systemError(errno));
@@ -108,22 +109,22 @@ bool removeEntry(int parent, const char* name, int depth = 0) {
 }
 
 bool removeTree(const QString& path) {
-    return removeEntry(AT_FDCWD, QFile::encodeName(path).constData());
+    return removeEntry(AT_FDCWD, platform::encodeFileName(path).constData());
 }
 
 bool isSymbolicLink(const QString& path) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    return ::lstat(platform::encodeFileName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool exists(const QString& path) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(platform::encodeFileName(path).constData(), &st) == 0;
 }
 
 // Flushes the file system that holds path to the disk, and the folder itself.
 QString syncFolder(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(platform::encodeFileName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return systemError(errno);
     QString error;
@@ -454,20 +455,20 @@ platform::WriteResult exportHTMLFiles(const ZVNode& root, const Value& defaultPi
 
     // The export is made in a new private folder beside its place, so nothing is written through
     // a name another program put there, and nobody sees it half made.
-    QByteArray work = QFile::encodeName(folder + QStringLiteral("/.Tallymere Export-XXXXXX"));
+    QByteArray work = platform::encodeFileName(folder + QStringLiteral("/.Tallymere Export-XXXXXX"));
     if (!::mkdtemp(work.data())) {
         const QString why = systemError(errno);
         log.write(QStringLiteral("Error creating save folder at: %1").arg(exportFolder));
         platform::Services::alerts().beep();
         return {false, QStringLiteral("The folder \"%1\" could not be made: %2").arg(exportFolder, why)};
     }
-    const QString workFolder = QFile::decodeName(work);
+    const QString workFolder = platform::decodeFileName(work);
     auto fail = [&](const QString& why) {
         removeTree(workFolder);
         report(progress, 0);
         return platform::WriteResult{false, why};
     };
-    if (::mkdir(QFile::encodeName(workFolder + QStringLiteral("/images")).constData(), 0777) != 0) {
+    if (::mkdir(platform::encodeFileName(workFolder + QStringLiteral("/images")).constData(), 0777) != 0) {
         const QString why = systemError(errno);
         log.write(QStringLiteral("Error creating images folder at: %1").arg(imagesFolder));
         platform::Services::alerts().beep();
@@ -524,7 +525,7 @@ platform::WriteResult exportHTMLFiles(const ZVNode& root, const Value& defaultPi
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::chmod(work.constData(), 0777 & ~mask);
-    const QByteArray target = QFile::encodeName(exportFolder);
+    const QByteArray target = platform::encodeFileName(exportFolder);
     if (exists(exportFolder)) {
         // Swapped in one step; the earlier export is then where the new one was made.
         if (::renameat2(AT_FDCWD, work.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0) {
@@ -544,8 +545,9 @@ platform::WriteResult exportHTMLFiles(const ZVNode& root, const Value& defaultPi
             }
             work = aside;
         }
-        if (!removeTree(QFile::decodeName(work)))
-            log.write(QStringLiteral("Error removing save folder at: %1").arg(QFile::decodeName(work)));
+        if (!removeTree(platform::decodeFileName(work)))
+            log.write(
+                QStringLiteral("Error removing save folder at: %1").arg(platform::decodeFileName(work)));
     } else if (::rename(work.constData(), target.constData()) != 0) {
         return fail(QStringLiteral("The export could not be put at \"%1\": %2")
                         .arg(exportFolder, systemError(errno)));

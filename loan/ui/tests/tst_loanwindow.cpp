@@ -119,6 +119,7 @@ private Q_SLOTS:
     // marks the document changed.
     void everyControlMarksTheDocumentChanged() {
         MyDocument probe;
+        probe.preQualSheet(); // made on first use
         QStringList names;
         for (QWidget* w : probe.findChildren<QWidget*>()) {
             if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
@@ -133,6 +134,7 @@ private Q_SLOTS:
         QStringList unmarked;
         for (const QString& name : names) {
             MyDocument w;
+            w.preQualSheet();
             w.findChild<QLineEdit*>("buyPriceField")->setText("200000");
             w.document().markSaved();
             w.setWindowModified(false);
