@@ -8,6 +8,15 @@ set(ZV_SANITIZER_ENV
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
 
+# What a test that starts the web engine (QtWebEngine) adds to its environment: the engine needs
+# a real display (XVFB) and, as root, runs only without its sandbox. Chromium's own allocations are
+# not the suite's leaks, and Chromium frees some objects with the size of their base class and
+# reads strings past their ends, which the sanitizer would stop at.
+set(ZV_WEB_ENGINE_TEST_ENV
+    "QTWEBENGINE_DISABLE_SANDBOX=1"
+    "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"
+    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1:strict_string_checks=0:new_delete_type_mismatch=0")
+
 # zv_test_environment(VAR NAME [XVFB])
 # The environment every test of the suite runs in: its own empty HOME and XDG folders under
 # build/<preset>/test-home/NAME, so nothing a test writes reaches the developer's files; the
