@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 
 namespace quillo {
@@ -242,7 +243,10 @@ void Controller::applicationWillTerminate() {
 void Controller::showAbout() {
     qApp->setProperty("CFBundleShortVersionString", QStringLiteral(ZV_VERSION));
     qApp->setProperty("CFBundleVersion", ownBuild());
-    ZVAboutPanelController::sharedInstance()->showPanel();
+    ZVAboutPanelController* about = ZVAboutPanelController::sharedInstance();
+    if (about->panelToDisplay())
+        centreWhenShown(about->panelToDisplay());
+    about->showPanel();
 }
 
 PreferencesWindow* Controller::preferencesWindow() {
@@ -322,7 +326,34 @@ void Controller::centreWhenShown(QWidget* window) {
     window->installEventFilter(this);
 }
 
+namespace {
+// Where window's frame goes to be centred on screen: its size as the window manager framed it
+// once it is mapped, its own size before.
+QPoint centredOn(QWidget* window, QScreen* screen) {
+    const QRect area = screen->availableGeometry();
+    QRect frame = window->frameGeometry();
+    if (frame.width() <= 1 || frame.height() <= 1)
+        frame.setSize(window->size().expandedTo(window->sizeHint()));
+    frame.moveCenter(area.center());
+    // A window larger than the screen shows its top left corner.
+    frame.moveLeft(std::max(frame.left(), area.left()));
+    frame.moveTop(std::max(frame.top(), area.top()));
+    return frame.topLeft();
+}
+} // namespace
+
 bool Controller::eventFilter(QObject* watched, QEvent* event) {
+    // The native window of a shown panel: its first exposure comes once the window manager has
+    // mapped, framed and placed it, which is when the centring has the last word.
+    if (auto* native = qobject_cast<QWindow*>(watched)) {
+        if (event->type() == QEvent::Expose && native->isExposed())
+            for (QWidget* w : std::as_const(awaitingKey_))
+                if (w->windowHandle() == native) {
+                    windowDidBecomeKey(w);
+                    break;
+                }
+        return QObject::eventFilter(watched, event);
+    }
     auto* window = qobject_cast<QWidget*>(watched);
     if (window && window->isWindow()) {
         switch (event->type()) {
@@ -331,11 +362,12 @@ bool Controller::eventFilter(QObject* watched, QEvent* event) {
             if (QWidget* from = QApplication::activeWindow(); from && from != window)
                 openedFrom_[window] = from->screen();
             awaitingKey_.insert(window);
-            // Placed before it is first drawn, so it never appears elsewhere first.
-            windowDidBecomeKey(window);
-            break;
-        case QEvent::WindowActivate:
-            windowDidBecomeKey(window);
+            if (QWindow* native = window->windowHandle())
+                native->installEventFilter(this);
+            // Placed before it is first drawn, so that it does not appear elsewhere first; without
+            // a window manager this is where it stays.
+            if (QScreen* screen = screenFor(window))
+                window->move(centredOn(window, screen));
             break;
         case QEvent::Destroy:
             openedFrom_.remove(window);
@@ -348,24 +380,19 @@ bool Controller::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+QScreen* Controller::screenFor(QWidget* window) const {
+    if (QScreen* screen = openedFrom_.value(window))
+        return screen;
+    return window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+}
+
 void Controller::windowDidBecomeKey(QWidget* window) {
-    // Centred once each time it is shown; a window the user then moves stays where it was put.
+    // Centred once each time it is shown, after the window manager placed it; a window the user
+    // then moves stays where it was put.
     if (!awaitingKey_.remove(window))
         return;
-    QScreen* screen = openedFrom_.value(window);
-    if (!screen)
-        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    QRect frame = window->frameGeometry();
-    if (frame.width() <= 1 || frame.height() <= 1)
-        frame.setSize(window->size().expandedTo(window->sizeHint()));
-    frame.moveCenter(area.center());
-    // A window larger than the screen shows its top left corner.
-    frame.moveLeft(std::max(frame.left(), area.left()));
-    frame.moveTop(std::max(frame.top(), area.top()));
-    window->move(frame.topLeft());
+    if (QScreen* screen = screenFor(window))
+        window->move(centredOn(window, screen));
 }
 
 QWidget* Controller::showCalculator(const QString& name) {

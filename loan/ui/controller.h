@@ -77,9 +77,9 @@ public:
     // The Calculators, Window and Help menus of a loan window.
     void addApplicationMenus(QMenuBar* bar, QWidget* window);
 
-    // The controller's own windows (calculator panels, the ledger, the preferences) are centred
-    // on the screen of the window they were opened from whenever they become key after being
-    // shown, so that none opens off-screen.
+    // The controller's own windows (calculator panels, the ledger, the preferences, the about
+    // panel) are centred on the screen of the window they were opened from each time they are
+    // shown, once the window manager has mapped them, so that none opens off-screen.
     void centreWhenShown(QWidget* window);
     void windowDidBecomeKey(QWidget* window);
 
@@ -91,6 +91,7 @@ protected:
 private:
     Controller();
     bool openUrlSetting(const char* setting);
+    QScreen* screenFor(QWidget* window) const;
 
     QList<QPointer<MyDocument>> documents_;
     QPointer<PreferencesWindow> preferences_;
