@@ -42,8 +42,8 @@ private Q_SLOTS:
         store = platform::PreferencesStore::inMemory();
         Preferences::setStore(store.get());
         // openbox runs its start-up command once it manages the screen.
-        wm.start(QStringLiteral("openbox"),
-                 {QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("echo managing")});
+        wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                                             QStringLiteral("echo managing")});
         QVERIFY2(wm.waitForStarted(5000), "openbox could not be started");
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += wm.readAllStandardOutput()).contains("managing"), 10000);
@@ -72,9 +72,8 @@ private Q_SLOTS:
         QTest::addColumn<std::function<QWidget*()>>("open");
         Controller* app = Controller::instance();
         for (const auto& [name, title] : calculatorPanelTitles())
-            QTest::newRow(qPrintable(name)) << std::function<QWidget*()>([app, name = name] {
-                return app->showCalculator(name);
-            });
+            QTest::newRow(qPrintable(name))
+                << std::function<QWidget*()>([app, name = name] { return app->showCalculator(name); });
         QTest::newRow("ledger") << std::function<QWidget*()>([app] { return app->showLedger(); });
         QTest::newRow("preferences") << std::function<QWidget*()>([app] {
             app->showPreferences();
