@@ -15,7 +15,17 @@ bool fail(const char* what, GError* error) {
 
 bool addContacts(ESource* source, const char* const* cards) {
     GError* error = nullptr;
-    EClient* client = e_book_client_connect_sync(source, guint32(-1), nullptr, &error);
+    // The address book factory learns of a new source from the registry in its own time: a
+    // book it does not know yet is asked for again, for up to a minute on a loaded machine.
+    EClient* client = nullptr;
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        client = e_book_client_connect_sync(source, guint32(-1), nullptr, &error);
+        if (client || attempt == 599)
+            break;
+        g_clear_error(&error);
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(100000);
+    }
     if (!client)
         return fail("connect", error);
     for (const char* const* card = cards; *card; ++card) {

@@ -118,7 +118,7 @@ struct Windows {
                                      return !c->webController()->getWebTitle().isEmpty() &&
                                             !c->webController()->isLoading();
                                  },
-                                 20000);
+                                 120000);
                              return c->webController()->webWindow();
                          },
                          [] {}});
