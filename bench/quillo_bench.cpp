@@ -25,12 +25,11 @@ const char* const kZones[] = {"UTC", "America/New_York"};
 struct Setup {
     platform::fakes::ScopedFakes fakes;
     std::unique_ptr<platform::PreferencesStore> store = platform::PreferencesStore::inMemory();
+    quillo::Preferences prefs{*store};
     explicit Setup(int zone) {
         qputenv("TZ", kZones[zone]);
         tzset();
-        quillo::Preferences::setStore(store.get());
     }
-    ~Setup() { quillo::Preferences::setStore(nullptr); }
 };
 
 struct PlainRow {
@@ -88,7 +87,7 @@ void report(benchmark::State& state, double document, double plain, size_t rows)
 void BM_Schedule(benchmark::State& state) {
     Setup setup(static_cast<int>(state.range(0)));
     const auto rows = static_cast<double>(state.range(1));
-    quillo::LoanDocument doc;
+    quillo::LoanDocument doc(setup.prefs);
     doc.form.startDateField = platform::CalendarDate::fromLocal(2024, 6, 3);
     doc.g_p = 100000;
     doc.g_pmt = 100; // below the weekly interest: the balance only grows
@@ -123,7 +122,7 @@ BENCHMARK(BM_Schedule)
 void BM_EditOneRow(benchmark::State& state) {
     Setup setup(static_cast<int>(state.range(0)));
     const double years = static_cast<double>(state.range(1)) / 52;
-    quillo::LoanDocument doc;
+    quillo::LoanDocument doc(setup.prefs);
     doc.form.principalField = 250000;
     doc.form.periodField = years;
     doc.form.paymentsPerYearField = 52;

@@ -11,13 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static platform::fakes::ScopedFakes fakes;
-    static const std::unique_ptr<platform::PreferencesStore> store = [] {
-        auto s = platform::PreferencesStore::inMemory();
-        quillo::Preferences::setStore(s.get());
-        return s;
-    }();
+    static const std::unique_ptr<platform::PreferencesStore> store = platform::PreferencesStore::inMemory();
+    static const quillo::Preferences prefs(*store);
 
-    quillo::LoanDocument doc;
+    quillo::LoanDocument doc(prefs);
     QString error;
     if (!doc.loadDataRepresentation(
             QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), &error))

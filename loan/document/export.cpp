@@ -66,7 +66,7 @@ platform::ArchiveValue LoanDocument::xmlExportRoot() const {
     for (const AmortItem& row : items)
         rows.push_back(makeDictFromAmortItem(row));
     platform::ArchiveValue::Dictionary root;
-    if (Preferences::boolForKey(QStringLiteral("XMLExportLD")) && !solvers.empty()) {
+    if (preferences_.boolForKey(QStringLiteral("XMLExportLD")) && !solvers.empty()) {
         const SolverFields& s = solvers.front();
         platform::ArchiveValue::Dictionary details;
         details.emplace_back("Lender", s.ld_Lender.toStdString());

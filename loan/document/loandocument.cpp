@@ -9,7 +9,8 @@
 
 namespace quillo {
 
-LoanDocument::LoanDocument(QObject* parent) : QObject(parent) {
+LoanDocument::LoanDocument(const Preferences& preferences, QObject* parent)
+    : QObject(parent), preferences_(preferences) {
     solvers.push_back(SolverFields::blankSolver(platform::CalendarDate(now())));
     // A new loan prints the program's icon as its logo until the user gives it another.
     form.reportImageWell = solvers.front().reportImage;

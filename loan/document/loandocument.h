@@ -28,6 +28,7 @@
 namespace quillo {
 
 struct ExportFormat;
+class Preferences;
 // The file name extension and MIME type of loan documents.
 inline constexpr const char* documentExtension = "quillo";
 inline constexpr const char* documentMimeType = "application/x-quillo-loan";
@@ -35,8 +36,11 @@ inline constexpr const char* documentMimeType = "application/x-quillo-loan";
 class LoanDocument : public QObject {
     Q_OBJECT
 public:
-    explicit LoanDocument(QObject* parent = nullptr);
+    // preferences (the values in force) must outlive the document.
+    explicit LoanDocument(const Preferences& preferences, QObject* parent = nullptr);
     ~LoanDocument() override;
+
+    const Preferences& preferences() const { return preferences_; }
 
     // --- State -------------------------------------------------------------------------------
     LoanForm form;
@@ -199,6 +203,7 @@ private:
     platform::CalendarDate fieldToday() const;
     LocalCalendar& calendar() const;
 
+    const Preferences& preferences_;
     zv::ZVLoanFunctions converter_;
     std::optional<QDateTime> now_;
     bool edited_ = false;

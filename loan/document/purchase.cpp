@@ -56,9 +56,9 @@ float LoanDocument::calculateInsuranceFromRange() const {
         return 0;
     const double ltv = 1.0 - deposit / buyPrice;
     for (int n = 1; n <= 7; ++n) {
-        const double bound = Preferences::floatForKey(QStringLiteral("RangeTo%1").arg(n)) / 100.0;
+        const double bound = preferences_.floatForKey(QStringLiteral("RangeTo%1").arg(n)) / 100.0;
         if (ltv <= bound) {
-            const double rate = Preferences::floatForKey(QStringLiteral("RangeRate%1").arg(n));
+            const double rate = preferences_.floatForKey(QStringLiteral("RangeRate%1").arg(n));
             return toFloat(rate / 100.0 * (buyPrice - deposit));
         }
     }
@@ -101,9 +101,9 @@ void LoanDocument::preqFieldChanged() {
 
     // 1. Ratio limits, fractions.
     if (!(f.pq_maxGDSRatioField.floatValue() > 0))
-        f.pq_maxGDSRatioField.setFloat(Preferences::floatForKey(QStringLiteral("GDSMax")));
+        f.pq_maxGDSRatioField.setFloat(preferences_.floatForKey(QStringLiteral("GDSMax")));
     if (!(f.pq_maxTDSRatioField.floatValue() > 0))
-        f.pq_maxTDSRatioField.setFloat(Preferences::floatForKey(QStringLiteral("TDSMax")));
+        f.pq_maxTDSRatioField.setFloat(preferences_.floatForKey(QStringLiteral("TDSMax")));
     const double gdsLimit = f.pq_maxGDSRatioField.floatValue();
     const double tdsLimit = f.pq_maxTDSRatioField.floatValue();
 

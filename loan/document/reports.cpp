@@ -202,7 +202,7 @@ void LoanDocument::updatePPYReportFields() {
 
     const float M = toFloat(Y / 12);
     float B, W;
-    if (Preferences::stringForKey(QStringLiteral("PPYReportCalcMethod")) ==
+    if (preferences_.stringForKey(QStringLiteral("PPYReportCalcMethod")) ==
         QLatin1String(Preferences::calcMethodHalfMonthly)) {
         B = toFloat(Y / 12 * 0.5);
         W = toFloat(Y / 12 * 0.25);

@@ -17,11 +17,11 @@ int scheduleColumnOf(const char* identifier) {
     return -1;
 }
 
-QVector<int> printedScheduleColumns() {
+QVector<int> printedScheduleColumns(const Preferences& preferences) {
     QVector<int> shown;
     for (int c = 0; c < scheduleColumnCount; ++c)
         if (!scheduleColumns[c].printKey ||
-            Preferences::boolForKey(QString::fromLatin1(scheduleColumns[c].printKey)))
+            preferences.boolForKey(QString::fromLatin1(scheduleColumns[c].printKey)))
             shown << c;
     return shown;
 }
@@ -83,11 +83,11 @@ QVariant AmortTableModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         return int(scheduleColumns[index.column()].alignment);
     case Qt::BackgroundRole:
-        if (isExtra && Preferences::boolForKey(QStringLiteral("ExtraColColor")))
+        if (isExtra && document_->preferences().boolForKey(QStringLiteral("ExtraColColor")))
             return QBrush(QColor::fromRgbF(0.91f, 0.91f, 1.0f, 1.0f));
         return {};
     case Qt::ForegroundRole:
-        if (isExtra && Preferences::boolForKey(QStringLiteral("ExtraColColor")))
+        if (isExtra && document_->preferences().boolForKey(QStringLiteral("ExtraColColor")))
             return QBrush(Qt::black);
         return {};
     default:

@@ -259,20 +259,20 @@ void LoanDocument::setdefaults() {
     form.depositField.clear();
     form.depositPM = QStringLiteral("Down");
     form.mortgageInsuranceField.clear();
-    form.interestRateField.setFloat(Preferences::floatForKey(QStringLiteral("InterestRate")));
-    form.paymentField.setFloat(Preferences::floatForKey(QStringLiteral("Payment")));
-    form.paymentsPerYearField.setFloat(Preferences::floatForKey(QStringLiteral("PaymentsPerYear")));
-    form.periodField.setFloat(Preferences::floatForKey(QStringLiteral("Period")));
-    form.principalField.setFloat(Preferences::floatForKey(QStringLiteral("Principal")));
-    form.tpyicField.setFloat(Preferences::floatForKey(QStringLiteral("TPYIC")));
-    form.appreciationField.setFloat(Preferences::floatForKey(QStringLiteral("Appreciation")));
+    form.interestRateField.setFloat(preferences_.floatForKey(QStringLiteral("InterestRate")));
+    form.paymentField.setFloat(preferences_.floatForKey(QStringLiteral("Payment")));
+    form.paymentsPerYearField.setFloat(preferences_.floatForKey(QStringLiteral("PaymentsPerYear")));
+    form.periodField.setFloat(preferences_.floatForKey(QStringLiteral("Period")));
+    form.principalField.setFloat(preferences_.floatForKey(QStringLiteral("Principal")));
+    form.tpyicField.setFloat(preferences_.floatForKey(QStringLiteral("TPYIC")));
+    form.appreciationField.setFloat(preferences_.floatForKey(QStringLiteral("Appreciation")));
     for (const char* t : appreciationMenu)
-        if (Preferences::stringForKey(QStringLiteral("AppreciationPM")) == QLatin1String(t))
+        if (preferences_.stringForKey(QStringLiteral("AppreciationPM")) == QLatin1String(t))
             form.appreciationPM = QLatin1String(t);
     form.startDateField = fieldToday();
-    form.isBalloonButton = Preferences::boolForKey(QStringLiteral("isBalloonLoan"));
-    form.balloonPeriodField.setFloat(Preferences::floatForKey(QStringLiteral("BalloonPeriod")));
-    form.balloonPaymentField.setFloat(Preferences::floatForKey(QStringLiteral("BalloonPayment")));
+    form.isBalloonButton = preferences_.boolForKey(QStringLiteral("isBalloonLoan"));
+    form.balloonPeriodField.setFloat(preferences_.floatForKey(QStringLiteral("BalloonPeriod")));
+    form.balloonPaymentField.setFloat(preferences_.floatForKey(QStringLiteral("BalloonPayment")));
     updateYearsAndMonthsField();
     updatePpyPM();
     updateTpyicPM();
@@ -280,7 +280,7 @@ void LoanDocument::setdefaults() {
 }
 
 void LoanDocument::setCustomPreferenceFields() {
-    form.fieldDateFormat = Preferences::stringForKey(QStringLiteral("FieldDateFormat"));
+    form.fieldDateFormat = preferences_.stringForKey(QStringLiteral("FieldDateFormat"));
     if (form.startDateField)
         form.startDateField->setCalendarFormat(form.fieldDateFormat);
     updatePPYReportFields();

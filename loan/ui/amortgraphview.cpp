@@ -53,12 +53,12 @@ void AmortGraphView::drawGraph(QPainter& p, double w, double h, const LoanDocume
         frame(p, w, h);
         return;
     }
-    const bool paymentsGrid = Preferences::boolForKey(QStringLiteral("PaymentsGrid"));
-    const bool balanceGrid = Preferences::boolForKey(QStringLiteral("BalanceGrid"));
-    const bool yearsGrid = Preferences::boolForKey(QStringLiteral("YearsGrid"));
-    const bool displayToday = Preferences::boolForKey(QStringLiteral("DisplayToday"));
-    const bool balanceValues = Preferences::boolForKey(QStringLiteral("DisplayBalanceValues"));
-    const bool yearsValues = Preferences::boolForKey(QStringLiteral("DisplayYearsValues"));
+    const bool paymentsGrid = doc->preferences().boolForKey(QStringLiteral("PaymentsGrid"));
+    const bool balanceGrid = doc->preferences().boolForKey(QStringLiteral("BalanceGrid"));
+    const bool yearsGrid = doc->preferences().boolForKey(QStringLiteral("YearsGrid"));
+    const bool displayToday = doc->preferences().boolForKey(QStringLiteral("DisplayToday"));
+    const bool balanceValues = doc->preferences().boolForKey(QStringLiteral("DisplayBalanceValues"));
+    const bool yearsValues = doc->preferences().boolForKey(QStringLiteral("DisplayYearsValues"));
 
     const auto& items = doc->items;
     const double n = static_cast<double>(items.size());

@@ -87,7 +87,7 @@ TEST_F(ExportTest, XmlPropertyList) {
     EXPECT_EQ(row.find("Ending Balance")->toReal(), doc->items[0].balance);
     EXPECT_EQ(row.find("Total Interest")->toReal(), doc->items[0].totalInterest);
 
-    Preferences::sharedInstance().miscChanged(QStringLiteral("XMLExportLD"), false);
+    prefs.miscChanged(QStringLiteral("XMLExportLD"), false);
     xml = doc->xmlExportText();
     root = platform::plist::read(platform::Bytes(xml.begin(), xml.end()), &error);
     ASSERT_TRUE(root);

@@ -33,7 +33,7 @@ TEST_F(FileTest, BlankRecord) {
 
 TEST_F(FileTest, NewDocumentRoundTrip) {
     ASSERT_TRUE(doc->saveToFile(path("new.quillo")));
-    LoanDocument opened;
+    LoanDocument opened(prefs);
     QString error;
     ASSERT_TRUE(opened.readFromFile(path("new.quillo"), &error)) << error.toStdString();
     opened.documentDidOpen();
@@ -67,7 +67,7 @@ TEST_F(FileTest, CalculatedDocumentRoundTripKeepsMarksAndFigures) {
     ASSERT_TRUE(doc->saveToFile(path("loan.quillo")));
     EXPECT_FALSE(doc->isDocumentEdited());
 
-    LoanDocument opened;
+    LoanDocument opened(prefs);
     ASSERT_TRUE(opened.readFromFile(path("loan.quillo"), nullptr));
     EXPECT_EQ(opened.items, rows);
     EXPECT_EQ(opened.solver(), doc->solver());
@@ -95,7 +95,7 @@ TEST_F(FileTest, RecomputingStoredRowsInOrderGivesTheSameSchedule) {
     doc->setSkipPaymentForRow(7, true);
     const std::vector<AmortItem> rows = doc->items;
     const QByteArray data = doc->dataRepresentation();
-    LoanDocument opened;
+    LoanDocument opened(prefs);
     ASSERT_TRUE(opened.loadDataRepresentation(data, nullptr));
     opened.documentDidOpen();
     ASSERT_EQ(opened.items.size(), rows.size());
@@ -152,7 +152,7 @@ TEST_F(FileTest, AbsentKeysOpenBlankButAnArchiveWithoutALoanIsRefused) {
 }
 
 TEST_F(FileTest, OpensADocumentWrittenByThePlatformArchiver) {
-    LoanDocument opened;
+    LoanDocument opened(prefs);
     QString error;
     ASSERT_TRUE(opened.readFromFile(QStringLiteral(ZV_TEST_DATA_DIR "/data/foreign_loan.plist"), &error))
         << error.toStdString();
@@ -256,7 +256,7 @@ TEST_F(FileTest, DecimalNumberObjectsReadAsNumbers) {
         archiver.encodeObject("Items", platform::ArchiveValue::Array{platform::ArchiveValue(
                                            std::shared_ptr<platform::Archivable>(row))});
         const platform::Bytes bytes = archiver.finishBinary();
-        LoanDocument d;
+        LoanDocument d(prefs);
         ASSERT_TRUE(d.loadDataRepresentation(
             QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
             nullptr));
@@ -290,7 +290,7 @@ TEST_F(FileTest, SavingNeverLosesWhatAnotherProgramWrote) {
     };
 
     // Another program opens the same loan, changes it and saves first.
-    LoanDocument other;
+    LoanDocument other(prefs);
     ASSERT_TRUE(other.readFromFile(file, nullptr));
     other.documentDidOpen();
     other.form.ld_LenderField = QStringLiteral("Second Bank");
@@ -323,7 +323,7 @@ TEST_F(FileTest, SavingNeverLosesWhatAnotherProgramWrote) {
     EXPECT_TRUE(doc->saveToFile(file));
 
     // A new document saved over a file it never read replaces it, as "Save As" does.
-    LoanDocument fresh;
+    LoanDocument fresh(prefs);
     EXPECT_TRUE(fresh.saveToFile(file));
 }
 

@@ -14,11 +14,9 @@ namespace quillo::test {
 
 class DocumentTest : public ::testing::Test {
 protected:
-    DocumentTest() : store(platform::PreferencesStore::inMemory()) {
-        Preferences::setStore(store.get());
-        doc = std::make_unique<LoanDocument>();
+    DocumentTest() : store(platform::PreferencesStore::inMemory()), prefs(*store) {
+        doc = std::make_unique<LoanDocument>(prefs);
     }
-    ~DocumentTest() override { Preferences::setStore(nullptr); }
 
     // The terms as typed into the loan window; nullopt leaves a field empty.
     void typeTerms(std::optional<double> principal, std::optional<double> period, std::optional<double> ppy,
@@ -44,6 +42,7 @@ protected:
 
     platform::fakes::ScopedFakes fakes;
     std::unique_ptr<platform::PreferencesStore> store;
+    Preferences prefs; // the values in force, read from store
     std::unique_ptr<LoanDocument> doc;
 };
 

@@ -48,7 +48,7 @@ TEST_F(PurchaseTest, InsuranceBands) {
     doc->form.buyPriceField.clear();
     EXPECT_EQ(doc->calculateInsuranceFromRange(), 0);
     // The bands come from the preferences.
-    Preferences::sharedInstance().miscChanged(QStringLiteral("RangeRate1"), 1.5);
+    prefs.miscChanged(QStringLiteral("RangeRate1"), 1.5);
     doc->form.buyPriceField = 100000;
     doc->form.depositField = 50000;
     EXPECT_FLOAT_EQ(doc->calculateInsuranceFromRange(), 750);

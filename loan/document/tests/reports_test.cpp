@@ -83,8 +83,8 @@ TEST_F(ReportsTest, PaymentsPerYearBothMethods) {
     EXPECT_EQ(text("pr_M_NOPField"), QStringLiteral("300"));
     EXPECT_TRUE(text("pr_B_TSField").endsWith(QStringLiteral(" months")));
 
-    Preferences::sharedInstance().miscChanged(QStringLiteral("PPYReportCalcMethod"),
-                                              QString::fromLatin1(Preferences::calcMethodOfYearly));
+    prefs.miscChanged(QStringLiteral("PPYReportCalcMethod"),
+                      QString::fromLatin1(Preferences::calcMethodOfYearly));
     doc->updatePPYReportFields();
     EXPECT_EQ(text("pr_B_PaymentField"), QStringLiteral("$297.37"));
     EXPECT_EQ(text("pr_W_PaymentField"), QStringLiteral("$148.68"));

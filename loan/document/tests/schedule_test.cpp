@@ -106,7 +106,7 @@ TEST_F(ScheduleTest, RowDatesForEveryPaymentRate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ppy);
-        LoanDocument d;
+        LoanDocument d(prefs);
         d.form.principalField = 10000;
         d.form.periodField = 2;
         d.form.paymentsPerYearField = c.ppy;
@@ -176,7 +176,7 @@ TEST_F(ScheduleTest, AppreciationModes) {
         {"Per Year", 105000}, {"Over Loan", 100000 + 100000 * 0.05 * 12 / 120}, {"", 100000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        LoanDocument d;
+        LoanDocument d(prefs);
         d.form.principalField = 100000;
         d.form.periodField = 10;
         d.form.paymentsPerYearField = 12;
@@ -218,7 +218,7 @@ TEST_F(ScheduleTest, TodaysRowAndItsFigures) {
     EXPECT_EQ(doc->getBalanceForToday(), 0);
     EXPECT_EQ(doc->getPrincipalPmtForToday(), 0);
 
-    LoanDocument empty;
+    LoanDocument empty(prefs);
     EXPECT_EQ(empty.getTodaysAmortItemNumber(), 0);
     EXPECT_EQ(empty.getMaxEquity(), 0);
 }
@@ -246,7 +246,7 @@ TEST_F(ScheduleTest, SortingByColumns) {
 
 TEST_F(ScheduleTest, MarksStayWithTheirPeriodsInASortedSchedule) {
     solveStandardLoan();
-    LoanDocument plain;
+    LoanDocument plain(prefs);
     plain.form = doc->form;
     plain.form.paymentField.clear();
     ASSERT_FALSE(plain.calculate());
@@ -291,7 +291,7 @@ TEST_F(ScheduleTest, YearlyTotals) {
     EXPECT_EQ(doc->totalsArray.back().totalsYear, QString::number(lastYear));
     EXPECT_EQ(doc->totalsArray.size(), static_cast<size_t>(lastYear - 2024 + 1));
 
-    LoanDocument empty;
+    LoanDocument empty(prefs);
     empty.totalsButtonPressed();
     ASSERT_EQ(empty.totalsArray.size(), 1u);
     EXPECT_EQ(empty.totalsArray.front().totalsYear, QStringLiteral("2024"));

@@ -126,7 +126,7 @@ TEST_F(SolverTest, RefusedTermsGiveTheirAlerts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LoanDocument d;
+        LoanDocument d(prefs);
         d.form.principalField = NumberField(c.p);
         d.form.periodField = NumberField(c.n);
         d.form.paymentsPerYearField = NumberField(c.ppy);
@@ -164,7 +164,7 @@ TEST_F(SolverTest, BalloonChecks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LoanDocument d;
+        LoanDocument d(prefs);
         d.form.principalField = 100000;
         d.form.periodField = 25;
         d.form.paymentsPerYearField = 12;
@@ -209,7 +209,7 @@ TEST_F(SolverTest, BalloonByPeriodAndByPayment) {
     EXPECT_NEAR(doc->g_botip, doc->g_pmt * 12 * 5 - (100000 - fv), 1e-9);
 
     // By payment: the period until that balance is solved.
-    LoanDocument d;
+    LoanDocument d(prefs);
     d.form.principalField = 100000;
     d.form.periodField = 25;
     d.form.paymentsPerYearField = 12;
@@ -318,9 +318,9 @@ TEST_F(SolverTest, SetBasicSolverFieldsKeepsValuesWithCustomMenus) {
 }
 
 TEST_F(SolverTest, SetDefaultsUsesThePreferences) {
-    Preferences::sharedInstance().miscChanged(QStringLiteral("InterestRate"), 7.5);
-    Preferences::sharedInstance().miscChanged(QStringLiteral("isBalloonLoan"), true);
-    Preferences::sharedInstance().miscChanged(QStringLiteral("AppreciationPM"), QStringLiteral("Over Loan"));
+    prefs.miscChanged(QStringLiteral("InterestRate"), 7.5);
+    prefs.miscChanged(QStringLiteral("isBalloonLoan"), true);
+    prefs.miscChanged(QStringLiteral("AppreciationPM"), QStringLiteral("Over Loan"));
     doc->form.buyPriceField = 1000;
     doc->form.extraPaymentField = 50;
     doc->setdefaults();
