@@ -89,7 +89,7 @@ int runSolve(const QStringList& args, CommandIO& io, const Preferences& preferen
 
     LoanDocument doc(preferences);
     doc.setCustomPreferenceFields();
-    LoanForm& f = doc.form;
+    LoanForm& f = doc.editForm();
     const std::map<QString, NumberField*> fields = {
         {QStringLiteral("principal"), &f.principalField},
         {QStringLiteral("period"), &f.periodField},
@@ -162,7 +162,7 @@ int runSchedule(const QStringList& args, CommandIO& io, const Preferences& prefe
     LoanDocument doc(preferences);
     if (!openDocument(doc, p.positional.front(), io))
         return 1;
-    if (chosen->isPropertyList() && doc.items.empty()) {
+    if (chosen->isPropertyList() && doc.items().empty()) {
         io.err << QStringLiteral("%1: the document has no schedule.\n").arg(p.positional.front());
         return 1;
     }
@@ -195,10 +195,10 @@ int runReport(const QStringList& args, CommandIO& io, const Preferences& prefere
     if (!openDocument(doc, p.positional.front(), io))
         return 1;
     QString out;
-    for (const auto& [name, text] : doc.reports.fields)
+    for (const auto& [name, text] : doc.reports().fields)
         out += name + QLatin1Char('\t') + text + QLatin1Char('\n');
     const std::pair<const char*, const std::vector<PieWedge>*> pies[] = {
-        {"pieA", &doc.reports.pieA}, {"pieB", &doc.reports.pieB}, {"pieC", &doc.reports.pieC}};
+        {"pieA", &doc.reports().pieA}, {"pieB", &doc.reports().pieB}, {"pieC", &doc.reports().pieC}};
     for (const auto& [name, wedges] : pies)
         for (const PieWedge& w : *wedges)
             out += QString::fromLatin1(name) + QLatin1Char('\t') + w.label + QLatin1Char('\t') +
@@ -206,7 +206,7 @@ int runReport(const QStringList& args, CommandIO& io, const Preferences& prefere
     io.out << out;
     if (auto it = p.values.find(QStringLiteral("charts")); it != p.values.end()) {
         QString error;
-        if (!writeReportCharts(doc.reports, it->second, &error)) {
+        if (!writeReportCharts(doc.reports(), it->second, &error)) {
             io.err << error << '\n';
             return 1;
         }
@@ -225,7 +225,7 @@ int runTotals(const QStringList& args, CommandIO& io, const Preferences& prefere
         return 1;
     doc.totalsButtonPressed();
     QString out;
-    for (const TotalsItem& t : doc.totalsArray)
+    for (const TotalsItem& t : doc.totalsArray())
         out += t.totalsYear + platform::format("\t%.2f\t%.2f\t%.2f\n", static_cast<double>(t.totalPayments),
                                                static_cast<double>(t.totalInterest),
                                                static_cast<double>(t.totalPrincipal));
@@ -249,7 +249,7 @@ int runInfo(const QStringList& args, CommandIO& io, const Preferences& preferenc
     const SolverFields& s = doc.solver();
     for (const SolverFields::Key& k : SolverFields::keys())
         out += QString::fromLatin1(k.name) + QLatin1Char('=') + s.textForKey(k) + QLatin1Char('\n');
-    out += QStringLiteral("rows=%1\n").arg(doc.items.size());
+    out += QStringLiteral("rows=%1\n").arg(doc.items().size());
     io.out << out;
     return 0;
 }

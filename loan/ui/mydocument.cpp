@@ -295,7 +295,7 @@ MyDocument::~MyDocument() {
 // --- Moving values -------------------------------------------------------------------------------
 
 void MyDocument::syncFromWidgets() {
-    LoanForm& f = doc_->form;
+    LoanForm& f = doc_->editForm();
     for (const auto& o : numberOutlets)
         if (auto* e = findChild<QLineEdit*>(QLatin1String(o.name)))
             ui::readNumber(e, f.*(o.member));
@@ -324,7 +324,7 @@ void MyDocument::syncFromWidgets() {
 
 void MyDocument::syncToWidgets() {
     updating_ = true;
-    const LoanForm& f = doc_->form;
+    const LoanForm& f = doc_->form();
     for (const auto& o : numberOutlets)
         if (auto* e = findChild<QLineEdit*>(QLatin1String(o.name)))
             ui::writeNumber(e, f.*(o.member));
@@ -377,14 +377,14 @@ void MyDocument::refreshSchedule() {
     // A recomputed schedule is in payment order: no column shows a sort.
     if (doc_->lastSortColumn().isEmpty())
         ui_->amortTable->horizontalHeader()->setSortIndicatorShown(false);
-    ui_->totalPayments->setText(doc_->form.totalPayments);
-    ui_->extraPayments->setText(doc_->form.extraPayments);
+    ui_->totalPayments->setText(doc_->form().totalPayments);
+    ui_->extraPayments->setText(doc_->form().extraPayments);
     ui_->amortGraphView->update();
     updateExportActions();
 }
 
 void MyDocument::refreshReports() {
-    const LoanReports& r = doc_->reports;
+    const LoanReports& r = doc_->reports();
     for (const auto& [outlet, text] : r.fields)
         if (auto* label = findChild<QLabel*>(outlet))
             label->setText(text);
@@ -502,7 +502,7 @@ void MyDocument::connectFields() {
     connect(ui_->reportImageWell, &ZVReportImageView::imageChanged, this, [this] {
         act([&] {
             const QByteArray bytes = ui_->reportImageWell->imageData();
-            doc_->form.reportImageWell = platform::Bytes(bytes.begin(), bytes.end());
+            doc_->editForm().reportImageWell = platform::Bytes(bytes.begin(), bytes.end());
             ui_->reportImageWell->setProperty("recordBytes", bytes);
             doc_->markChanged();
             doc_->getSolverFields();
@@ -656,7 +656,7 @@ void MyDocument::toggleHistoryDrawer() {
 void MyDocument::clearAmortImage() {
     ui_->reportImageWell->setImage(QImage());
     act([&] {
-        doc_->form.reportImageWell.reset();
+        doc_->editForm().reportImageWell.reset();
         doc_->markChanged();
         doc_->getSolverFields();
     });
@@ -944,7 +944,7 @@ void MyDocument::printSchedule(QPagedPaintDevice& device) {
 void MyDocument::printTotals(QPagedPaintDevice& device) {
     syncFromWidgets();
     doc_->getSolverFields();
-    if (doc_->totalsArray.empty())
+    if (doc_->totalsArray().empty())
         doc_->totalsButtonPressed();
     totalsModel_->reload();
     PrintTable table;

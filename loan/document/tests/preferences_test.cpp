@@ -73,8 +73,8 @@ TEST_F(PreferencesTest, CustomPreferenceFieldsSetTheDateFormat) {
     solveStandardLoan();
     prefs.miscChanged(QStringLiteral("FieldDateFormat"), QStringLiteral("%Y-%m-%d"));
     doc->setCustomPreferenceFields();
-    EXPECT_EQ(doc->form.fieldDateFormat, QStringLiteral("%Y-%m-%d"));
-    EXPECT_EQ(doc->form.startDateField->description(), QStringLiteral("2024-02-01"));
+    EXPECT_EQ(doc->form().fieldDateFormat, QStringLiteral("%Y-%m-%d"));
+    EXPECT_EQ(doc->form().startDateField->description(), QStringLiteral("2024-02-01"));
 }
 
 } // namespace

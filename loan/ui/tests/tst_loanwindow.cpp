@@ -105,7 +105,7 @@ private Q_SLOTS:
         // The first row's interest is half a percent of the principal.
         QCOMPARE(w->amortModel()->cellText(0, scheduleColumnOf("interest")), QString("500.00"));
         // A second calculation reads the exact payment, not the two decimals shown.
-        QVERIFY(std::abs(w->document().g_pmt - 644.3014) < 0.001);
+        QVERIFY(std::abs(w->document().figures().pmt - 644.3014) < 0.001);
         for (QAction* a : w->exportActions())
             QVERIFY(a->isEnabled());
         // Today (15 January 2024 by the fake clock) is the 47th payment of a loan started in
@@ -196,7 +196,7 @@ private Q_SLOTS:
         auto* header = w->findChild<QTableView*>("amortTable")->horizontalHeader();
         const int balance = scheduleColumnOf("balance");
         Q_EMIT header->sectionClicked(balance);
-        const auto& items = w->document().items;
+        const auto& items = w->document().items();
         QVERIFY(items.front().balance <= items.back().balance);
         QCOMPARE(items.front().payment, 300.0);
         QVERIFY(header->isSortIndicatorShown());
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QTest::keyClicks(editor, "20000");
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_VERIFY(w->amortModel()->rowCount() < 300);
-        QCOMPARE(w->document().items.front().extra, 20000.0);
+        QCOMPARE(w->document().items().front().extra, 20000.0);
         w->document().markSaved();
     }
 
@@ -570,7 +570,7 @@ private Q_SLOTS:
         QMimeData picture;
         picture.setImageData(logo);
         QVERIFY(well->takeDrop(&picture));
-        QVERIFY(w.document().form.reportImageWell.has_value());
+        QVERIFY(w.document().form().reportImageWell.has_value());
         QVERIFY(w.isWindowModified());
     }
 
@@ -602,7 +602,7 @@ private Q_SLOTS:
         QVERIFY2(reopened.readFromFile(path, &error), qPrintable(error));
         QCOMPARE(reopened.amortModel()->rowCount(), w->amortModel()->rowCount());
         QCOMPARE(reopened.findChild<QLineEdit*>("paymentField")->text(), QString("644.30"));
-        QCOMPARE(reopened.document().items[2].extra, 1000.0);
+        QCOMPARE(reopened.document().items()[2].extra, 1000.0);
         QVERIFY(!reopened.isWindowModified());
     }
 
