@@ -25,12 +25,11 @@ const char* const kZones[] = {"UTC", "America/New_York"};
 struct Setup {
     platform::fakes::ScopedFakes fakes;
     std::unique_ptr<platform::PreferencesStore> store = platform::PreferencesStore::inMemory();
+    quillo::Preferences prefs{*store};
     explicit Setup(int zone) {
         qputenv("TZ", kZones[zone]);
         tzset();
-        quillo::Preferences::setStore(store.get());
     }
-    ~Setup() { quillo::Preferences::setStore(nullptr); }
 };
 
 struct PlainRow {
@@ -88,19 +87,21 @@ void report(benchmark::State& state, double document, double plain, size_t rows)
 void BM_Schedule(benchmark::State& state) {
     Setup setup(static_cast<int>(state.range(0)));
     const auto rows = static_cast<double>(state.range(1));
-    quillo::LoanDocument doc;
-    doc.form.startDateField = platform::CalendarDate::fromLocal(2024, 6, 3);
-    doc.g_p = 100000;
-    doc.g_pmt = 100; // below the weekly interest: the balance only grows
-    doc.g_irpp = 0.5;
-    doc.g_ppy = 52;
-    doc.g_n = rows / 52;
+    quillo::LoanDocument doc(setup.prefs);
+    doc.editForm().startDateField = platform::CalendarDate::fromLocal(2024, 6, 3);
+    quillo::LoanDocument::Figures figures;
+    figures.p = 100000;
+    figures.pmt = 100; // below the weekly interest: the balance only grows
+    figures.irpp = 0.5;
+    figures.ppy = 52;
+    figures.n = rows / 52;
+    doc.setFigures(figures);
     std::vector<PlainRow> plainRows;
     double document = 0, plain = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         doc.populateItems();
-        benchmark::DoNotOptimize(doc.items.data());
+        benchmark::DoNotOptimize(doc.items().data());
         const double d = seconds(t0);
         t0 = Clock::now();
         plainSchedule(plainRows, 100000, 100, 0.5, 52, rows / 52, false);
@@ -109,9 +110,9 @@ void BM_Schedule(benchmark::State& state) {
         document += d;
         state.SetIterationTime(d);
     }
-    if (plainRows.size() != doc.items.size())
+    if (plainRows.size() != doc.items().size())
         state.SkipWithError("the two loops made different numbers of rows");
-    report(state, document, plain, doc.items.size());
+    report(state, document, plain, doc.items().size());
 }
 BENCHMARK(BM_Schedule)
     ->ArgsProduct({{0, 1}, {5200, 10400, 20001}})
@@ -123,13 +124,13 @@ BENCHMARK(BM_Schedule)
 void BM_EditOneRow(benchmark::State& state) {
     Setup setup(static_cast<int>(state.range(0)));
     const double years = static_cast<double>(state.range(1)) / 52;
-    quillo::LoanDocument doc;
-    doc.form.principalField = 250000;
-    doc.form.periodField = years;
-    doc.form.paymentsPerYearField = 52;
-    doc.form.interestRateField = 5.5;
-    doc.form.tpyicField = 12;
-    doc.form.startDateField = platform::CalendarDate::fromLocal(2024, 6, 3);
+    quillo::LoanDocument doc(setup.prefs);
+    doc.editForm().principalField = 250000;
+    doc.editForm().periodField = years;
+    doc.editForm().paymentsPerYearField = 52;
+    doc.editForm().interestRateField = 5.5;
+    doc.editForm().tpyicField = 12;
+    doc.editForm().startDateField = platform::CalendarDate::fromLocal(2024, 6, 3);
     if (doc.calculate()) {
         state.SkipWithError("the loan was refused");
         return;
@@ -145,7 +146,7 @@ void BM_EditOneRow(benchmark::State& state) {
         extra = extra == 0 ? 25 : 0;
         auto t0 = Clock::now();
         doc.setExtraForRow(100, extra);
-        benchmark::DoNotOptimize(doc.items.data());
+        benchmark::DoNotOptimize(doc.items().data());
         const double d = seconds(t0);
         t0 = Clock::now();
         rows[100].extra = extra;
@@ -155,7 +156,7 @@ void BM_EditOneRow(benchmark::State& state) {
         document += d;
         state.SetIterationTime(d);
     }
-    report(state, document, plain, doc.items.size());
+    report(state, document, plain, doc.items().size());
 }
 BENCHMARK(BM_EditOneRow)
     ->ArgsProduct({{0, 1}, {390, 780, 1560}})

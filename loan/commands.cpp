@@ -11,6 +11,7 @@
 #include "loan/calculators/tdscalccore.h"
 #include "loan/document/exportformats.h"
 #include "loan/document/loandocument.h"
+#include "loan/document/preferences.h"
 #include "loan/document/reportcharts.h"
 #include "platform/cformat.h"
 #include "platform/commandline.h"
@@ -72,7 +73,7 @@ bool openDocument(LoanDocument& doc, const QString& path, CommandIO& io) {
     return true;
 }
 
-int runSolve(const QStringList& args, CommandIO& io) {
+int runSolve(const QStringList& args, CommandIO& io, const Preferences& preferences) {
     static const QStringList numberOptions = {
         QStringLiteral("principal"), QStringLiteral("period"),         QStringLiteral("ppy"),
         QStringLiteral("payment"),   QStringLiteral("rate"),           QStringLiteral("tpyic"),
@@ -86,9 +87,9 @@ int runSolve(const QStringList& args, CommandIO& io) {
     if (!p.positional.isEmpty())
         return usage(io, QStringLiteral("solve takes no file; use --save FILE."));
 
-    LoanDocument doc;
+    LoanDocument doc(preferences);
     doc.setCustomPreferenceFields();
-    LoanForm& f = doc.form;
+    LoanForm& f = doc.editForm();
     const std::map<QString, NumberField*> fields = {
         {QStringLiteral("principal"), &f.principalField},
         {QStringLiteral("period"), &f.periodField},
@@ -146,7 +147,7 @@ int runSolve(const QStringList& args, CommandIO& io) {
     return 0;
 }
 
-int runSchedule(const QStringList& args, CommandIO& io) {
+int runSchedule(const QStringList& args, CommandIO& io, const Preferences& preferences) {
     const Parsed p = parse(args, {QStringLiteral("format"), QStringLiteral("output")}, {});
     if (!p.error.isEmpty())
         return usage(io, p.error);
@@ -158,10 +159,10 @@ int runSchedule(const QStringList& args, CommandIO& io) {
     if (!chosen)
         return usage(io, QStringLiteral("--format is one of %1.").arg(exportFormatNames()));
 
-    LoanDocument doc;
+    LoanDocument doc(preferences);
     if (!openDocument(doc, p.positional.front(), io))
         return 1;
-    if (chosen->isPropertyList() && doc.items.empty()) {
+    if (chosen->isPropertyList() && doc.items().empty()) {
         io.err << QStringLiteral("%1: the document has no schedule.\n").arg(p.positional.front());
         return 1;
     }
@@ -178,13 +179,13 @@ int runSchedule(const QStringList& args, CommandIO& io) {
     return 0;
 }
 
-int runReport(const QStringList& args, CommandIO& io) {
+int runReport(const QStringList& args, CommandIO& io, const Preferences& preferences) {
     const Parsed p = parse(args, {QStringLiteral("today"), QStringLiteral("charts")}, {});
     if (!p.error.isEmpty())
         return usage(io, p.error);
     if (p.positional.size() != 1)
         return usage(io, QStringLiteral("report needs one document."));
-    LoanDocument doc;
+    LoanDocument doc(preferences);
     if (auto it = p.values.find(QStringLiteral("today")); it != p.values.end()) {
         const std::optional<QDate> d = parseDay(it->second);
         if (!d)
@@ -194,10 +195,10 @@ int runReport(const QStringList& args, CommandIO& io) {
     if (!openDocument(doc, p.positional.front(), io))
         return 1;
     QString out;
-    for (const auto& [name, text] : doc.reports.fields)
+    for (const auto& [name, text] : doc.reports().fields)
         out += name + QLatin1Char('\t') + text + QLatin1Char('\n');
     const std::pair<const char*, const std::vector<PieWedge>*> pies[] = {
-        {"pieA", &doc.reports.pieA}, {"pieB", &doc.reports.pieB}, {"pieC", &doc.reports.pieC}};
+        {"pieA", &doc.reports().pieA}, {"pieB", &doc.reports().pieB}, {"pieC", &doc.reports().pieC}};
     for (const auto& [name, wedges] : pies)
         for (const PieWedge& w : *wedges)
             out += QString::fromLatin1(name) + QLatin1Char('\t') + w.label + QLatin1Char('\t') +
@@ -205,7 +206,7 @@ int runReport(const QStringList& args, CommandIO& io) {
     io.out << out;
     if (auto it = p.values.find(QStringLiteral("charts")); it != p.values.end()) {
         QString error;
-        if (!writeReportCharts(doc.reports, it->second, &error)) {
+        if (!writeReportCharts(doc.reports(), it->second, &error)) {
             io.err << error << '\n';
             return 1;
         }
@@ -213,18 +214,18 @@ int runReport(const QStringList& args, CommandIO& io) {
     return 0;
 }
 
-int runTotals(const QStringList& args, CommandIO& io) {
+int runTotals(const QStringList& args, CommandIO& io, const Preferences& preferences) {
     const Parsed p = parse(args, {}, {});
     if (!p.error.isEmpty())
         return usage(io, p.error);
     if (p.positional.size() != 1)
         return usage(io, QStringLiteral("totals needs one document."));
-    LoanDocument doc;
+    LoanDocument doc(preferences);
     if (!openDocument(doc, p.positional.front(), io))
         return 1;
     doc.totalsButtonPressed();
     QString out;
-    for (const TotalsItem& t : doc.totalsArray)
+    for (const TotalsItem& t : doc.totalsArray())
         out += t.totalsYear + platform::format("\t%.2f\t%.2f\t%.2f\n", static_cast<double>(t.totalPayments),
                                                static_cast<double>(t.totalInterest),
                                                static_cast<double>(t.totalPrincipal));
@@ -232,13 +233,13 @@ int runTotals(const QStringList& args, CommandIO& io) {
     return 0;
 }
 
-int runInfo(const QStringList& args, CommandIO& io) {
+int runInfo(const QStringList& args, CommandIO& io, const Preferences& preferences) {
     const Parsed p = parse(args, {}, {});
     if (!p.error.isEmpty())
         return usage(io, p.error);
     if (p.positional.size() != 1)
         return usage(io, QStringLiteral("info needs one document."));
-    LoanDocument doc;
+    LoanDocument doc(preferences);
     QString error;
     if (!doc.readFromFile(p.positional.front(), &error)) {
         io.err << QStringLiteral("%1: %2\n").arg(p.positional.front(), error);
@@ -248,9 +249,20 @@ int runInfo(const QStringList& args, CommandIO& io) {
     const SolverFields& s = doc.solver();
     for (const SolverFields::Key& k : SolverFields::keys())
         out += QString::fromLatin1(k.name) + QLatin1Char('=') + s.textForKey(k) + QLatin1Char('\n');
-    out += QStringLiteral("rows=%1\n").arg(doc.items.size());
+    out += QStringLiteral("rows=%1\n").arg(doc.items().size());
     io.out << out;
     return 0;
+}
+
+// A command run with the user's preferences, read from their file as the windows read them at
+// start.
+std::function<int(const QStringList&, CommandIO&)> withPreferences(int (*run)(const QStringList&, CommandIO&,
+                                                                              const Preferences&)) {
+    return [run](const QStringList& args, CommandIO& io) {
+        platform::PreferencesStore store(QStringLiteral("Quillo"));
+        const Preferences preferences(store);
+        return run(args, io, preferences);
+    };
 }
 
 std::vector<platform::Subcommand> documentSubcommands() {
@@ -260,17 +272,20 @@ std::vector<platform::Subcommand> documentSubcommands() {
              "[--principal P] [--period Y] [--ppy N] [--payment A] [--rate R] [--tpyic T] [--extra X] "
              "[--start YYYY-MM-DD] [--balloon] [--balloon-period BT] [--balloon-payment BP] "
              "[--buy-price B] [--appreciation A] [--appreciation-mode per-year|over-loan] [--save FILE]"),
-         QStringLiteral("solve a loan for the term left out and print its history block"), runSolve},
+         QStringLiteral("solve a loan for the term left out and print its history block"),
+         withPreferences(runSolve)},
         {QStringLiteral("schedule"),
          QStringLiteral("FILE [--format %1] [--output OUT]")
              .arg(exportFormatNames().replace(QStringLiteral(", "), QStringLiteral("|"))),
-         QStringLiteral("write a loan document's amortization schedule"), runSchedule},
+         QStringLiteral("write a loan document's amortization schedule"), withPreferences(runSchedule)},
         {QStringLiteral("report"), QStringLiteral("FILE [--today YYYY-MM-DD] [--charts DIR]"),
-         QStringLiteral("print the four loan reports and their pie charts"), runReport, true},
+         QStringLiteral("print the four loan reports and their pie charts"), withPreferences(runReport),
+         true},
         {QStringLiteral("totals"), QStringLiteral("FILE"),
-         QStringLiteral("print the yearly totals of a loan"), runTotals},
+         QStringLiteral("print the yearly totals of a loan"), withPreferences(runTotals)},
         {QStringLiteral("info"), QStringLiteral("FILE"),
-         QStringLiteral("print every field of a loan document and its number of rows"), runInfo},
+         QStringLiteral("print every field of a loan document and its number of rows"),
+         withPreferences(runInfo)},
     };
 }
 
@@ -480,11 +495,10 @@ int simple(Request& r, Core& core, QString& out) {
     return 0;
 }
 
-int debtService(Request& r, QString& out, QString&) {
+int debtService(Request& r, const Preferences& preferences, QString& out) {
     // The limits are the user's preferences, as the panel reads them.
-    platform::PreferencesStore prefs(QStringLiteral("Quillo"));
-    prefs.registerDefaults({{QStringLiteral("GDSMax"), 0.32}, {QStringLiteral("TDSMax"), 0.4}});
-    TDSCalcCore core(prefs.floatValue(QStringLiteral("GDSMax")), prefs.floatValue(QStringLiteral("TDSMax")));
+    TDSCalcCore core(preferences.floatForKey(QStringLiteral("GDSMax")),
+                     preferences.floatForKey(QStringLiteral("TDSMax")));
     simple(r, core, out);
     out += line(QStringLiteral("gdsColorWell"), QLatin1String(core.gdsColour.name));
     out += line(QStringLiteral("gdsColorWell.toolTip"), core.gdsToolTip);
@@ -513,7 +527,7 @@ int desk(Request& r, QString& out, QString&) {
 
 // The calc subcommand: what it prints to out and err, and its exit status (0 done, 1 the panel's
 // alert, 2 a usage error, which prints nothing on out).
-int runCalc(const QStringList& args, QString& out, QString& err) {
+int runCalc(const QStringList& args, const Preferences& preferences, QString& out, QString& err) {
     try {
         Request r = parseRequest(args);
         if (r.panel != QLatin1String("compare") && r.hasLoan)
@@ -539,7 +553,7 @@ int runCalc(const QStringList& args, QString& out, QString& err) {
             return simple(r, core, out);
         }
         if (r.panel == QLatin1String("debt-service"))
-            return debtService(r, out, err);
+            return debtService(r, preferences, out);
         if (r.panel == QLatin1String("desk"))
             return desk(r, out, err);
         throw UsageError(
@@ -559,13 +573,13 @@ std::vector<platform::Subcommand> subcommands() {
     commands.push_back(
         {QStringLiteral("calc"), QLatin1String(calcUsage),
          QStringLiteral("Run a side calculator (%1) and print its fields").arg(QLatin1String(names)),
-         [](const QStringList& args, CommandIO& io) {
+         withPreferences([](const QStringList& args, CommandIO& io, const Preferences& preferences) {
              QString out, err;
-             const int status = runCalc(args, out, err);
+             const int status = runCalc(args, preferences, out, err);
              io.out << out;
              io.err << err;
              return status;
-         }});
+         })});
     return commands;
 }
 

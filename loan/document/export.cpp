@@ -23,10 +23,10 @@ QString withExtension(QString path, const QString& ext) {
 
 QString LoanDocument::csvText(const QString& lineEnd, const QString& delimiter) const {
     QString text;
-    text.reserve(static_cast<qsizetype>(items.size()) * 160);
+    text.reserve(static_cast<qsizetype>(items_.size()) * 160);
     LocalCalendar& cal = calendar();
     bool first = true;
-    for (const AmortItem& row : items) {
+    for (const AmortItem& row : items_) {
         if (!first)
             text += lineEnd;
         first = false;
@@ -62,12 +62,12 @@ platform::ArchiveValue LoanDocument::makeDictFromAmortItem(const AmortItem& row)
 
 platform::ArchiveValue LoanDocument::xmlExportRoot() const {
     platform::ArchiveValue::Array rows;
-    rows.reserve(items.size());
-    for (const AmortItem& row : items)
+    rows.reserve(items_.size());
+    for (const AmortItem& row : items_)
         rows.push_back(makeDictFromAmortItem(row));
     platform::ArchiveValue::Dictionary root;
-    if (Preferences::boolForKey(QStringLiteral("XMLExportLD")) && !solvers.empty()) {
-        const SolverFields& s = solvers.front();
+    if (preferences_.boolForKey(QStringLiteral("XMLExportLD")) && !solvers_.empty()) {
+        const SolverFields& s = solvers_.front();
         platform::ArchiveValue::Dictionary details;
         details.emplace_back("Lender", s.ld_Lender.toStdString());
         details.emplace_back("Asset", s.ld_Asset.toStdString());
@@ -113,7 +113,7 @@ QByteArray LoanDocument::exportData(const ExportFormat& format) const {
 platform::WriteResult LoanDocument::exportButtonPressed(int tag) {
     const ExportFormat* format = exportFormatWithTag(tag);
     // A property list of no rows is not written.
-    if (!format || (format->isPropertyList() && items.empty()))
+    if (!format || (format->isPropertyList() && items_.empty()))
         return {};
     const QString extension = format->isPropertyList() ? QStringLiteral("xml") : QStringLiteral("txt");
     platform::FilePanel panel;

@@ -9,18 +9,19 @@
 
 namespace quillo {
 
-LoanDocument::LoanDocument(QObject* parent) : QObject(parent) {
-    solvers.push_back(SolverFields::blankSolver(platform::CalendarDate(now())));
+LoanDocument::LoanDocument(const Preferences& preferences, QObject* parent)
+    : QObject(parent), preferences_(preferences) {
+    solvers_.push_back(SolverFields::blankSolver(platform::CalendarDate(now())));
     // A new loan prints the program's icon as its logo until the user gives it another.
-    form.reportImageWell = solvers.front().reportImage;
+    form_.reportImageWell = solvers_.front().reportImage;
 }
 
 LoanDocument::~LoanDocument() = default;
 
 SolverFields& LoanDocument::solver() {
-    if (solvers.empty())
-        solvers.push_back(SolverFields::blankSolver(platform::CalendarDate(now())));
-    return solvers.front();
+    if (solvers_.empty())
+        solvers_.push_back(SolverFields::blankSolver(platform::CalendarDate(now())));
+    return solvers_.front();
 }
 
 const SolverFields& LoanDocument::solver() const {
@@ -34,7 +35,7 @@ QDateTime LoanDocument::now() const {
 platform::CalendarDate LoanDocument::fieldToday() const {
     // The start date field shows a date without a time of day.
     const QDate d = now().date();
-    return platform::CalendarDate::fromLocal(d.year(), d.month(), d.day(), 0, 0, 0, 0, form.fieldDateFormat);
+    return platform::CalendarDate::fromLocal(d.year(), d.month(), d.day(), 0, 0, 0, 0, form_.fieldDateFormat);
 }
 
 LocalCalendar& LoanDocument::calendar() const {
@@ -62,11 +63,11 @@ void LoanDocument::markSaved() {
 QByteArray LoanDocument::dataRepresentation() {
     getSolverFields();
     platform::ArchiveValue::Array rows;
-    rows.reserve(items.size());
-    for (const AmortItem& item : items)
+    rows.reserve(items_.size());
+    for (const AmortItem& item : items_)
         rows.emplace_back(std::shared_ptr<platform::Archivable>(std::make_shared<AmortItemRecord>(item)));
     platform::ArchiveValue::Array records;
-    for (const SolverFields& s : solvers)
+    for (const SolverFields& s : solvers_)
         records.emplace_back(std::shared_ptr<platform::Archivable>(std::make_shared<SolverFields>(s)));
 
     platform::KeyedArchiver archiver;
@@ -114,15 +115,15 @@ bool LoanDocument::loadDataRepresentation(const QByteArray& data, QString* error
     // A file without "Solver" opens with a blank record, one without "Items" with no schedule.
     if (newSolvers.empty())
         newSolvers.push_back(SolverFields::blankSolver(platform::CalendarDate(now())));
-    solvers = std::move(newSolvers);
-    items = std::move(newItems);
+    solvers_ = std::move(newSolvers);
+    items_ = std::move(newItems);
     // The window shows what was read, not what it showed before (a Revert).
-    const QString dateFormat = form.fieldDateFormat;
-    form = LoanForm{};
-    form.fieldDateFormat = dateFormat;
-    totalsArray.clear();
-    amortOK = false;
-    amortDone = false;
+    const QString dateFormat = form_.fieldDateFormat;
+    form_ = LoanForm{};
+    form_.fieldDateFormat = dateFormat;
+    totalsArray_.clear();
+    amortOK_ = false;
+    amortDone_ = false;
     return true;
 }
 
@@ -189,17 +190,17 @@ bool LoanDocument::readFromFile(const QString& path, QString* error) {
 void LoanDocument::documentDidOpen() {
     updateSolverFields();
     setCustomPreferenceFields();
-    if (!items.empty()) {
-        amortDone = true;
+    if (!items_.empty()) {
+        amortDone_ = true;
         // Stored extra and skipped payments survive: the schedule is recomputed from its rows.
         populateItemsAfterExtraPayment(0);
     }
-    reports.pieATitle = QStringLiteral("Payment Breakdown");
-    reports.pieBTitle.clear();
-    reports.pieCTitle.clear();
-    form.extraPayments =
+    reports_.pieATitle = QStringLiteral("Payment Breakdown");
+    reports_.pieBTitle.clear();
+    reports_.pieCTitle.clear();
+    form_.extraPayments =
         platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments());
-    form.totalPayments = platform::format("%d Payments", static_cast<int>(items.size()));
+    form_.totalPayments = platform::format("%d Payments", static_cast<int>(items_.size()));
     updateAllReports();
     // Opening is not an edit, although recomputing the stored schedule counts as one.
     markSaved();
@@ -209,7 +210,7 @@ void LoanDocument::documentDidOpen() {
 
 void LoanDocument::getSolverFields() {
     SolverFields s;
-    const LoanForm& f = form;
+    const LoanForm& f = form_;
     s.buyPrice = f.buyPriceField.value();
     s.deposit = f.depositField.value();
     s.depositPM = f.depositPM;
@@ -226,25 +227,25 @@ void LoanDocument::getSolverFields() {
     s.history = f.historyField;
     s.appreciation = f.appreciationField.value();
     s.appreciationPM = f.appreciationPM;
-    s.g_p = g_p;
-    s.g_fv = g_fv;
-    s.g_payment = g_payment;
-    s.g_pmt = g_pmt;
-    s.g_epmt = g_epmt;
-    s.g_ir = g_ir;
-    s.g_n = g_n;
-    s.g_ppy = g_ppy;
-    s.g_tpyic = g_tpyic;
-    s.g_ear = g_ear;
-    s.g_irpp = g_irpp;
-    s.g_edr = g_edr;
-    s.g_tip = g_tip;
-    s.g_tipx = g_tipx;
-    s.g_otip = g_otip;
-    s.g_botip = g_botip;
-    s.g_bt = g_bt;
-    s.g_bp = g_bp;
-    s.g_rowPI = static_cast<double>(g_rowPI);
+    s.g_p = figures_.p;
+    s.g_fv = figures_.fv;
+    s.g_payment = figures_.payment;
+    s.g_pmt = figures_.pmt;
+    s.g_epmt = figures_.epmt;
+    s.g_ir = figures_.ir;
+    s.g_n = figures_.n;
+    s.g_ppy = figures_.ppy;
+    s.g_tpyic = figures_.tpyic;
+    s.g_ear = figures_.ear;
+    s.g_irpp = figures_.irpp;
+    s.g_edr = figures_.edr;
+    s.g_tip = figures_.tip;
+    s.g_tipx = figures_.tipx;
+    s.g_otip = figures_.otip;
+    s.g_botip = figures_.botip;
+    s.g_bt = figures_.bt;
+    s.g_bp = figures_.bp;
+    s.g_rowPI = static_cast<double>(figures_.rowPI);
     s.ld_Lender = f.ld_LenderField;
     s.ld_Asset = f.ld_AssetField;
     s.ld_Account = f.ld_AccountField;
@@ -281,10 +282,10 @@ void LoanDocument::getSolverFields() {
     s.pq_maxMortgage = f.pq_maxMortgageField.value();
     s.pq_totalMonthlyDebt = f.pq_totalMonthlyDebtField.value();
     s.pq_totalMonthlyCosts = f.pq_totalMonthlyCostsField.value();
-    if (solvers.empty())
-        solvers.push_back(std::move(s));
+    if (solvers_.empty())
+        solvers_.push_back(std::move(s));
     else
-        solvers.front() = std::move(s);
+        solvers_.front() = std::move(s);
 }
 
 namespace {
@@ -301,8 +302,8 @@ void selectByTitle(QString& menu, const QString& title, const Titles& titles) {
 
 void LoanDocument::updateSolverFields() {
     const SolverFields s =
-        solvers.empty() ? SolverFields::blankSolver(platform::CalendarDate(now())) : solvers.front();
-    LoanForm& f = form;
+        solvers_.empty() ? SolverFields::blankSolver(platform::CalendarDate(now())) : solvers_.front();
+    LoanForm& f = form_;
     f.buyPriceField = s.buyPrice;
     f.depositField = s.deposit;
     selectByTitle(f.depositPM, s.depositPM, depositMenu);
@@ -361,25 +362,25 @@ void LoanDocument::updateSolverFields() {
     updateTpyicPM();
     f.historyField += s.history;
 
-    g_p = s.g_p.value_or(0);
-    g_fv = s.g_fv.value_or(0);
-    g_payment = s.g_payment.value_or(0);
-    g_pmt = s.g_pmt.value_or(0);
-    g_epmt = s.g_epmt.value_or(0);
-    g_ir = s.g_ir.value_or(0);
-    g_n = s.g_n.value_or(0);
-    g_ppy = s.g_ppy.value_or(0);
-    g_tpyic = s.g_tpyic.value_or(0);
-    g_ear = s.g_ear.value_or(0);
-    g_irpp = s.g_irpp.value_or(0);
-    g_edr = s.g_edr.value_or(0);
-    g_tip = s.g_tip.value_or(0);
-    g_tipx = s.g_tipx.value_or(0);
-    g_otip = s.g_otip.value_or(0);
-    g_botip = s.g_botip.value_or(0);
-    g_bt = s.g_bt.value_or(0);
-    g_bp = s.g_bp.value_or(0);
-    g_rowPI = truncToInt(s.g_rowPI.value_or(0));
+    figures_.p = s.g_p.value_or(0);
+    figures_.fv = s.g_fv.value_or(0);
+    figures_.payment = s.g_payment.value_or(0);
+    figures_.pmt = s.g_pmt.value_or(0);
+    figures_.epmt = s.g_epmt.value_or(0);
+    figures_.ir = s.g_ir.value_or(0);
+    figures_.n = s.g_n.value_or(0);
+    figures_.ppy = s.g_ppy.value_or(0);
+    figures_.tpyic = s.g_tpyic.value_or(0);
+    figures_.ear = s.g_ear.value_or(0);
+    figures_.irpp = s.g_irpp.value_or(0);
+    figures_.edr = s.g_edr.value_or(0);
+    figures_.tip = s.g_tip.value_or(0);
+    figures_.tipx = s.g_tipx.value_or(0);
+    figures_.otip = s.g_otip.value_or(0);
+    figures_.botip = s.g_botip.value_or(0);
+    figures_.bt = s.g_bt.value_or(0);
+    figures_.bp = s.g_bp.value_or(0);
+    figures_.rowPI = truncToInt(s.g_rowPI.value_or(0));
 
     updateExtraReportFields();
     updatePPYReportFields();

@@ -28,6 +28,7 @@
 namespace quillo {
 
 struct ExportFormat;
+class Preferences;
 // The file name extension and MIME type of loan documents.
 inline constexpr const char* documentExtension = "quillo";
 inline constexpr const char* documentMimeType = "application/x-quillo-loan";
@@ -35,22 +36,41 @@ inline constexpr const char* documentMimeType = "application/x-quillo-loan";
 class LoanDocument : public QObject {
     Q_OBJECT
 public:
-    explicit LoanDocument(QObject* parent = nullptr);
+    // preferences (the values in force) must outlive the document.
+    explicit LoanDocument(const Preferences& preferences, QObject* parent = nullptr);
     ~LoanDocument() override;
 
-    // --- State -------------------------------------------------------------------------------
-    LoanForm form;
-    std::vector<SolverFields> solvers; // exactly one record
-    std::vector<AmortItem> items;
-    std::vector<TotalsItem> totalsArray;
-    LoanReports reports;
+    const Preferences& preferences() const { return preferences_; }
 
-    double g_p = 0, g_fv = 0, g_payment = 0, g_pmt = 0, g_epmt = 0, g_ir = 0, g_n = 0, g_ppy = 0, g_tpyic = 0,
-           g_ear = 0, g_irpp = 0, g_edr = 0, g_tip = 0, g_tipx = 0, g_otip = 0, g_botip = 0, g_bt = 0,
-           g_bp = 0;
-    int g_rowPI = 0;
-    bool amortOK = false;
-    bool amortDone = false;
+    // --- State -------------------------------------------------------------------------------
+    // The working figures of the last calculation, which the schedule and the reports are built
+    // from: the principal p, future value fv, payment pmt (payment: the record's stored one),
+    // extra payment epmt, rate ir, years n, payments and compounding periods a year ppy and
+    // tpyic, the effective annual rate ear, the rate per payment irpp, the total interest tip
+    // (the schedule's: tipx; without extra payments: otip; of a balloon loan: botip), the
+    // balloon term bt and payment bp, and the row where principal first exceeds interest.
+    struct Figures {
+        double p = 0, fv = 0, payment = 0, pmt = 0, epmt = 0, ir = 0, n = 0, ppy = 0, tpyic = 0, ear = 0,
+               irpp = 0, edr = 0, tip = 0, tipx = 0, otip = 0, botip = 0, bt = 0, bp = 0;
+        int rowPI = 0;
+    };
+
+    // The values of the loan window's fields. The window (or a command) fills them through
+    // editForm() before it calls an action, which reads them and writes its results back.
+    const LoanForm& form() const { return form_; }
+    LoanForm& editForm() { return form_; }
+    const std::vector<SolverFields>& solvers() const { return solvers_; } // exactly one record
+    const std::vector<AmortItem>& items() const { return items_; }        // the schedule's rows
+    const std::vector<TotalsItem>& totalsArray() const { return totalsArray_; }
+    const LoanReports& reports() const { return reports_; }
+    const Figures& figures() const { return figures_; }
+    // Whether accepted terms wait for doamortization() to build their schedule, and whether the
+    // document has a schedule (built by a calculation, or read with its file).
+    bool amortOK() const { return amortOK_; }
+    bool amortDone() const { return amortDone_; }
+    // Takes figures as a calculation would leave them, without solving: the schedule is then
+    // built from them by populateItems(), as for terms the solver would refuse.
+    void setFigures(const Figures& figures) { figures_ = figures; }
 
     SolverFields& solver();
     const SolverFields& solver() const;
@@ -145,7 +165,7 @@ public:
     // What the reports read from the rows, gathered in one pass over them (in list order, as
     // the single sums above add).
     struct ScheduleSummary {
-        double interest = 0; // the rows' interest, each in single precision (g_tipx)
+        double interest = 0; // the rows' interest, each in single precision (figures().tipx)
         float extraPayments = 0;
         int extraPaymentsMade = 0;
         int skippedPayments = 0;
@@ -161,7 +181,7 @@ public:
     platform::ArchiveValue makeDictFromAmortItem(const AmortItem& item) const;
     platform::ArchiveValue xmlExportRoot() const;
     std::string xmlExportText() const;
-    bool validateExportMenuItem() const { return amortDone; }
+    bool validateExportMenuItem() const { return amortDone_; }
     // The schedule in one of the export forms (exportformats.h).
     QByteArray exportData(const ExportFormat& format) const;
     // The export command of the panel and the menu (tag of exportFormats): asks for a file
@@ -198,6 +218,16 @@ private:
     int appreciationMode(bool forceKnown);
     platform::CalendarDate fieldToday() const;
     LocalCalendar& calendar() const;
+
+    const Preferences& preferences_;
+    LoanForm form_;
+    std::vector<SolverFields> solvers_;
+    std::vector<AmortItem> items_;
+    std::vector<TotalsItem> totalsArray_;
+    LoanReports reports_;
+    Figures figures_;
+    bool amortOK_ = false;
+    bool amortDone_ = false;
 
     zv::ZVLoanFunctions converter_;
     std::optional<QDateTime> now_;

@@ -3,7 +3,6 @@
 #include "platform/launchoption.h"
 
 #include <QDebug>
-#include <memory>
 
 namespace quillo {
 
@@ -79,10 +78,6 @@ const Factory& factory() {
     return f;
 }
 
-platform::PreferencesStore* g_store = nullptr;
-std::unique_ptr<platform::PreferencesStore> g_ownStore;
-std::unique_ptr<Preferences> g_shared;
-
 bool sameValue(Preferences::Type type, const QVariant& a, const QVariant& b) {
     switch (type) {
     case Preferences::Type::Number:
@@ -97,41 +92,22 @@ bool sameValue(Preferences::Type type, const QVariant& a, const QVariant& b) {
 
 } // namespace
 
-void Preferences::setStore(platform::PreferencesStore* s) {
-    g_store = s;
-    g_shared.reset();
-}
-
-platform::PreferencesStore& Preferences::store() {
-    if (g_store)
-        return *g_store;
-    if (!g_ownStore)
-        g_ownStore = std::make_unique<platform::PreferencesStore>(QStringLiteral("Quillo"));
-    return *g_ownStore;
-}
-
-Preferences::Preferences() {
+Preferences::Preferences(platform::PreferencesStore& store) : store_(store) {
     curValues = preferencesFromDefaults();
     origValues = curValues;
     displayedValues = curValues;
 }
 
-Preferences& Preferences::sharedInstance() {
-    if (!g_shared)
-        g_shared.reset(new Preferences());
-    return *g_shared;
+QVariant Preferences::objectForKey(const QString& key) const {
+    return curValues.value(key);
 }
-
-QVariant Preferences::objectForKey(const QString& key) {
-    return sharedInstance().curValues.value(key);
-}
-float Preferences::floatForKey(const QString& key) {
+float Preferences::floatForKey(const QString& key) const {
     return objectForKey(key).toFloat();
 }
-bool Preferences::boolForKey(const QString& key) {
+bool Preferences::boolForKey(const QString& key) const {
     return objectForKey(key).toBool();
 }
-QString Preferences::stringForKey(const QString& key) {
+QString Preferences::stringForKey(const QString& key) const {
     return objectForKey(key).toString();
 }
 
@@ -157,8 +133,8 @@ QVariant Preferences::typed(const QString& key, const QVariant& v) {
     return v;
 }
 
-QVariantMap Preferences::preferencesFromDefaults() {
-    platform::PreferencesStore& s = store();
+QVariantMap Preferences::preferencesFromDefaults() const {
+    const platform::PreferencesStore& s = store_;
     QVariantMap values;
     for (const QString& key : keys()) {
         if (!s.contains(key)) {
@@ -181,7 +157,7 @@ QVariantMap Preferences::preferencesFromDefaults() {
 }
 
 void Preferences::savePreferencesToDefaults(const QVariantMap& values) {
-    platform::PreferencesStore& s = store();
+    platform::PreferencesStore& s = store_;
     for (const QString& key : keys()) {
         const QVariant v = values.value(key, factoryValues().value(key));
         if (sameValue(typeOf(key), v, factoryValues().value(key))) {
@@ -206,15 +182,12 @@ void Preferences::savePreferencesToDefaults(const QVariantMap& values) {
 }
 
 void Preferences::saveDefaults() {
-    if (!g_shared)
-        return;
-    Preferences& p = *g_shared;
     bool differs = false;
     for (const QString& key : keys())
-        if (!sameValue(typeOf(key), p.curValues.value(key), p.origValues.value(key)))
+        if (!sameValue(typeOf(key), curValues.value(key), origValues.value(key)))
             differs = true;
     if (differs)
-        savePreferencesToDefaults(p.curValues);
+        savePreferencesToDefaults(curValues);
 }
 
 void Preferences::miscChanged(const QString& key, const QVariant& value) {

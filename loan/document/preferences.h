@@ -1,7 +1,9 @@
 // Preferences: the one place that knows Quillo's preference keys, their types and factory
-// values. Every other part asks objectForKey() for the value in force. The preferences
-// window edits displayedValues; a change takes effect at once (commitDisplayedValues) and is
-// written back to the store at quit, with keys equal to their factory value removed.
+// values. The owner of the program (its controller, a command, a test) makes one on the store it
+// opened and hands it to what reads preferences; every reader asks objectForKey() for the value
+// in force. The preferences window edits displayedValues; a change takes effect at once
+// (commitDisplayedValues) and is written back to the store at quit (saveDefaults), with keys
+// equal to their factory value removed.
 #pragma once
 
 #include "platform/preferences.h"
@@ -17,25 +19,28 @@ class Preferences {
 public:
     enum class Type { Number, String, Boolean };
 
-    // Uses store for the shared instance from now on (nullptr: the program's own store,
-    // created on first use) and forgets the current shared instance.
-    static void setStore(platform::PreferencesStore* store);
-    static platform::PreferencesStore& store();
+    // Reads the values in force from store, which must outlive this object.
+    explicit Preferences(platform::PreferencesStore& store);
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
 
-    static Preferences& sharedInstance();
-    static QVariant objectForKey(const QString& key);
+    platform::PreferencesStore& store() const { return store_; }
+
+    QVariant objectForKey(const QString& key) const;
     // Typed reads of the value in force.
-    static float floatForKey(const QString& key);
-    static bool boolForKey(const QString& key);
-    static QString stringForKey(const QString& key);
+    float floatForKey(const QString& key) const;
+    bool boolForKey(const QString& key) const;
+    QString stringForKey(const QString& key) const;
 
     static const QStringList& keys(); // all 54
     static Type typeOf(const QString& key);
     static const QVariantMap& factoryValues();
 
-    static QVariantMap preferencesFromDefaults();
-    static void savePreferencesToDefaults(const QVariantMap& values);
-    static void saveDefaults();
+    // The store's values, factory values where it holds none.
+    QVariantMap preferencesFromDefaults() const;
+    void savePreferencesToDefaults(const QVariantMap& values);
+    // Writes the values in force back when they differ from those read.
+    void saveDefaults();
 
     QVariantMap curValues;
     QVariantMap origValues;
@@ -60,8 +65,9 @@ public:
     static const char* const calcMethodOfYearly;    // "1/26 and 1/52 of yearly respectively"
 
 private:
-    Preferences();
     static QVariant typed(const QString& key, const QVariant& v);
+
+    platform::PreferencesStore& store_;
 };
 
 } // namespace quillo

@@ -5,14 +5,14 @@
 namespace quillo {
 
 void LoanDocument::recomputePrincipal() {
-    const float principal = form.buyPriceField.floatValue() - form.depositField.floatValue() +
-                            form.mortgageInsuranceField.floatValue() + form.loanCostsField.floatValue();
-    form.principalField.setFloat(principal);
+    const float principal = form_.buyPriceField.floatValue() - form_.depositField.floatValue() +
+                            form_.mortgageInsuranceField.floatValue() + form_.loanCostsField.floatValue();
+    form_.principalField.setFloat(principal);
 }
 
 void LoanDocument::buyPriceFieldChanged() {
-    if (form.buyPriceField.floatValue() < 0.01f) {
-        form.buyPriceField.clear();
+    if (form_.buyPriceField.floatValue() < 0.01f) {
+        form_.buyPriceField.clear();
         return;
     }
     recomputePrincipal();
@@ -20,45 +20,45 @@ void LoanDocument::buyPriceFieldChanged() {
 
 void LoanDocument::depositFieldChanged() {
     insuranceCalculateButtonChanged();
-    if (form.depositField.floatValue() < 0.01f)
-        form.depositField.clear();
+    if (form_.depositField.floatValue() < 0.01f)
+        form_.depositField.clear();
     recomputePrincipal();
-    form.depositPM = QStringLiteral("Down");
+    form_.depositPM = QStringLiteral("Down");
 }
 
 void LoanDocument::depositPMChanged() {
     float share = 0;
-    if (form.depositPM != QLatin1String("Down") && form.depositPM.endsWith(QLatin1Char('%')))
-        share = form.depositPM.chopped(1).toFloat() / 100.0f;
-    form.depositField.setFloat(form.buyPriceField.floatValue() * share);
+    if (form_.depositPM != QLatin1String("Down") && form_.depositPM.endsWith(QLatin1Char('%')))
+        share = form_.depositPM.chopped(1).toFloat() / 100.0f;
+    form_.depositField.setFloat(form_.buyPriceField.floatValue() * share);
     insuranceCalculateButtonChanged();
     recomputePrincipal();
 }
 
 void LoanDocument::mortgageInsuranceFieldChanged() {
-    if (form.mortgageInsuranceField.floatValue() < 0.01f)
-        form.mortgageInsuranceField.clear();
+    if (form_.mortgageInsuranceField.floatValue() < 0.01f)
+        form_.mortgageInsuranceField.clear();
     recomputePrincipal();
 }
 
 void LoanDocument::insuranceCalculateButtonChanged() {
-    if (!form.insuranceCalculateButton)
+    if (!form_.insuranceCalculateButton)
         return;
-    form.mortgageInsuranceField.setFloat(calculateInsuranceFromRange());
+    form_.mortgageInsuranceField.setFloat(calculateInsuranceFromRange());
     mortgageInsuranceFieldChanged();
 }
 
 float LoanDocument::calculateInsuranceFromRange() const {
-    const double buyPrice = form.buyPriceField.floatValue();
-    const double deposit = form.depositField.floatValue();
+    const double buyPrice = form_.buyPriceField.floatValue();
+    const double deposit = form_.depositField.floatValue();
     // Without a buy price there is no loan-to-value ratio and no band applies.
     if (!(buyPrice > 0))
         return 0;
     const double ltv = 1.0 - deposit / buyPrice;
     for (int n = 1; n <= 7; ++n) {
-        const double bound = Preferences::floatForKey(QStringLiteral("RangeTo%1").arg(n)) / 100.0;
+        const double bound = preferences_.floatForKey(QStringLiteral("RangeTo%1").arg(n)) / 100.0;
         if (ltv <= bound) {
-            const double rate = Preferences::floatForKey(QStringLiteral("RangeRate%1").arg(n));
+            const double rate = preferences_.floatForKey(QStringLiteral("RangeRate%1").arg(n));
             return toFloat(rate / 100.0 * (buyPrice - deposit));
         }
     }
@@ -66,44 +66,44 @@ float LoanDocument::calculateInsuranceFromRange() const {
 }
 
 void LoanDocument::loanCostsFieldChanged() {
-    if (form.loanCostsField.floatValue() < 0.01f)
-        form.loanCostsField.clear();
+    if (form_.loanCostsField.floatValue() < 0.01f)
+        form_.loanCostsField.clear();
     recomputePrincipal();
 }
 
 void LoanDocument::recomputePITI() {
-    const double ppy = form.paymentsPerYearField.floatValue();
+    const double ppy = form_.paymentsPerYearField.floatValue();
     if (ppy > 0) {
-        const double piti = (static_cast<double>(form.propertyTaxField.floatValue()) +
-                             form.propertyInsuranceField.floatValue()) /
+        const double piti = (static_cast<double>(form_.propertyTaxField.floatValue()) +
+                             form_.propertyInsuranceField.floatValue()) /
                                 ppy +
-                            form.paymentField.floatValue();
-        form.estPITIField.setFloat(piti);
+                            form_.paymentField.floatValue();
+        form_.estPITIField.setFloat(piti);
     }
     getSolverFields();
 }
 
 void LoanDocument::propertyTaxFieldChanged() {
-    if (form.propertyTaxField.floatValue() < 0.01f)
-        form.propertyTaxField.clear();
+    if (form_.propertyTaxField.floatValue() < 0.01f)
+        form_.propertyTaxField.clear();
     recomputePITI();
 }
 
 void LoanDocument::propertyInsuranceFieldChanged() {
-    if (form.propertyInsuranceField.floatValue() < 0.01f)
-        form.propertyInsuranceField.clear();
+    if (form_.propertyInsuranceField.floatValue() < 0.01f)
+        form_.propertyInsuranceField.clear();
     recomputePITI();
 }
 
 void LoanDocument::preqFieldChanged() {
-    LoanForm& f = form;
+    LoanForm& f = form_;
     markChanged();
 
     // 1. Ratio limits, fractions.
     if (!(f.pq_maxGDSRatioField.floatValue() > 0))
-        f.pq_maxGDSRatioField.setFloat(Preferences::floatForKey(QStringLiteral("GDSMax")));
+        f.pq_maxGDSRatioField.setFloat(preferences_.floatForKey(QStringLiteral("GDSMax")));
     if (!(f.pq_maxTDSRatioField.floatValue() > 0))
-        f.pq_maxTDSRatioField.setFloat(Preferences::floatForKey(QStringLiteral("TDSMax")));
+        f.pq_maxTDSRatioField.setFloat(preferences_.floatForKey(QStringLiteral("TDSMax")));
     const double gdsLimit = f.pq_maxGDSRatioField.floatValue();
     const double tdsLimit = f.pq_maxTDSRatioField.floatValue();
 
@@ -146,11 +146,11 @@ void LoanDocument::preqFieldChanged() {
 
 std::optional<Alert> LoanDocument::preqTransfer() {
     clearfields();
-    form.principalField = form.pq_maxMortgageField;
-    form.interestRateField = form.pq_loanRateField;
-    form.periodField = form.pq_loanTermField;
-    form.tpyicField = form.pq_loanTPYICField;
-    form.paymentsPerYearField = form.pq_loanPPYField;
+    form_.principalField = form_.pq_maxMortgageField;
+    form_.interestRateField = form_.pq_loanRateField;
+    form_.periodField = form_.pq_loanTermField;
+    form_.tpyicField = form_.pq_loanTPYICField;
+    form_.paymentsPerYearField = form_.pq_loanPPYField;
     return calculate();
 }
 

@@ -39,17 +39,17 @@ void LoanDocument::updateExtraReportFields() {
 }
 
 void LoanDocument::updateInterestReportFields() {
-    LoanReports& r = reports;
-    r.show(ReportField::ir_pairField, {g_ir}, [&] { return percent(g_ir, "%.5f %%"); });
-    r.show(ReportField::ir_earField, {g_ear}, [&] { return percent(g_ear, "%.5f %%"); });
-    r.show(ReportField::ir_ippField, {g_irpp}, [&] { return percent(g_irpp, "%.5f %%"); });
-    r.show(ReportField::ir_tpyicField, {g_tpyic}, [&] { return percent(g_tpyic, "%.2f"); });
-    r.show(ReportField::ir_tipField, {g_tipx}, [&] { return money(g_tipx); });
+    LoanReports& r = reports_;
+    r.show(ReportField::ir_pairField, {figures_.ir}, [&] { return percent(figures_.ir, "%.5f %%"); });
+    r.show(ReportField::ir_earField, {figures_.ear}, [&] { return percent(figures_.ear, "%.5f %%"); });
+    r.show(ReportField::ir_ippField, {figures_.irpp}, [&] { return percent(figures_.irpp, "%.5f %%"); });
+    r.show(ReportField::ir_tpyicField, {figures_.tpyic}, [&] { return percent(figures_.tpyic, "%.2f"); });
+    r.show(ReportField::ir_tipField, {figures_.tipx}, [&] { return money(figures_.tipx); });
 
     double ownership = 0;
-    if (g_p > 0.01) {
-        const double buyPrice = form.buyPriceField.floatValue();
-        const double base = buyPrice > 0.01 ? buyPrice : g_p;
+    if (figures_.p > 0.01) {
+        const double buyPrice = form_.buyPriceField.floatValue();
+        const double base = buyPrice > 0.01 ? buyPrice : figures_.p;
         ownership = 100.0 - 100.0 * getBalanceForToday() / base;
     }
     r.ownershipProgress = ownership;
@@ -57,8 +57,8 @@ void LoanDocument::updateInterestReportFields() {
     clearAndRebuildPieChartB();
 
     float paid = 0;
-    if (!items.empty())
-        paid = toFloat(100.0 * getTodaysAmortItemNumber() / static_cast<double>(items.size()));
+    if (!items_.empty())
+        paid = toFloat(100.0 * getTodaysAmortItemNumber() / static_cast<double>(items_.size()));
     r.paymentsProgress = paid;
     r.show(ReportField::paymentsText, {paid}, [&] { return percent(paid, "%.0f %%"); });
     clearAndRebuildPieChartC();
@@ -66,45 +66,47 @@ void LoanDocument::updateInterestReportFields() {
 }
 
 void LoanDocument::clearAndRebuildPieChartA() {
-    reports.pieA.clear();
-    reports.pieA.push_back(
-        {QStringLiteral("Principal"), colors::principal, toFloat(reports.pr_pProgress) / 100.0f});
-    reports.pieA.push_back(
-        {QStringLiteral("Interest"), colors::interest, toFloat(reports.pr_iProgress) / 100.0f});
-    reports.pieA.push_back({QStringLiteral("Tax"), colors::tax, toFloat(reports.pr_taxProgress) / 100.0f});
-    reports.pieA.push_back(
-        {QStringLiteral("Insurance"), colors::insurance, toFloat(reports.pr_insProgress) / 100.0f});
+    reports_.pieA.clear();
+    reports_.pieA.push_back(
+        {QStringLiteral("Principal"), colors::principal, toFloat(reports_.pr_pProgress) / 100.0f});
+    reports_.pieA.push_back(
+        {QStringLiteral("Interest"), colors::interest, toFloat(reports_.pr_iProgress) / 100.0f});
+    reports_.pieA.push_back({QStringLiteral("Tax"), colors::tax, toFloat(reports_.pr_taxProgress) / 100.0f});
+    reports_.pieA.push_back(
+        {QStringLiteral("Insurance"), colors::insurance, toFloat(reports_.pr_insProgress) / 100.0f});
 }
 
 void LoanDocument::clearAndRebuildPieChartB() {
-    const float ownership = toFloat(reports.ownershipProgress);
-    reports.pieB.clear();
-    reports.pieB.push_back({QStringLiteral("Equity"), colors::insurance, ownership / 100.0f});
-    reports.pieB.push_back({QStringLiteral("Owing"), colors::owing, (100.0f - ownership) / 100.0f});
+    const float ownership = toFloat(reports_.ownershipProgress);
+    reports_.pieB.clear();
+    reports_.pieB.push_back({QStringLiteral("Equity"), colors::insurance, ownership / 100.0f});
+    reports_.pieB.push_back({QStringLiteral("Owing"), colors::owing, (100.0f - ownership) / 100.0f});
 }
 
 void LoanDocument::clearAndRebuildPieChartC() {
-    const float progress = toFloat(reports.paymentsProgress);
-    reports.pieC.clear();
-    reports.pieC.push_back({QStringLiteral("Paid"), colors::insurance, progress / 100.0f});
-    reports.pieC.push_back({QStringLiteral("Remaining"), colors::owing, (100.0f - progress) / 100.0f});
+    const float progress = toFloat(reports_.paymentsProgress);
+    reports_.pieC.clear();
+    reports_.pieC.push_back({QStringLiteral("Paid"), colors::insurance, progress / 100.0f});
+    reports_.pieC.push_back({QStringLiteral("Remaining"), colors::owing, (100.0f - progress) / 100.0f});
 }
 
 void LoanDocument::updatePrincipalReportFields(const ScheduleSummary& summary) {
-    LoanReports& r = reports;
-    r.show(ReportField::pr_opaField, {g_p}, [&] { return money(g_p); });
-    r.show(ReportField::pr_tppField, {g_p + g_tipx}, [&] { return money(g_p + g_tipx); });
-    r.show(ReportField::pr_pwpeiField, {static_cast<double>(g_rowPI)},
-           [&] { return platform::format("%d", g_rowPI); });
+    LoanReports& r = reports_;
+    r.show(ReportField::pr_opaField, {figures_.p}, [&] { return money(figures_.p); });
+    r.show(ReportField::pr_tppField, {figures_.p + figures_.tipx},
+           [&] { return money(figures_.p + figures_.tipx); });
+    r.show(ReportField::pr_pwpeiField, {static_cast<double>(figures_.rowPI)},
+           [&] { return platform::format("%d", figures_.rowPI); });
 
     // The date of row number g_rowPI (counted from 1); the first row while no row qualifies.
     QString when;
-    if (items.empty()) {
+    if (items_.empty()) {
         when = platform::CalendarDate(now()).toString(QStringLiteral("%b %Y"));
     } else {
-        const size_t index = g_rowPI > 0 ? std::min(static_cast<size_t>(g_rowPI - 1), items.size() - 1) : 0;
-        if (items[index].monthYear)
-            when = calendar().monthYear(*items[index].monthYear);
+        const size_t index =
+            figures_.rowPI > 0 ? std::min(static_cast<size_t>(figures_.rowPI - 1), items_.size() - 1) : 0;
+        if (items_[index].monthYear)
+            when = calendar().monthYear(*items_[index].monthYear);
     }
     r.setText(ReportField::pr_dwpeiField, when);
 
@@ -113,23 +115,23 @@ void LoanDocument::updatePrincipalReportFields(const ScheduleSummary& summary) {
 
     r.show(ReportField::pr_meedlField, {summary.maxEquity}, [&] { return money(summary.maxEquity); });
 
-    const double piti = form.estPITIField.floatValue();
-    r.show(ReportField::pr_ycpText, {g_pmt, piti}, [&] {
-        if (piti > g_pmt)
-            return money(g_pmt) + QStringLiteral(" (P&I) ") + money(piti) + QStringLiteral(" (PITI)");
-        return money(g_pmt) + QStringLiteral(" (P&I)");
+    const double piti = form_.estPITIField.floatValue();
+    r.show(ReportField::pr_ycpText, {figures_.pmt, piti}, [&] {
+        if (piti > figures_.pmt)
+            return money(figures_.pmt) + QStringLiteral(" (P&I) ") + money(piti) + QStringLiteral(" (PITI)");
+        return money(figures_.pmt) + QStringLiteral(" (P&I)");
     });
 
     const double p = getPrincipalPmtForToday();
-    if (g_pmt > 0 && piti > g_pmt) {
+    if (figures_.pmt > 0 && piti > figures_.pmt) {
         r.pr_pProgress = 100.0 * p / piti;
-        r.pr_iProgress = 100.0 * (g_pmt - p) / piti;
-        r.pr_taxProgress = 100.0 * toFloat(form.propertyTaxField.floatValue() / g_ppy) / piti;
-        r.pr_insProgress = 100.0 * toFloat(form.propertyInsuranceField.floatValue() / g_ppy) / piti;
-    } else if (g_pmt > 0) {
+        r.pr_iProgress = 100.0 * (figures_.pmt - p) / piti;
+        r.pr_taxProgress = 100.0 * toFloat(form_.propertyTaxField.floatValue() / figures_.ppy) / piti;
+        r.pr_insProgress = 100.0 * toFloat(form_.propertyInsuranceField.floatValue() / figures_.ppy) / piti;
+    } else if (figures_.pmt > 0) {
         // Without tax and insurance the payment is the whole; their bars keep what they showed.
-        r.pr_pProgress = 100.0 * p / g_pmt;
-        r.pr_iProgress = 100.0 * (g_pmt - p) / g_pmt;
+        r.pr_pProgress = 100.0 * p / figures_.pmt;
+        r.pr_iProgress = 100.0 * (figures_.pmt - p) / figures_.pmt;
     } else {
         r.pr_pProgress = r.pr_iProgress = r.pr_taxProgress = r.pr_insProgress = 0;
     }
@@ -144,11 +146,11 @@ void LoanDocument::updatePrincipalReportFields(const ScheduleSummary& summary) {
 }
 
 void LoanDocument::updateExtraReportFields(const ScheduleSummary& summary) {
-    LoanReports& r = reports;
+    LoanReports& r = reports_;
     const bool balloon = solver().isBalloon.value_or(0) != 0;
-    const double T = balloon ? g_bt : g_n;
-    const double I = balloon ? g_botip : g_otip;
-    const int N = static_cast<int>(items.size());
+    const double T = balloon ? figures_.bt : figures_.n;
+    const double I = balloon ? figures_.botip : figures_.otip;
+    const int N = static_cast<int>(items_.size());
 
     r.show(ReportField::er_SummaryField,
            {static_cast<double>(summary.extraPaymentsMade), static_cast<double>(summary.extraPayments),
@@ -164,22 +166,23 @@ void LoanDocument::updateExtraReportFields(const ScheduleSummary& summary) {
            [&] { return platform::format("%d", summary.skippedPayments); });
     r.show(ReportField::er_TotalExtraField, {static_cast<double>(summary.extraPaymentsMade)},
            [&] { return platform::format("%d", summary.extraPaymentsMade); });
-    r.show(ReportField::er_OriginalPrincipalField, {g_p}, [&] { return money(g_p); });
-    r.show(ReportField::er_ExtraPrincipalField, {g_p}, [&] { return money(g_p); });
+    r.show(ReportField::er_OriginalPrincipalField, {figures_.p}, [&] { return money(figures_.p); });
+    r.show(ReportField::er_ExtraPrincipalField, {figures_.p}, [&] { return money(figures_.p); });
     r.show(ReportField::er_OriginalInterestField, {I}, [&] { return money(I); });
-    r.show(ReportField::er_ExtraInterestField, {g_tipx}, [&] { return money(g_tipx); });
-    r.show(ReportField::er_OriginalTotalField, {g_p + I}, [&] { return money(g_p + I); });
-    r.show(ReportField::er_ExtraTotalField, {g_p + g_tipx}, [&] { return money(g_p + g_tipx); });
-    const double extraTerm = N > 0 ? static_cast<double>(toFloat(N / g_ppy)) : 0.0;
+    r.show(ReportField::er_ExtraInterestField, {figures_.tipx}, [&] { return money(figures_.tipx); });
+    r.show(ReportField::er_OriginalTotalField, {figures_.p + I}, [&] { return money(figures_.p + I); });
+    r.show(ReportField::er_ExtraTotalField, {figures_.p + figures_.tipx},
+           [&] { return money(figures_.p + figures_.tipx); });
+    const double extraTerm = N > 0 ? static_cast<double>(toFloat(N / figures_.ppy)) : 0.0;
     r.show(ReportField::er_OriginalTermField, {T}, [&] { return platform::format("%.2f years", T); });
     r.show(ReportField::er_ExtraTermField, {extraTerm},
            [&] { return platform::format("%.2f years", extraTerm); });
-    const int originalPayments = truncToInt(T * g_ppy);
+    const int originalPayments = truncToInt(T * figures_.ppy);
     r.show(ReportField::er_OriginalNOPField, {static_cast<double>(originalPayments)},
            [&] { return platform::format("%d", originalPayments); });
     r.show(ReportField::er_ExtraNOPField, {static_cast<double>(N)},
            [&] { return platform::format("%d", N); });
-    double saved = I - g_tipx;
+    double saved = I - figures_.tipx;
     if (saved < 0.01)
         saved = 0;
     r.show(ReportField::er_ExtraInterestSavedField, {saved}, [&] { return money(saved); });
@@ -192,17 +195,17 @@ void LoanDocument::updateExtraReportFields(const ScheduleSummary& summary) {
 }
 
 void LoanDocument::updatePPYReportFields() {
-    if (solvers.empty())
+    if (solvers_.empty())
         return;
-    LoanReports& r = reports;
-    const double Y = g_pmt * g_ppy;
-    const float rate = toFloat(g_ir);
-    const float principal = toFloat(g_p);
-    const float tpyic = toFloat(g_tpyic);
+    LoanReports& r = reports_;
+    const double Y = figures_.pmt * figures_.ppy;
+    const float rate = toFloat(figures_.ir);
+    const float principal = toFloat(figures_.p);
+    const float tpyic = toFloat(figures_.tpyic);
 
     const float M = toFloat(Y / 12);
     float B, W;
-    if (Preferences::stringForKey(QStringLiteral("PPYReportCalcMethod")) ==
+    if (preferences_.stringForKey(QStringLiteral("PPYReportCalcMethod")) ==
         QLatin1String(Preferences::calcMethodHalfMonthly)) {
         B = toFloat(Y / 12 * 0.5);
         W = toFloat(Y / 12 * 0.25);
@@ -220,7 +223,7 @@ void LoanDocument::updatePPYReportFields() {
                                          toFloat(converter_.calculateTerm(rate, W, principal, 52, tpyic))});
     const auto [tM, tB, tW] = ppyTerms_->second;
     const bool balloon = solver().isBalloon.value_or(0) != 0;
-    const float L = balloon ? toFloat(principal - g_fv) : principal;
+    const float L = balloon ? toFloat(principal - figures_.fv) : principal;
     const float iM = toFloat(static_cast<double>(M) * 12 * tM - L);
     const float iB = toFloat(static_cast<double>(B) * 26 * tB - L);
     const float iW = toFloat(static_cast<double>(W) * 52 * tW - L);

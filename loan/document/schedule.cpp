@@ -50,14 +50,14 @@ bool advanceDate(LocalCalendar& cal, qint64& when, int step, double ppy) {
 } // namespace
 
 int LoanDocument::appreciationMode(bool forceKnown) {
-    if (form.appreciationPM == QLatin1String("Per Year"))
+    if (form_.appreciationPM == QLatin1String("Per Year"))
         return PerYear;
-    if (form.appreciationPM == QLatin1String("Over Loan"))
+    if (form_.appreciationPM == QLatin1String("Over Loan"))
         return OverLoan;
     if (!forceKnown)
         return NoAppreciation;
-    form.appreciationPM = QStringLiteral("Per Year");
-    solver().appreciationPM = form.appreciationPM;
+    form_.appreciationPM = QStringLiteral("Per Year");
+    solver().appreciationPM = form_.appreciationPM;
     return PerYear;
 }
 
@@ -65,16 +65,16 @@ double LoanDocument::propertyValue(double base, double rate, int mode, int row) 
     switch (mode) {
     case PerYear:
         // pow(1, x) is exactly 1: without appreciation the value is the base itself.
-        return rate == 0 ? base : base * std::pow(1.0 + rate, row / g_ppy);
+        return rate == 0 ? base : base * std::pow(1.0 + rate, row / figures_.ppy);
     case OverLoan:
-        return base + base * rate * row / (g_n * g_ppy);
+        return base + base * rate * row / (figures_.n * figures_.ppy);
     default:
         return base;
     }
 }
 
 void LoanDocument::populateItems() {
-    items.clear();
+    items_.clear();
     // Each new schedule takes the zone's offsets afresh, so a change of the system's time zone
     // while the program runs shows in the next schedule.
     calendar_.reset();
@@ -83,12 +83,12 @@ void LoanDocument::populateItems() {
 }
 
 void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
-    if (items.empty())
+    if (items_.empty())
         return;
     markChanged();
     lastSortColumn_.clear(); // the rows are numbered in their order again
     buildSchedule(false);
-    form.totalPayments = platform::format("%d Payments", static_cast<int>(items.size()));
+    form_.totalPayments = platform::format("%d Payments", static_cast<int>(items_.size()));
 }
 
 // The one schedule loop. A fresh schedule (after Calculate) makes every row anew, each with the
@@ -98,48 +98,48 @@ void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
 // schedule at the loan's number of payments or a balance of exactly 0, a recomputed one at a
 // balance of a cent or less.
 void LoanDocument::buildSchedule(bool fresh) {
-    double h = g_p;
+    double h = figures_.p;
     double totalPrincipal = 0, totalInterest = 0;
-    g_rowPI = 0;
-    const double base = std::max(solver().buyPrice.value_or(0), g_p);
-    const double rate = form.appreciationField.doubleValue() / 100.0;
+    figures_.rowPI = 0;
+    const double base = std::max(solver().buyPrice.value_or(0), figures_.p);
+    const double rate = form_.appreciationField.doubleValue() / 100.0;
     const int mode = appreciationMode(!fresh);
-    const double stopLevel = solver().isBalloon.value_or(0) != 0 ? g_fv : 0.0;
-    const double count = g_ppy * g_n;
+    const double stopLevel = solver().isBalloon.value_or(0) != 0 ? figures_.fv : 0.0;
+    const double count = figures_.ppy * figures_.n;
     // The row's date, kept apart from its presence so the loop moves plain integers.
-    bool dated = form.startDateField.has_value();
-    qint64 when = dated ? form.startDateField->msecsSinceEpoch() : 0;
+    bool dated = form_.startDateField.has_value();
+    qint64 when = dated ? form_.startDateField->msecsSinceEpoch() : 0;
     LocalCalendar& cal = calendar();
-    const int step = truncToInt(g_ppy);
+    const int step = truncToInt(figures_.ppy);
 
     // Rows sorted by a column are still paid in the order of their payment numbers, so that
     // every extra payment and skip mark stays with its own period; the list keeps its order.
     std::vector<size_t> order;
     const bool inOrder =
-        fresh || std::is_sorted(items.begin(), items.end(),
+        fresh || std::is_sorted(items_.begin(), items_.end(),
                                 [](const AmortItem& a, const AmortItem& b) { return a.payment < b.payment; });
     if (!inOrder) {
-        order.resize(items.size());
+        order.resize(items_.size());
         std::iota(order.begin(), order.end(), size_t{0});
         std::stable_sort(order.begin(), order.end(),
-                         [this](size_t a, size_t b) { return items[a].payment < items[b].payment; });
+                         [this](size_t a, size_t b) { return items_[a].payment < items_[b].payment; });
     }
     if (fresh)
-        items.reserve(std::isfinite(count) && count > 0 ? static_cast<size_t>(std::min(count + 1, 20001.0))
-                                                        : 16);
+        items_.reserve(std::isfinite(count) && count > 0 ? static_cast<size_t>(std::min(count + 1, 20001.0))
+                                                         : 16);
 
     size_t written = 0;
     for (int i = 1;; ++i) {
-        double o = h * g_irpp / 100.0;
-        double t = h < g_pmt + o ? h : g_pmt - o;
+        double o = h * figures_.irpp / 100.0;
+        double t = h < figures_.pmt + o ? h : figures_.pmt - o;
         const double value = propertyValue(base, rate, mode, i);
         if (i > 1 && dated)
-            dated = advanceDate(cal, when, step, g_ppy);
+            dated = advanceDate(cal, when, step, figures_.ppy);
         // A row past the end of the list is new: it pays without a mark and is appended whole.
         const auto k = static_cast<size_t>(i - 1);
-        const bool appending = items.size() == k;
-        AmortItem* stored = appending ? nullptr : &items[inOrder ? k : order[k]];
-        double extra = g_epmt;
+        const bool appending = items_.size() == k;
+        AmortItem* stored = appending ? nullptr : &items_[inOrder ? k : order[k]];
+        double extra = figures_.epmt;
         if (!fresh) {
             if (stored && stored->skipPayment) {
                 // A skipped payment pays nothing; the period's interest is added to the balance.
@@ -149,8 +149,8 @@ void LoanDocument::buildSchedule(bool fresh) {
             }
             const float typed = stored ? toFloat(stored->extra) : 0.0f;
             extra = typed > 0 ? static_cast<double>(typed) : 0.0;
-            if (g_rowPI == 0 && t > o)
-                g_rowPI = i;
+            if (figures_.rowPI == 0 && t > o)
+                figures_.rowPI = i;
         }
         const double newBalance = h < t + extra ? 0.0 : h - t - extra;
         totalPrincipal += t;
@@ -160,7 +160,7 @@ void LoanDocument::buildSchedule(bool fresh) {
         const bool skip = stored && stored->skipPayment;
         if (appending && !inOrder)
             order.push_back(k);
-        AmortItem& row = appending ? items.emplace_back() : *stored;
+        AmortItem& row = appending ? items_.emplace_back() : *stored;
         row.payment = i;
         row.monthYear = dated ? std::optional<qint64>(when) : std::nullopt;
         row.balance = newBalance;
@@ -179,8 +179,8 @@ void LoanDocument::buildSchedule(bool fresh) {
         if (fresh) {
             if (i > kRowCap || i == count || newBalance == 0)
                 break;
-            if (g_rowPI == 0 && o < t)
-                g_rowPI = i;
+            if (figures_.rowPI == 0 && o < t)
+                figures_.rowPI = i;
         } else if (i > kRowCap || newBalance <= 0.009) {
             break;
         }
@@ -189,26 +189,26 @@ void LoanDocument::buildSchedule(bool fresh) {
             break;
     }
     if (inOrder) {
-        items.resize(written);
+        items_.resize(written);
     } else {
-        std::vector<bool> keep(items.size(), false);
+        std::vector<bool> keep(items_.size(), false);
         for (size_t k = 0; k < written; ++k)
             keep[order[k]] = true;
         size_t out = 0;
-        for (size_t k = 0; k < items.size(); ++k)
+        for (size_t k = 0; k < items_.size(); ++k)
             if (keep[k])
-                items[out++] = items[k];
-        items.resize(out);
+                items_[out++] = items_[k];
+        items_.resize(out);
     }
     const ScheduleSummary summary = summarizeSchedule();
-    g_tipx = summary.interest;
+    figures_.tipx = summary.interest;
     updateAllReports(summary);
     Q_EMIT scheduleChanged();
 }
 
 LoanDocument::ScheduleSummary LoanDocument::summarizeSchedule() const {
     ScheduleSummary s;
-    for (const AmortItem& row : items) {
+    for (const AmortItem& row : items_) {
         s.interest += toFloat(row.interest);
         if (row.extra >= 0.01) {
             s.extraPayments += toFloat(std::trunc(row.extra * 100.0) / 100.0);
@@ -223,7 +223,7 @@ LoanDocument::ScheduleSummary LoanDocument::summarizeSchedule() const {
 }
 
 void LoanDocument::recalculate_tipx() {
-    g_tipx = summarizeSchedule().interest;
+    figures_.tipx = summarizeSchedule().interest;
 }
 
 float LoanDocument::sumExtraPayments() const {
@@ -251,22 +251,22 @@ size_t firstRowFromNow(const std::vector<AmortItem>& rows, qint64 nowMs) {
 } // namespace
 
 int LoanDocument::getTodaysAmortItemNumber() const {
-    if (items.empty())
+    if (items_.empty())
         return 0;
-    const size_t k = firstRowFromNow(items, now().toMSecsSinceEpoch());
-    if (k == items.size())
-        return static_cast<int>(items.size() - 1);
+    const size_t k = firstRowFromNow(items_, now().toMSecsSinceEpoch());
+    if (k == items_.size())
+        return static_cast<int>(items_.size() - 1);
     return k == 0 ? 0 : static_cast<int>(k - 1);
 }
 
 double LoanDocument::getPrincipalPmtForToday() const {
-    const size_t k = firstRowFromNow(items, now().toMSecsSinceEpoch());
-    return k < items.size() ? items[k].principal : 0.0;
+    const size_t k = firstRowFromNow(items_, now().toMSecsSinceEpoch());
+    return k < items_.size() ? items_[k].principal : 0.0;
 }
 
 double LoanDocument::getBalanceForToday() const {
-    const size_t k = firstRowFromNow(items, now().toMSecsSinceEpoch());
-    return k < items.size() ? items[k].balance : 0.0;
+    const size_t k = firstRowFromNow(items_, now().toMSecsSinceEpoch());
+    return k < items_.size() ? items_[k].balance : 0.0;
 }
 
 double LoanDocument::getMaxEquity() const {
@@ -274,19 +274,19 @@ double LoanDocument::getMaxEquity() const {
 }
 
 void LoanDocument::setExtraForRow(int row, double extra) {
-    if (row < 0 || static_cast<size_t>(row) >= items.size())
+    if (row < 0 || static_cast<size_t>(row) >= items_.size())
         return;
-    items[static_cast<size_t>(row)].extra = extra;
-    form.extraPayments =
+    items_[static_cast<size_t>(row)].extra = extra;
+    form_.extraPayments =
         platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments());
     populateItemsAfterExtraPayment(row);
 }
 
 void LoanDocument::setSkipPaymentForRow(int row, bool skip) {
-    if (row < 0 || static_cast<size_t>(row) >= items.size())
+    if (row < 0 || static_cast<size_t>(row) >= items_.size())
         return;
-    items[static_cast<size_t>(row)].skipPayment = skip;
-    form.extraPayments =
+    items_[static_cast<size_t>(row)].skipPayment = skip;
+    form_.extraPayments =
         platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments());
     populateItemsAfterExtraPayment(row);
 }
@@ -296,7 +296,7 @@ bool LoanDocument::sortByColumn(const QString& identifier) {
     if (identifier != lastSortColumn_) {
         lastSortColumn_ = identifier;
         if (AmortItem::Comparison cmp = AmortItem::comparisonNamed(identifier)) {
-            std::stable_sort(items.begin(), items.end(),
+            std::stable_sort(items_.begin(), items_.end(),
                              [cmp](const AmortItem& a, const AmortItem& b) { return (a.*cmp)(b) < 0; });
             sorted = true;
         }
@@ -306,10 +306,10 @@ bool LoanDocument::sortByColumn(const QString& identifier) {
 }
 
 void LoanDocument::totalsButtonPressed() {
-    totalsArray.clear();
+    totalsArray_.clear();
     LocalCalendar& cal = calendar();
-    int year = items.empty() || !items.front().monthYear ? now().date().year()
-                                                         : cal.yearOf(*items.front().monthYear);
+    int year = items_.empty() || !items_.front().monthYear ? now().date().year()
+                                                           : cal.yearOf(*items_.front().monthYear);
     float principal = 0, interest = 0, payments = 0;
     auto emitYear = [&] {
         TotalsItem t;
@@ -317,21 +317,21 @@ void LoanDocument::totalsButtonPressed() {
         t.totalInterest = interest;
         t.totalPayments = payments;
         t.totalPrincipal = principal;
-        totalsArray.push_back(std::move(t));
+        totalsArray_.push_back(std::move(t));
     };
-    for (const AmortItem& row : items) {
+    for (const AmortItem& row : items_) {
         // A row without a date stays in the year in progress.
         const int rowYear = row.monthYear ? cal.yearOf(*row.monthYear) : year;
         if (rowYear == year) {
             principal += toFloat(row.principal);
             interest += toFloat(row.interest);
-            payments += toFloat(row.extra + g_pmt);
+            payments += toFloat(row.extra + figures_.pmt);
         } else {
             emitYear();
             year = rowYear;
             principal = toFloat(row.principal);
             interest = toFloat(row.interest);
-            payments = toFloat(row.extra + g_pmt);
+            payments = toFloat(row.extra + figures_.pmt);
         }
     }
     emitYear();

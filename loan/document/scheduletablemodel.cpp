@@ -17,11 +17,11 @@ int scheduleColumnOf(const char* identifier) {
     return -1;
 }
 
-QVector<int> printedScheduleColumns() {
+QVector<int> printedScheduleColumns(const Preferences& preferences) {
     QVector<int> shown;
     for (int c = 0; c < scheduleColumnCount; ++c)
         if (!scheduleColumns[c].printKey ||
-            Preferences::boolForKey(QString::fromLatin1(scheduleColumns[c].printKey)))
+            preferences.boolForKey(QString::fromLatin1(scheduleColumns[c].printKey)))
             shown << c;
     return shown;
 }
@@ -35,7 +35,7 @@ void AmortTableModel::reload() {
 }
 
 int AmortTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(document_->items.size());
+    return parent.isValid() ? 0 : static_cast<int>(document_->items().size());
 }
 
 int AmortTableModel::columnCount(const QModelIndex& parent) const {
@@ -45,14 +45,14 @@ int AmortTableModel::columnCount(const QModelIndex& parent) const {
 QString AmortTableModel::cellText(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return {};
-    const AmortItem& it = document_->items[static_cast<size_t>(row)];
+    const AmortItem& it = document_->items()[static_cast<size_t>(row)];
     const ScheduleColumn& c = scheduleColumns[column];
     switch (c.kind) {
     case ScheduleColumn::Kind::Number:
         return QString::number(static_cast<qint64>(it.*(c.amount)));
     case ScheduleColumn::Kind::Date: {
         const auto d = it.monthYearDate();
-        return d ? d->toString(document_->form.fieldDateFormat) : QString();
+        return d ? d->toString(document_->form().fieldDateFormat) : QString();
     }
     case ScheduleColumn::Kind::Mark:
         return it.skipPayment ? QStringLiteral("Y") : QString();
@@ -65,7 +65,7 @@ QString AmortTableModel::cellText(int row, int column) const {
 QVariant AmortTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const AmortItem& it = document_->items[static_cast<size_t>(index.row())];
+    const AmortItem& it = document_->items()[static_cast<size_t>(index.row())];
     const char* id = scheduleColumns[index.column()].identifier;
     const bool isSkip = !std::strcmp(id, "skipPayment");
     const bool isExtra = !std::strcmp(id, "extra");
@@ -83,11 +83,11 @@ QVariant AmortTableModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         return int(scheduleColumns[index.column()].alignment);
     case Qt::BackgroundRole:
-        if (isExtra && Preferences::boolForKey(QStringLiteral("ExtraColColor")))
+        if (isExtra && document_->preferences().boolForKey(QStringLiteral("ExtraColColor")))
             return QBrush(QColor::fromRgbF(0.91f, 0.91f, 1.0f, 1.0f));
         return {};
     case Qt::ForegroundRole:
-        if (isExtra && Preferences::boolForKey(QStringLiteral("ExtraColColor")))
+        if (isExtra && document_->preferences().boolForKey(QStringLiteral("ExtraColColor")))
             return QBrush(Qt::black);
         return {};
     default:
@@ -149,7 +149,7 @@ void TotalsTableModel::reload() {
 }
 
 int TotalsTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(document_->totalsArray.size());
+    return parent.isValid() ? 0 : static_cast<int>(document_->totalsArray().size());
 }
 
 int TotalsTableModel::columnCount(const QModelIndex& parent) const {
@@ -159,7 +159,7 @@ int TotalsTableModel::columnCount(const QModelIndex& parent) const {
 QString TotalsTableModel::cellText(int row, int column) const {
     if (row < 0 || row >= rowCount())
         return {};
-    const TotalsItem& t = document_->totalsArray[static_cast<size_t>(row)];
+    const TotalsItem& t = document_->totalsArray()[static_cast<size_t>(row)];
     switch (column) {
     case 0:
         return t.totalsYear;

@@ -12,6 +12,7 @@
 
 namespace quillo {
 class LoanDocument;
+class Preferences;
 
 // The schedule's columns, in the window's order: the AmortItem field a column shows and how it
 // shows it, its title (the header, and the printed column's title), the preference that
@@ -59,7 +60,7 @@ inline constexpr int scheduleColumnCount = static_cast<int>(std::size(scheduleCo
 int scheduleColumnOf(const char* identifier);
 
 // The columns a printed schedule shows, in order: those whose print preference is on.
-QVector<int> printedScheduleColumns();
+QVector<int> printedScheduleColumns(const Preferences& preferences);
 
 class AmortTableModel : public QAbstractTableModel {
     Q_OBJECT

@@ -30,28 +30,28 @@ std::optional<Alert> LoanDocument::calculate() {
 
     // 2. The terms, each as the window's single-precision value.
     CalculationInput in;
-    in.principal = form.principalField.floatValue();
-    in.futureValue = form.futureValueField.floatValue();
-    in.years = form.periodField.floatValue();
-    in.ppy = form.paymentsPerYearField.floatValue();
-    in.payment = form.paymentField.floatValue();
-    in.extra = form.extraPaymentField.floatValue();
-    in.ratePercent = form.interestRateField.floatValue();
-    in.tpyic = form.tpyicField.floatValue();
-    in.balloonYears = form.balloonPeriodField.floatValue();
-    in.balloonPayment = form.balloonPaymentField.floatValue();
-    in.balloon = form.isBalloonButton;
+    in.principal = form_.principalField.floatValue();
+    in.futureValue = form_.futureValueField.floatValue();
+    in.years = form_.periodField.floatValue();
+    in.ppy = form_.paymentsPerYearField.floatValue();
+    in.payment = form_.paymentField.floatValue();
+    in.extra = form_.extraPaymentField.floatValue();
+    in.ratePercent = form_.interestRateField.floatValue();
+    in.tpyic = form_.tpyicField.floatValue();
+    in.balloonYears = form_.balloonPeriodField.floatValue();
+    in.balloonPayment = form_.balloonPaymentField.floatValue();
+    in.balloon = form_.isBalloonButton;
 
     // 3.
-    if (!form.startDateField)
-        form.startDateField = fieldToday();
+    if (!form_.startDateField)
+        form_.startDateField = fieldToday();
 
     // 4.
     if (in.extra < 0) {
-        form.extraPaymentField.clear();
+        form_.extraPaymentField.clear();
         in.extra = 0;
     }
-    g_epmt = in.extra;
+    figures_.epmt = in.extra;
 
     // 5. to 8.: the solved term goes into its field even when the balloon terms are refused.
     const auto outcome = calculateLoan(converter_, in);
@@ -59,17 +59,17 @@ std::optional<Alert> LoanDocument::calculate() {
         const double v = solved.value;
         switch (solved.unknown) {
         case zv::LoanUnknown::Principal:
-            form.principalField.setFloat(v);
+            form_.principalField.setFloat(v);
             break;
         case zv::LoanUnknown::Period:
-            form.periodField.setFloat(v);
+            form_.periodField.setFloat(v);
             break;
         case zv::LoanUnknown::Payment:
-            g_pmt = v;
-            form.paymentField.setFloat(v);
+            figures_.pmt = v;
+            form_.paymentField.setFloat(v);
             break;
         case zv::LoanUnknown::Interest:
-            form.interestRateField.setFloat(v);
+            form_.interestRateField.setFloat(v);
             break;
         }
     };
@@ -81,54 +81,54 @@ std::optional<Alert> LoanDocument::calculate() {
     const Calculation& c = std::get<Calculation>(outcome);
     writeSolved(c.solved);
     if (c.balloonSolved != Calculation::Balloon::AsTyped) {
-        form.futureValueField.setFloat(c.futureValue);
+        form_.futureValueField.setFloat(c.futureValue);
         if (c.balloonSolved == Calculation::Balloon::FromPeriod)
-            form.balloonPaymentField.setFloat(c.balloonPayment);
+            form_.balloonPaymentField.setFloat(c.balloonPayment);
         else
-            form.balloonPeriodField.setFloat(c.balloonYears);
+            form_.balloonPeriodField.setFloat(c.balloonYears);
         balloonPeriodFieldChanged();
     }
     const double P = c.principal, n = c.years, ppy = c.ppy, pmt = c.payment, r = c.ratePercent,
                  tpyic = c.tpyic, BT = c.balloonYears, BP = c.balloonPayment;
-    g_p = P;
-    g_fv = c.futureValue;
-    g_ir = r;
-    g_edr = c.dailyRate;
-    g_botip = c.balloonInterest;
-    g_otip = c.originalInterest;
-    g_tipx = c.interestWithExtra;
-    g_tip = g_tipx;
-    g_ppy = ppy;
-    g_n = n;
-    g_tpyic = tpyic;
-    g_pmt = pmt;
-    g_epmt = c.extra;
-    g_ear = c.effectiveRate;
-    g_irpp = c.ratePerPayment;
-    g_bt = BT;
-    g_bp = BP;
+    figures_.p = P;
+    figures_.fv = c.futureValue;
+    figures_.ir = r;
+    figures_.edr = c.dailyRate;
+    figures_.botip = c.balloonInterest;
+    figures_.otip = c.originalInterest;
+    figures_.tipx = c.interestWithExtra;
+    figures_.tip = figures_.tipx;
+    figures_.ppy = ppy;
+    figures_.n = n;
+    figures_.tpyic = tpyic;
+    figures_.pmt = pmt;
+    figures_.epmt = c.extra;
+    figures_.ear = c.effectiveRate;
+    figures_.irpp = c.ratePerPayment;
+    figures_.bt = BT;
+    figures_.bp = BP;
     const char* heading = c.heading;
 
     // 9. The history block.
     const std::string cs = platform::currencySymbol();
     const char* sym = cs.c_str();
     std::string block = heading;
-    const double buyPrice = form.buyPriceField.floatValue();
+    const double buyPrice = form_.buyPriceField.floatValue();
     if (buyPrice > 0)
         block += platform::cformat("Buy Price:\t\t %s%.2f\nDeposit:\t\t %s%.2f\n", sym, buyPrice, sym,
-                                   static_cast<double>(form.depositField.floatValue()));
+                                   static_cast<double>(form_.depositField.floatValue()));
     block += platform::cformat(
         "Principal:\t\t %s%.2f\nPeriod:\t\t %.2f years\nPmts per Year:\t %.2f\nPayment:\t\t "
         "%s%.2f\nInterest:\t\t %.5f %%\nTPYIC:\t\t %.1f\nEffective Rate:\t %.5f %%\nRate per "
         "Pmt:\t %.5f %%\nTotal Interest:\t %s%.2f\n",
-        sym, P, n, ppy, sym, pmt, r, tpyic, g_ear, g_irpp, sym, g_tip);
-    if (form.isBalloonButton)
+        sym, P, n, ppy, sym, pmt, r, tpyic, figures_.ear, figures_.irpp, sym, figures_.tip);
+    if (form_.isBalloonButton)
         block += platform::cformat("Balloon Period:\t %.2f\nBalloon Payment:\t %s%.2f\n", BT, sym, BP);
     block += "\n\n---------------o-----O-----o---------------\n\n";
-    form.historyField += QString::fromStdString(block);
+    form_.historyField += QString::fromStdString(block);
 
     // 10. A fresh schedule.
-    amortOK = true;
+    amortOK_ = true;
     doamortization();
     updateYearsAndMonthsField();
     getSolverFields();
@@ -136,74 +136,74 @@ std::optional<Alert> LoanDocument::calculate() {
 }
 
 void LoanDocument::doamortization() {
-    if (amortOK) {
+    if (amortOK_) {
         populateItems();
-        form.totalPayments = platform::format("%d Payments", static_cast<int>(items.size()));
-        form.extraPayments = platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(),
-                                              sumExtraPayments());
-        amortDone = true;
+        form_.totalPayments = platform::format("%d Payments", static_cast<int>(items_.size()));
+        form_.extraPayments = platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(),
+                                               sumExtraPayments());
+        amortDone_ = true;
     }
-    amortOK = false;
+    amortOK_ = false;
 }
 
 void LoanDocument::ppyPMChanged() {
     for (const MenuItem& m : ppyMenu)
-        if (form.ppyPM == QLatin1String(m.title) && m.value != 0)
-            form.paymentsPerYearField.setFloat(m.value);
+        if (form_.ppyPM == QLatin1String(m.title) && m.value != 0)
+            form_.paymentsPerYearField.setFloat(m.value);
     markChanged();
 }
 
 void LoanDocument::tpyicPMChanged() {
     for (const MenuItem& m : tpyicMenu)
-        if (form.tpyicPM == QLatin1String(m.title) && m.value != 0)
-            form.tpyicField.setFloat(m.value);
+        if (form_.tpyicPM == QLatin1String(m.title) && m.value != 0)
+            form_.tpyicField.setFloat(m.value);
     markChanged();
 }
 
 void LoanDocument::updatePpyPM() {
-    form.ppyPM = menuTitleFor(std::begin(ppyMenu), std::end(ppyMenu),
-                              truncToInt(form.paymentsPerYearField.doubleValue()));
+    form_.ppyPM = menuTitleFor(std::begin(ppyMenu), std::end(ppyMenu),
+                               truncToInt(form_.paymentsPerYearField.doubleValue()));
 }
 
 void LoanDocument::updateTpyicPM() {
-    form.tpyicPM =
-        menuTitleFor(std::begin(tpyicMenu), std::end(tpyicMenu), truncToInt(form.tpyicField.doubleValue()));
+    form_.tpyicPM =
+        menuTitleFor(std::begin(tpyicMenu), std::end(tpyicMenu), truncToInt(form_.tpyicField.doubleValue()));
 }
 
 void LoanDocument::textFieldChanged(Sender sender) {
     markChanged();
     if (sender == Sender::TpyicField)
-        form.tpyicPM =
-            menuTitleFor(std::begin(tpyicMenu), std::end(tpyicMenu), form.tpyicField.doubleValue());
+        form_.tpyicPM =
+            menuTitleFor(std::begin(tpyicMenu), std::end(tpyicMenu), form_.tpyicField.doubleValue());
     else if (sender == Sender::PaymentsPerYearField)
-        form.ppyPM =
-            menuTitleFor(std::begin(ppyMenu), std::end(ppyMenu), form.paymentsPerYearField.doubleValue());
+        form_.ppyPM =
+            menuTitleFor(std::begin(ppyMenu), std::end(ppyMenu), form_.paymentsPerYearField.doubleValue());
 }
 
 void LoanDocument::updateYearsAndMonthsField() {
-    const double period = form.periodField.floatValue();
+    const double period = form_.periodField.floatValue();
     const int years = truncToInt(period);
-    form.yearsAndMonthsField = platform::format("( %dy %.0fm )", years, (period - years) * 12.0);
+    form_.yearsAndMonthsField = platform::format("( %dy %.0fm )", years, (period - years) * 12.0);
 }
 
 void LoanDocument::balloonPeriodFieldChanged() {
-    const double bt = form.balloonPeriodField.floatValue();
-    if (!(bt > 0.001) || !form.startDateField) {
-        form.futureValueDateField.reset();
+    const double bt = form_.balloonPeriodField.floatValue();
+    if (!(bt > 0.001) || !form_.startDateField) {
+        form_.futureValueDateField.reset();
         return;
     }
     const double whole = std::trunc(bt);
     // Beyond some thousands of years there is no date to show.
     if (whole > 10000) {
-        form.futureValueDateField.reset();
+        form_.futureValueDateField.reset();
         return;
     }
-    form.futureValueDateField =
-        form.startDateField->dateByAdding(static_cast<int>(whole), 0, truncToInt((bt - whole) * 365.25));
+    form_.futureValueDateField =
+        form_.startDateField->dateByAdding(static_cast<int>(whole), 0, truncToInt((bt - whole) * 365.25));
 }
 
 void LoanDocument::clearfields() {
-    LoanForm& f = form;
+    LoanForm& f = form_;
     f.buyPriceField.clear();
     f.depositField.clear();
     f.depositPM = QStringLiteral("Down");
@@ -236,18 +236,18 @@ void LoanDocument::clearfields() {
 }
 
 void LoanDocument::clearHistory() {
-    form.historyField.clear();
+    form_.historyField.clear();
     markChanged();
 }
 
 void LoanDocument::setBasicSolverFields(double principal, double period, double ppy, double payment,
                                         double interest, double tpyic) {
-    form.principalField.setFloat(principal);
-    form.periodField.setFloat(period);
-    form.paymentsPerYearField.setFloat(ppy);
-    form.paymentField.setFloat(payment);
-    form.interestRateField.setFloat(interest);
-    form.tpyicField.setFloat(tpyic);
+    form_.principalField.setFloat(principal);
+    form_.periodField.setFloat(period);
+    form_.paymentsPerYearField.setFloat(ppy);
+    form_.paymentField.setFloat(payment);
+    form_.interestRateField.setFloat(interest);
+    form_.tpyicField.setFloat(tpyic);
     periodFieldChanged();
     ppyPMChanged();
     tpyicPMChanged();
@@ -255,24 +255,24 @@ void LoanDocument::setBasicSolverFields(double principal, double period, double 
 
 void LoanDocument::setdefaults() {
     markChanged();
-    form.buyPriceField.clear();
-    form.depositField.clear();
-    form.depositPM = QStringLiteral("Down");
-    form.mortgageInsuranceField.clear();
-    form.interestRateField.setFloat(Preferences::floatForKey(QStringLiteral("InterestRate")));
-    form.paymentField.setFloat(Preferences::floatForKey(QStringLiteral("Payment")));
-    form.paymentsPerYearField.setFloat(Preferences::floatForKey(QStringLiteral("PaymentsPerYear")));
-    form.periodField.setFloat(Preferences::floatForKey(QStringLiteral("Period")));
-    form.principalField.setFloat(Preferences::floatForKey(QStringLiteral("Principal")));
-    form.tpyicField.setFloat(Preferences::floatForKey(QStringLiteral("TPYIC")));
-    form.appreciationField.setFloat(Preferences::floatForKey(QStringLiteral("Appreciation")));
+    form_.buyPriceField.clear();
+    form_.depositField.clear();
+    form_.depositPM = QStringLiteral("Down");
+    form_.mortgageInsuranceField.clear();
+    form_.interestRateField.setFloat(preferences_.floatForKey(QStringLiteral("InterestRate")));
+    form_.paymentField.setFloat(preferences_.floatForKey(QStringLiteral("Payment")));
+    form_.paymentsPerYearField.setFloat(preferences_.floatForKey(QStringLiteral("PaymentsPerYear")));
+    form_.periodField.setFloat(preferences_.floatForKey(QStringLiteral("Period")));
+    form_.principalField.setFloat(preferences_.floatForKey(QStringLiteral("Principal")));
+    form_.tpyicField.setFloat(preferences_.floatForKey(QStringLiteral("TPYIC")));
+    form_.appreciationField.setFloat(preferences_.floatForKey(QStringLiteral("Appreciation")));
     for (const char* t : appreciationMenu)
-        if (Preferences::stringForKey(QStringLiteral("AppreciationPM")) == QLatin1String(t))
-            form.appreciationPM = QLatin1String(t);
-    form.startDateField = fieldToday();
-    form.isBalloonButton = Preferences::boolForKey(QStringLiteral("isBalloonLoan"));
-    form.balloonPeriodField.setFloat(Preferences::floatForKey(QStringLiteral("BalloonPeriod")));
-    form.balloonPaymentField.setFloat(Preferences::floatForKey(QStringLiteral("BalloonPayment")));
+        if (preferences_.stringForKey(QStringLiteral("AppreciationPM")) == QLatin1String(t))
+            form_.appreciationPM = QLatin1String(t);
+    form_.startDateField = fieldToday();
+    form_.isBalloonButton = preferences_.boolForKey(QStringLiteral("isBalloonLoan"));
+    form_.balloonPeriodField.setFloat(preferences_.floatForKey(QStringLiteral("BalloonPeriod")));
+    form_.balloonPaymentField.setFloat(preferences_.floatForKey(QStringLiteral("BalloonPayment")));
     updateYearsAndMonthsField();
     updatePpyPM();
     updateTpyicPM();
@@ -280,9 +280,9 @@ void LoanDocument::setdefaults() {
 }
 
 void LoanDocument::setCustomPreferenceFields() {
-    form.fieldDateFormat = Preferences::stringForKey(QStringLiteral("FieldDateFormat"));
-    if (form.startDateField)
-        form.startDateField->setCalendarFormat(form.fieldDateFormat);
+    form_.fieldDateFormat = preferences_.stringForKey(QStringLiteral("FieldDateFormat"));
+    if (form_.startDateField)
+        form_.startDateField->setCalendarFormat(form_.fieldDateFormat);
     updatePPYReportFields();
     updatePrincipalReportFields();
     Q_EMIT scheduleChanged();

@@ -49,23 +49,23 @@ void frame(QPainter& p, double w, double h) {
 
 void AmortGraphView::drawGraph(QPainter& p, double w, double h, const LoanDocument* doc) {
     p.fillRect(QRectF(0, 0, w, h), Qt::white);
-    if (!doc || doc->items.empty()) {
+    if (!doc || doc->items().empty()) {
         frame(p, w, h);
         return;
     }
-    const bool paymentsGrid = Preferences::boolForKey(QStringLiteral("PaymentsGrid"));
-    const bool balanceGrid = Preferences::boolForKey(QStringLiteral("BalanceGrid"));
-    const bool yearsGrid = Preferences::boolForKey(QStringLiteral("YearsGrid"));
-    const bool displayToday = Preferences::boolForKey(QStringLiteral("DisplayToday"));
-    const bool balanceValues = Preferences::boolForKey(QStringLiteral("DisplayBalanceValues"));
-    const bool yearsValues = Preferences::boolForKey(QStringLiteral("DisplayYearsValues"));
+    const bool paymentsGrid = doc->preferences().boolForKey(QStringLiteral("PaymentsGrid"));
+    const bool balanceGrid = doc->preferences().boolForKey(QStringLiteral("BalanceGrid"));
+    const bool yearsGrid = doc->preferences().boolForKey(QStringLiteral("YearsGrid"));
+    const bool displayToday = doc->preferences().boolForKey(QStringLiteral("DisplayToday"));
+    const bool balanceValues = doc->preferences().boolForKey(QStringLiteral("DisplayBalanceValues"));
+    const bool yearsValues = doc->preferences().boolForKey(QStringLiteral("DisplayYearsValues"));
 
-    const auto& items = doc->items;
+    const auto& items = doc->items();
     const double n = static_cast<double>(items.size());
-    const double P = doc->g_p;
-    const double pmt = doc->g_pmt;
+    const double P = doc->figures().p;
+    const double pmt = doc->figures().pmt;
     const double E = doc->getMaxEquity();
-    const double Y = doc->g_n;
+    const double Y = doc->figures().n;
     // A zero scale (no principal, no payment, no equity) leaves its curve out rather than
     // drawing it at infinity.
     auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
@@ -109,8 +109,8 @@ void AmortGraphView::drawGraph(QPainter& p, double w, double h, const LoanDocume
         for (size_t i = 0; i < items.size(); ++i)
             p.drawLine(at(static_cast<double>(i) * w / n, 0, h), at(static_cast<double>(i) * w / n, h, h));
     }
-    if (displayToday && doc->form.startDateField && Y > 0) {
-        const QDate start = doc->form.startDateField->toDateTime().date();
+    if (displayToday && doc->form().startDateField && Y > 0) {
+        const QDate start = doc->form().startDateField->toDateTime().date();
         const QDate today = doc->now().date();
         // The calendar difference in whole years, months and days.
         int years = today.year() - start.year();

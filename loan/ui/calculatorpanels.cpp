@@ -343,12 +343,15 @@ protected:
 
 class TDSCalcPanel : public SimplePanel<TDSCalcCore, Ui::TDSCalcPanel> {
 public:
-    TDSCalcPanel() : SimplePanel("TDSCalcController") { TDSCalcPanel::refresh(); }
+    explicit TDSCalcPanel(const Preferences& preferences)
+        : SimplePanel("TDSCalcController"), preferences_(preferences) {
+        TDSCalcPanel::refresh();
+    }
 
 protected:
     void beforeAction() override {
-        core.setLimits(Preferences::floatForKey(QStringLiteral("GDSMax")),
-                       Preferences::floatForKey(QStringLiteral("TDSMax")));
+        core.setLimits(preferences_.floatForKey(QStringLiteral("GDSMax")),
+                       preferences_.floatForKey(QStringLiteral("TDSMax")));
     }
     void refresh() override {
         toWidgets(core.fields());
@@ -361,6 +364,9 @@ protected:
         well->setPalette(p);
         well->setToolTip(tip);
     }
+
+private:
+    const Preferences& preferences_;
 };
 
 // --- Desk calculator -----------------------------------------------------------------------------
@@ -429,7 +435,7 @@ const std::vector<std::pair<QString, QString>>& calculatorPanelTitles() {
     return t;
 }
 
-QWidget* makeCalculatorPanel(const QString& name) {
+QWidget* makeCalculatorPanel(const QString& name, const Preferences& preferences) {
     if (name == QLatin1String("CSolverController"))
         return new CSolverPanel;
     if (name == QLatin1String("IntRateController"))
@@ -445,7 +451,7 @@ QWidget* makeCalculatorPanel(const QString& name) {
     if (name == QLatin1String("CCMPController"))
         return new CCMPPanel;
     if (name == QLatin1String("TDSCalcController"))
-        return new TDSCalcPanel;
+        return new TDSCalcPanel(preferences);
     if (name == QLatin1String("BCalcController"))
         return new BCalcPanel;
     return nullptr;

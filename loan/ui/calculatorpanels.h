@@ -11,9 +11,12 @@ class QWidget;
 
 namespace quillo {
 
+class Preferences;
+
 // The panels by object name, with their menu titles.
 const std::vector<std::pair<QString, QString>>& calculatorPanelTitles();
-// A new window of the named panel; nullptr for an unknown name.
-QWidget* makeCalculatorPanel(const QString& name);
+// A new window of the named panel, reading preferences (which must outlive it); nullptr for an
+// unknown name.
+QWidget* makeCalculatorPanel(const QString& name, const Preferences& preferences);
 
 } // namespace quillo

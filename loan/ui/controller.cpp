@@ -41,20 +41,37 @@ QIcon quilloIcon() {
 }
 } // namespace
 
+namespace {
+Controller* current = nullptr;
+} // namespace
+
 Controller* Controller::instance() {
-    static Controller* c = new Controller;
-    return c;
+    return current;
 }
 
-Controller::Controller() {
+Controller::Controller(platform::PreferencesStore& store)
+    : store_(store), prefs_(std::make_unique<Preferences>(store)) {
+    current = this;
     // The addresses are settings; they stay blank until configured, and a blank address makes
     // the matching command do nothing.
     QVariantMap addresses = platform::VersionCheck::settingsDefaults();
     addresses.insert({{QStringLiteral("ProductPage"), QString()},
                       {QStringLiteral("SupportForum"), QString()},
                       {QStringLiteral("FeedbackPage"), QString()}});
-    Preferences::store().registerDefaults(addresses);
+    store_.registerDefaults(addresses);
     versionCheck_ = new platform::VersionCheck(QStringLiteral("Quillo"), &ownBuild, this);
+}
+
+Controller::~Controller() {
+    // The windows read this controller's preferences.
+    for (MyDocument* d : documents())
+        delete d;
+    for (const QPointer<QWidget>& p : std::as_const(panels_))
+        delete p.data();
+    delete preferences_.data();
+    delete launcher_.data();
+    if (current == this)
+        current = nullptr;
 }
 
 QString Controller::buildNumber(const QString& version) {
@@ -74,8 +91,8 @@ QString Controller::ownBuild() {
     return buildNumber(QStringLiteral(ZV_VERSION));
 }
 
-QString Controller::address(const char* setting) {
-    return Preferences::store().stringValue(QString::fromLatin1(setting)).trimmed();
+QString Controller::address(const char* setting) const {
+    return store_.stringValue(QString::fromLatin1(setting)).trimmed();
 }
 
 // --- Documents -----------------------------------------------------------------------------------
@@ -89,7 +106,7 @@ QList<MyDocument*> Controller::documents() const {
 }
 
 MyDocument* Controller::newDocument() {
-    auto* w = new MyDocument;
+    auto* w = new MyDocument(*prefs_);
     documents_ << w;
     w->show();
     return w;
@@ -104,7 +121,7 @@ MyDocument* Controller::openDocument(const QString& path, QWidget* alertParent) 
             d->activateWindow();
             return d;
         }
-    auto* w = new MyDocument;
+    auto* w = new MyDocument(*prefs_);
     QString error;
     if (!w->readFromFile(absolute, &error)) {
         delete w;
@@ -133,19 +150,19 @@ void Controller::openDocumentPanel(QWidget* parent) {
 }
 
 QStringList Controller::recentDocuments() const {
-    return platform::RecentDocuments(Preferences::store()).paths();
+    return platform::RecentDocuments(store_).paths();
 }
 
 void Controller::noteRecentDocument(const QString& path) {
-    platform::RecentDocuments(Preferences::store()).note(path);
+    platform::RecentDocuments(store_).note(path);
 }
 
 void Controller::clearRecentDocuments() {
-    platform::RecentDocuments(Preferences::store()).clear();
+    platform::RecentDocuments(store_).clear();
 }
 
 void Controller::fillRecentMenu(QMenu* menu) {
-    platform::fillRecentMenu(menu, platform::RecentDocuments(Preferences::store()),
+    platform::fillRecentMenu(menu, platform::RecentDocuments(store_),
                              [this](const QString& path) { openDocument(path); });
 }
 
@@ -153,7 +170,7 @@ void Controller::fillRecentMenu(QMenu* menu) {
 
 bool Controller::applicationShouldOpenUntitledFile() {
     const platform::LaunchPlan plan =
-        platform::planLaunch(Preferences::stringForKey(platform::launchOptionKey), recentDocuments());
+        platform::planLaunch(prefs_->stringForKey(platform::launchOptionKey), recentDocuments());
     if (!plan.document.isEmpty())
         openDocument(plan.document);
     return plan.openUntitled;
@@ -178,7 +195,7 @@ bool Controller::start(const QStringList& paths) {
         newDocument();
     }
     // Asked once the first window is on screen: the network is nothing the window waits for.
-    if (Preferences::boolForKey(QStringLiteral("NewVersionCheckOnStart")))
+    if (prefs_->boolForKey(QStringLiteral("NewVersionCheckOnStart")))
         QTimer::singleShot(std::chrono::seconds(1), this, [this] { checkForNewVersion(false); });
     // "Don't open" (or a last document that is gone): a small start window keeps the
     // commands reachable, as the desktop's menu bar would without any document window.
@@ -235,7 +252,7 @@ void Controller::quit() {
 }
 
 void Controller::applicationWillTerminate() {
-    Preferences::saveDefaults();
+    prefs_->saveDefaults();
 }
 
 // --- Commands --------------------------------------------------------------------------------------
@@ -251,7 +268,7 @@ void Controller::showAbout() {
 
 PreferencesWindow* Controller::preferencesWindow() {
     if (!preferences_) {
-        preferences_ = new PreferencesWindow;
+        preferences_ = new PreferencesWindow(*prefs_);
         centreWhenShown(preferences_);
     }
     return preferences_;
@@ -276,7 +293,7 @@ void Controller::removePreferences() {
     // The settings file of this desktop (~/.config/Quillo/Quillo.conf). The store is emptied
     // rather than the file deleted under it, so the running program answers factory values at
     // once and does not write the old ones back when it quits.
-    platform::PreferencesStore& store = Preferences::store();
+    platform::PreferencesStore& store = store_;
     const QString path = store.filePath();
     if (store.storedKeys().isEmpty() && (path.isEmpty() || !QFileInfo::exists(path)))
         return;
@@ -310,14 +327,14 @@ void Controller::submitBug() {
 }
 
 void Controller::checkForNewVersion(bool askedByUser) {
-    versionCheck_->check(Preferences::store(), askedByUser, [this](int button) {
+    versionCheck_->check(store_, askedByUser, [this](int button) {
         if (button >= 0)
             button_ = button;
     });
 }
 
 void Controller::handleVersionList(const QByteArray& data, bool askedByUser) {
-    const int button = versionCheck_->answer(Preferences::store(), data, askedByUser);
+    const int button = versionCheck_->answer(store_, data, askedByUser);
     if (button >= 0)
         button_ = button;
 }
@@ -403,7 +420,7 @@ QWidget* Controller::showCalculator(const QString& name) {
             p->activateWindow();
             return p;
         }
-    QWidget* panel = makeCalculatorPanel(name);
+    QWidget* panel = makeCalculatorPanel(name, *prefs_);
     if (!panel)
         return nullptr;
     panels_ << panel;
@@ -436,7 +453,7 @@ void Controller::addApplicationMenus(QMenuBar* bar, QWidget* window) {
     QMenu* help = bar->addMenu(tr("&Help"));
     help->addAction(tr("&About Quillo"), this, &Controller::showAbout);
     help->addAction(tr("Check for &New Version…"), this, [this] { checkForNewVersion(true); })
-        ->setEnabled(platform::VersionCheck::isConfigured(Preferences::store()));
+        ->setEnabled(platform::VersionCheck::isConfigured(store_));
     help->addSeparator();
     help->addAction(tr("Quillo &Web Page"), this, &Controller::visitQUILLO)
         ->setEnabled(!address("ProductPage").isEmpty());

@@ -1,7 +1,9 @@
 // Controller: Quillo's application object. It joins the loan windows (MyDocument, one per
 // document), the recent documents, the preferences window, the calculator panels, the
 // amortization ledger, the about panel (ZelvoxCoreFrameWidgets) and the version check. It
-// decides what opens at start and writes the preferences back at the end.
+// decides what opens at start and writes the preferences back at the end. The program's owner
+// (main, or a test) makes it on the preferences store it opened; it reads the preferences in
+// force from that store and hands them to its windows.
 #pragma once
 
 #include <QHash>
@@ -10,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <memory>
 
 class QMenu;
 class QMenuBar;
@@ -17,18 +20,28 @@ class QScreen;
 class QWidget;
 
 namespace platform {
+class PreferencesStore;
 class VersionCheck;
-}
+} // namespace platform
 
 namespace quillo {
 
 class MyDocument;
+class Preferences;
 class PreferencesWindow;
 
 class Controller : public QObject {
     Q_OBJECT
 public:
+    // store must outlive the controller.
+    explicit Controller(platform::PreferencesStore& store);
+    // Its windows go with it.
+    ~Controller() override;
+    // The controller that exists now (there is one at a time); nullptr before it is made.
     static Controller* instance();
+
+    // The preferences in force, read from the store at start and written back at quit.
+    Preferences& preferences() { return *prefs_; }
 
     // The build this program is; compared with the version list's "Quillo" entry. It follows
     // the program's version (see buildNumber).
@@ -69,7 +82,7 @@ public:
     // loaded). Public so that tests can hand it a list.
     void handleVersionList(const QByteArray& data, bool askedByUser);
     // The address a setting holds; empty when the setting is blank.
-    static QString address(const char* setting);
+    QString address(const char* setting) const;
 
     QWidget* showCalculator(const QString& name);
     QWidget* showLedger();
@@ -89,10 +102,11 @@ protected:
     // Where the reset command looks for the old preferences file.
 
 private:
-    Controller();
     bool openUrlSetting(const char* setting);
     QScreen* screenFor(QWidget* window) const;
 
+    platform::PreferencesStore& store_;
+    std::unique_ptr<Preferences> prefs_;
     QList<QPointer<MyDocument>> documents_;
     QPointer<PreferencesWindow> preferences_;
     QList<QPointer<QWidget>> panels_;

@@ -219,10 +219,11 @@ int barValue(double v) {
 
 } // namespace
 
-MyDocument::MyDocument(QWidget* parent)
-    : QMainWindow(parent), doc_(std::make_unique<LoanDocument>()), ui_(std::make_unique<Ui::MyDocument>()),
-      pqUi_(std::make_unique<Ui::PreQualSheet>()), totalsUi_(std::make_unique<Ui::TotalsSheet>()),
-      exportUi_(std::make_unique<Ui::ExportPanel>()), historyUi_(std::make_unique<Ui::HistoryDrawer>()) {
+MyDocument::MyDocument(const Preferences& preferences, QWidget* parent)
+    : QMainWindow(parent), doc_(std::make_unique<LoanDocument>(preferences)),
+      ui_(std::make_unique<Ui::MyDocument>()), pqUi_(std::make_unique<Ui::PreQualSheet>()),
+      totalsUi_(std::make_unique<Ui::TotalsSheet>()), exportUi_(std::make_unique<Ui::ExportPanel>()),
+      historyUi_(std::make_unique<Ui::HistoryDrawer>()) {
     setAttribute(Qt::WA_DeleteOnClose);
     ui_->setupUi(this);
 
@@ -279,7 +280,7 @@ MyDocument::MyDocument(QWidget* parent)
     syncToWidgets();
     refreshReports();
     updateTitle();
-    if (Preferences::boolForKey(QStringLiteral("HistoryDrawerOpen")))
+    if (doc_->preferences().boolForKey(QStringLiteral("HistoryDrawerOpen")))
         historyDrawer_->show();
     resize(900, 680);
 }
@@ -294,7 +295,7 @@ MyDocument::~MyDocument() {
 // --- Moving values -------------------------------------------------------------------------------
 
 void MyDocument::syncFromWidgets() {
-    LoanForm& f = doc_->form;
+    LoanForm& f = doc_->editForm();
     for (const auto& o : numberOutlets)
         if (auto* e = findChild<QLineEdit*>(QLatin1String(o.name)))
             ui::readNumber(e, f.*(o.member));
@@ -323,7 +324,7 @@ void MyDocument::syncFromWidgets() {
 
 void MyDocument::syncToWidgets() {
     updating_ = true;
-    const LoanForm& f = doc_->form;
+    const LoanForm& f = doc_->form();
     for (const auto& o : numberOutlets)
         if (auto* e = findChild<QLineEdit*>(QLatin1String(o.name)))
             ui::writeNumber(e, f.*(o.member));
@@ -376,14 +377,14 @@ void MyDocument::refreshSchedule() {
     // A recomputed schedule is in payment order: no column shows a sort.
     if (doc_->lastSortColumn().isEmpty())
         ui_->amortTable->horizontalHeader()->setSortIndicatorShown(false);
-    ui_->totalPayments->setText(doc_->form.totalPayments);
-    ui_->extraPayments->setText(doc_->form.extraPayments);
+    ui_->totalPayments->setText(doc_->form().totalPayments);
+    ui_->extraPayments->setText(doc_->form().extraPayments);
     ui_->amortGraphView->update();
     updateExportActions();
 }
 
 void MyDocument::refreshReports() {
-    const LoanReports& r = doc_->reports;
+    const LoanReports& r = doc_->reports();
     for (const auto& [outlet, text] : r.fields)
         if (auto* label = findChild<QLabel*>(outlet))
             label->setText(text);
@@ -501,7 +502,7 @@ void MyDocument::connectFields() {
     connect(ui_->reportImageWell, &ZVReportImageView::imageChanged, this, [this] {
         act([&] {
             const QByteArray bytes = ui_->reportImageWell->imageData();
-            doc_->form.reportImageWell = platform::Bytes(bytes.begin(), bytes.end());
+            doc_->editForm().reportImageWell = platform::Bytes(bytes.begin(), bytes.end());
             ui_->reportImageWell->setProperty("recordBytes", bytes);
             doc_->markChanged();
             doc_->getSolverFields();
@@ -655,7 +656,7 @@ void MyDocument::toggleHistoryDrawer() {
 void MyDocument::clearAmortImage() {
     ui_->reportImageWell->setImage(QImage());
     act([&] {
-        doc_->form.reportImageWell.reset();
+        doc_->editForm().reportImageWell.reset();
         doc_->markChanged();
         doc_->getSolverFields();
     });
@@ -810,7 +811,7 @@ bool MyDocument::readFromFile(const QString& path, QString* error) {
     syncToWidgets();
     refreshSchedule();
     refreshReports();
-    historyDrawer_->setVisible(Preferences::boolForKey(QStringLiteral("HistoryDrawerOpen")));
+    historyDrawer_->setVisible(doc_->preferences().boolForKey(QStringLiteral("HistoryDrawerOpen")));
     selectRowForTodaysDateInAmortTable();
     updateTitle();
     return true;
@@ -919,7 +920,7 @@ PrintHeader MyDocument::makeHeader(const QString& title) const {
             << QStringLiteral("Payment: ") + moneyText(v(s.payment))
             << platform::format("Interest: %.5f %%", v(s.interestRate))
             << platform::format("TPYIC: %.1f", v(s.tpyic));
-    h.pageNumbers = Preferences::boolForKey(QStringLiteral("PrintPageNumbers"));
+    h.pageNumbers = doc_->preferences().boolForKey(QStringLiteral("PrintPageNumbers"));
     return h;
 }
 
@@ -927,7 +928,7 @@ void MyDocument::printSchedule(QPagedPaintDevice& device) {
     syncFromWidgets();
     doc_->getSolverFields();
     PrintTable table;
-    const QVector<int> shown = printedScheduleColumns();
+    const QVector<int> shown = printedScheduleColumns(doc_->preferences());
     for (int c : shown) {
         const ScheduleColumn& column = scheduleColumns[c];
         table.titles << QString::fromUtf8(column.title);
@@ -937,13 +938,13 @@ void MyDocument::printSchedule(QPagedPaintDevice& device) {
     table.cell = [this, shown](int row, int column) {
         return amortModel_->cellText(row, shown.value(column));
     };
-    printTable(device, makeHeader(Preferences::stringForKey(QStringLiteral("PrintTitle"))), table);
+    printTable(device, makeHeader(doc_->preferences().stringForKey(QStringLiteral("PrintTitle"))), table);
 }
 
 void MyDocument::printTotals(QPagedPaintDevice& device) {
     syncFromWidgets();
     doc_->getSolverFields();
-    if (doc_->totalsArray.empty())
+    if (doc_->totalsArray().empty())
         doc_->totalsButtonPressed();
     totalsModel_->reload();
     PrintTable table;
@@ -981,7 +982,7 @@ void MyDocument::printReport(QPagedPaintDevice& device, const QString& name) {
 
 void MyDocument::printDocument() {
     QPrinter printer;
-    printer.setDocName(Preferences::stringForKey(QStringLiteral("PrintTitle")));
+    printer.setDocName(doc_->preferences().stringForKey(QStringLiteral("PrintTitle")));
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
         printSchedule(printer);
@@ -1014,7 +1015,7 @@ bool MyDocument::exportScheduleAsPDF() {
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
-        writer.setTitle(Preferences::stringForKey(QStringLiteral("PrintTitle")));
+        writer.setTitle(doc_->preferences().stringForKey(QStringLiteral("PrintTitle")));
         writer.setCreator(QStringLiteral("Quillo"));
         printSchedule(writer);
     }

@@ -31,7 +31,8 @@ class TotalsTableModel;
 class MyDocument : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MyDocument(QWidget* parent = nullptr);
+    // The window reads preferences, which must outlive it.
+    explicit MyDocument(const Preferences& preferences, QWidget* parent = nullptr);
     ~MyDocument() override;
 
     LoanDocument& document() { return *doc_; }

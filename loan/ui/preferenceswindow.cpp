@@ -24,8 +24,8 @@ NumberFormat formatFor(const QString& key) {
 }
 } // namespace
 
-PreferencesWindow::PreferencesWindow(QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::PreferencesWindow>()) {
+PreferencesWindow::PreferencesWindow(Preferences& preferences, QWidget* parent)
+    : QDialog(parent), preferences_(preferences), ui_(std::make_unique<Ui::PreferencesWindow>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
     for (const QString& key : Preferences::keys()) {
@@ -52,7 +52,7 @@ PreferencesWindow::PreferencesWindow(QWidget* parent)
 PreferencesWindow::~PreferencesWindow() = default;
 
 void PreferencesWindow::showPanel() {
-    Preferences::sharedInstance().discardDisplayedValues();
+    preferences_.discardDisplayedValues();
     updateUI();
     show();
     raise();
@@ -61,7 +61,7 @@ void PreferencesWindow::showPanel() {
 
 void PreferencesWindow::updateUI() {
     updating_ = true;
-    const QVariantMap& values = Preferences::sharedInstance().displayedValues;
+    const QVariantMap& values = preferences_.displayedValues;
     for (const QString& key : Preferences::keys()) {
         const QVariant v = values.value(key);
         QWidget* w = findChild<QWidget*>(key);
@@ -99,7 +99,7 @@ void PreferencesWindow::updateUI() {
 void PreferencesWindow::miscChanged() {
     if (updating_)
         return;
-    Preferences& prefs = Preferences::sharedInstance();
+    Preferences& prefs = preferences_;
     for (const QString& key : Preferences::keys()) {
         QWidget* w = findChild<QWidget*>(key);
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
@@ -130,12 +130,12 @@ void PreferencesWindow::fieldDateFormatButtonChanged() {
 }
 
 void PreferencesWindow::revert() {
-    Preferences::sharedInstance().discardDisplayedValues();
+    preferences_.discardDisplayedValues();
     updateUI();
 }
 
 void PreferencesWindow::revertToDefault() {
-    Preferences::sharedInstance().revertToDefault();
+    preferences_.revertToDefault();
     updateUI();
 }
 

@@ -1,4 +1,4 @@
-// PreferencesWindow: the window of the shared Preferences (loan/document/preferences.h). Each
+// PreferencesWindow: the window of the program's Preferences (loan/document/preferences.h). Each
 // control is named after its key; a change takes effect at once, Revert and Defaults reset the
 // controls, and closing the window applies the display settings to every open loan window.
 #pragma once
@@ -12,10 +12,13 @@ class PreferencesWindow;
 
 namespace quillo {
 
+class Preferences;
+
 class PreferencesWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit PreferencesWindow(QWidget* parent = nullptr);
+    // Edits preferences, which must outlive the window.
+    explicit PreferencesWindow(Preferences& preferences, QWidget* parent = nullptr);
     ~PreferencesWindow() override;
 
     void showPanel();
@@ -31,6 +34,7 @@ protected:
     void done(int result) override;
 
 private:
+    Preferences& preferences_;
     std::unique_ptr<Ui::PreferencesWindow> ui_;
     bool updating_ = false;
 };

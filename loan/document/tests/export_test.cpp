@@ -12,9 +12,9 @@ protected:
     void threeRows() {
         // 3000 over a quarter of a year, monthly: three payments.
         typeTerms(3000, 0.25, 12, std::nullopt, 6, 12);
-        doc->form.startDateField = day(2024, 2, 1);
+        doc->editForm().startDateField = day(2024, 2, 1);
         ASSERT_FALSE(doc->calculate());
-        ASSERT_EQ(doc->items.size(), 3u);
+        ASSERT_EQ(doc->items().size(), 3u);
     }
     QTemporaryDir dir;
 };
@@ -33,8 +33,8 @@ TEST_F(ExportTest, DelimitedText) {
     EXPECT_EQ(first[0], QStringLiteral("1"));
     EXPECT_EQ(first[1], QStringLiteral("Feb 2024"));
     EXPECT_EQ(first[2], QStringLiteral("3000"));
-    EXPECT_EQ(first[3].toDouble(), doc->items[0].balance); // full precision
-    EXPECT_EQ(first[8].toDouble(), doc->items[0].equity);
+    EXPECT_EQ(first[3].toDouble(), doc->items()[0].balance); // full precision
+    EXPECT_EQ(first[8].toDouble(), doc->items()[0].equity);
 
     const QString tabs = doc->csvText(QStringLiteral("\r"), QStringLiteral("\t"));
     EXPECT_FALSE(tabs.contains(QLatin1Char(',')));
@@ -66,7 +66,7 @@ TEST_F(ExportTest, ExportCommandsUseThePanelAndWriteAtomically) {
 
 TEST_F(ExportTest, XmlPropertyList) {
     threeRows();
-    doc->form.ld_LenderField = QStringLiteral("Bank & Co");
+    doc->editForm().ld_LenderField = QStringLiteral("Bank & Co");
     doc->getSolverFields();
     std::string error;
     std::string xml = doc->xmlExportText();
@@ -84,10 +84,10 @@ TEST_F(ExportTest, XmlPropertyList) {
     EXPECT_EQ(row.find("Payment")->type(), platform::ArchiveValue::Type::Real);
     EXPECT_EQ(row.find("Payment")->toReal(), 1);
     EXPECT_EQ(row.find("Date")->type(), platform::ArchiveValue::Type::Date);
-    EXPECT_EQ(row.find("Ending Balance")->toReal(), doc->items[0].balance);
-    EXPECT_EQ(row.find("Total Interest")->toReal(), doc->items[0].totalInterest);
+    EXPECT_EQ(row.find("Ending Balance")->toReal(), doc->items()[0].balance);
+    EXPECT_EQ(row.find("Total Interest")->toReal(), doc->items()[0].totalInterest);
 
-    Preferences::sharedInstance().miscChanged(QStringLiteral("XMLExportLD"), false);
+    prefs.miscChanged(QStringLiteral("XMLExportLD"), false);
     xml = doc->xmlExportText();
     root = platform::plist::read(platform::Bytes(xml.begin(), xml.end()), &error);
     ASSERT_TRUE(root);

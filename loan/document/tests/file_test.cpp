@@ -33,56 +33,58 @@ TEST_F(FileTest, BlankRecord) {
 
 TEST_F(FileTest, NewDocumentRoundTrip) {
     ASSERT_TRUE(doc->saveToFile(path("new.quillo")));
-    LoanDocument opened;
+    LoanDocument opened(prefs);
     QString error;
     ASSERT_TRUE(opened.readFromFile(path("new.quillo"), &error)) << error.toStdString();
     opened.documentDidOpen();
-    EXPECT_TRUE(opened.form.principalField.isEmpty());
-    EXPECT_TRUE(opened.form.paymentField.isEmpty());
-    EXPECT_TRUE(opened.items.empty());
-    EXPECT_FALSE(opened.amortDone);
+    EXPECT_TRUE(opened.form().principalField.isEmpty());
+    EXPECT_TRUE(opened.form().paymentField.isEmpty());
+    EXPECT_TRUE(opened.items().empty());
+    EXPECT_FALSE(opened.amortDone());
     EXPECT_FALSE(opened.isDocumentEdited());
     // The start date field holds what the record held: the new document's start date.
     EXPECT_EQ(opened.solver().startDate, doc->solver().startDate);
-    EXPECT_EQ(opened.form.startDateField, doc->form.startDateField);
+    EXPECT_EQ(opened.form().startDateField, doc->form().startDateField);
     // A new loan saved as it is keeps the icon as its logo.
-    EXPECT_EQ(opened.form.reportImageWell, programIconPng());
+    EXPECT_EQ(opened.form().reportImageWell, programIconPng());
 }
 
 TEST_F(FileTest, CalculatedDocumentRoundTripKeepsMarksAndFigures) {
     solveStandardLoan();
-    doc->g_payment = 42.5; // never recomputed, kept as it is
-    doc->form.ld_LenderField = QStringLiteral("Lender Ω");
-    doc->form.reportImageWell = platform::Bytes{0x89, 'P', 'N', 'G'};
-    doc->form.ld_NotesField = QStringLiteral("first line\nsecond line");
-    doc->form.pq_condoFeesField = 150;
-    doc->form.pq_loanTPYICField = 2;
-    doc->form.propertyTaxField = 1200;
-    doc->form.depositPM = QStringLiteral("15%");
-    doc->form.reportShowAccountButton = true;
+    LoanDocument::Figures figures = doc->figures();
+    figures.payment = 42.5; // never recomputed, kept as it is
+    doc->setFigures(figures);
+    doc->editForm().ld_LenderField = QStringLiteral("Lender Ω");
+    doc->editForm().reportImageWell = platform::Bytes{0x89, 'P', 'N', 'G'};
+    doc->editForm().ld_NotesField = QStringLiteral("first line\nsecond line");
+    doc->editForm().pq_condoFeesField = 150;
+    doc->editForm().pq_loanTPYICField = 2;
+    doc->editForm().propertyTaxField = 1200;
+    doc->editForm().depositPM = QStringLiteral("15%");
+    doc->editForm().reportShowAccountButton = true;
     doc->setExtraForRow(3, 250);
     doc->setSkipPaymentForRow(7, true);
     doc->sortByColumn(QStringLiteral("balance")); // the file keeps the sorted order
-    const std::vector<AmortItem> rows = doc->items;
+    const std::vector<AmortItem> rows = doc->items();
     ASSERT_TRUE(doc->saveToFile(path("loan.quillo")));
     EXPECT_FALSE(doc->isDocumentEdited());
 
-    LoanDocument opened;
+    LoanDocument opened(prefs);
     ASSERT_TRUE(opened.readFromFile(path("loan.quillo"), nullptr));
-    EXPECT_EQ(opened.items, rows);
+    EXPECT_EQ(opened.items(), rows);
     EXPECT_EQ(opened.solver(), doc->solver());
     EXPECT_EQ(opened.solver().g_payment, 42.5);
-    EXPECT_EQ(opened.solver().g_rowPI, doc->g_rowPI);
+    EXPECT_EQ(opened.solver().g_rowPI, doc->figures().rowPI);
 
     opened.documentDidOpen();
-    EXPECT_EQ(opened.g_payment, 42.5);
-    EXPECT_EQ(opened.form.ld_LenderField, QStringLiteral("Lender Ω"));
-    EXPECT_TRUE(opened.amortDone);
+    EXPECT_EQ(opened.figures().payment, 42.5);
+    EXPECT_EQ(opened.form().ld_LenderField, QStringLiteral("Lender Ω"));
+    EXPECT_TRUE(opened.amortDone());
     EXPECT_EQ(opened.sumSkippedPayments(), 1);
     EXPECT_EQ(opened.sumExtraPaymentsMade(), 1);
-    EXPECT_EQ(opened.form.extraPayments, QStringLiteral("Extra Payments: $250.00"));
-    EXPECT_EQ(opened.form.totalPayments, QStringLiteral("%1 Payments").arg(opened.items.size()));
-    EXPECT_EQ(opened.form.historyField, doc->form.historyField);
+    EXPECT_EQ(opened.form().extraPayments, QStringLiteral("Extra Payments: $250.00"));
+    EXPECT_EQ(opened.form().totalPayments, QStringLiteral("%1 Payments").arg(opened.items().size()));
+    EXPECT_EQ(opened.form().historyField, doc->form().historyField);
     // Every field survives the trip from the record into the window and back.
     opened.getSolverFields();
     for (const SolverFields::Key& k : SolverFields::keys())
@@ -93,14 +95,14 @@ TEST_F(FileTest, RecomputingStoredRowsInOrderGivesTheSameSchedule) {
     solveStandardLoan();
     doc->setExtraForRow(3, 250);
     doc->setSkipPaymentForRow(7, true);
-    const std::vector<AmortItem> rows = doc->items;
+    const std::vector<AmortItem> rows = doc->items();
     const QByteArray data = doc->dataRepresentation();
-    LoanDocument opened;
+    LoanDocument opened(prefs);
     ASSERT_TRUE(opened.loadDataRepresentation(data, nullptr));
     opened.documentDidOpen();
-    ASSERT_EQ(opened.items.size(), rows.size());
+    ASSERT_EQ(opened.items().size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(opened.items[i].balance, rows[i].balance) << i;
+        EXPECT_EQ(opened.items()[i].balance, rows[i].balance) << i;
 }
 
 TEST_F(FileTest, NotAKeyedArchive) {
@@ -127,8 +129,8 @@ TEST_F(FileTest, AbsentKeysOpenBlankButAnArchiveWithoutALoanIsRefused) {
     // Only a schedule: a blank record.
     solveStandardLoan();
     ASSERT_TRUE(doc->loadDataRepresentation(archive("Items", platform::ArchiveValue::Array{}), nullptr));
-    EXPECT_TRUE(doc->items.empty());
-    ASSERT_EQ(doc->solvers.size(), 1u);
+    EXPECT_TRUE(doc->items().empty());
+    ASSERT_EQ(doc->solvers().size(), 1u);
     EXPECT_FALSE(doc->solver().principal.has_value());
     EXPECT_EQ(doc->solver().g_p, 0.0);
 
@@ -138,21 +140,21 @@ TEST_F(FileTest, AbsentKeysOpenBlankButAnArchiveWithoutALoanIsRefused) {
     const platform::ArchiveValue solvers(platform::ArchiveValue::Array{platform::ArchiveValue(
         std::shared_ptr<platform::Archivable>(std::make_shared<SolverFields>(record)))});
     ASSERT_TRUE(doc->loadDataRepresentation(archive("Solver", solvers), nullptr));
-    EXPECT_TRUE(doc->items.empty());
+    EXPECT_TRUE(doc->items().empty());
     EXPECT_EQ(doc->solver().principal, record.principal);
 
     // Neither, as in an inventory's archive: refused, and the open loan stays as it was.
     solveStandardLoan();
-    const size_t rows = doc->items.size();
+    const size_t rows = doc->items().size();
     QString error;
     EXPECT_FALSE(doc->loadDataRepresentation(archive("rootNode", platform::ArchiveValue("else")), &error));
     EXPECT_EQ(error, QStringLiteral("The file holds no loan."));
-    EXPECT_EQ(doc->items.size(), rows);
+    EXPECT_EQ(doc->items().size(), rows);
     EXPECT_EQ(doc->solver().principal, 100000.0);
 }
 
 TEST_F(FileTest, OpensADocumentWrittenByThePlatformArchiver) {
-    LoanDocument opened;
+    LoanDocument opened(prefs);
     QString error;
     ASSERT_TRUE(opened.readFromFile(QStringLiteral(ZV_TEST_DATA_DIR "/data/foreign_loan.plist"), &error))
         << error.toStdString();
@@ -166,17 +168,17 @@ TEST_F(FileTest, OpensADocumentWrittenByThePlatformArchiver) {
     EXPECT_FALSE(s.pq_loanRate.has_value()); // an older file without the key
     ASSERT_TRUE(s.startDate);
     EXPECT_EQ(*s.startDate, day(2024, 2, 1));
-    ASSERT_EQ(opened.items.size(), 2u);
-    EXPECT_TRUE(opened.items[0].skipPayment);
-    EXPECT_EQ(opened.items[1].extra, 250);
+    ASSERT_EQ(opened.items().size(), 2u);
+    EXPECT_TRUE(opened.items()[0].skipPayment);
+    EXPECT_EQ(opened.items()[1].extra, 250);
 
     opened.documentDidOpen();
-    EXPECT_GT(opened.items.size(), 290u);
-    EXPECT_EQ(opened.items[0].interest, 0);                       // skipped
-    EXPECT_NEAR(opened.items[0].balance, 100500, 1e-6);           // its interest added
-    EXPECT_EQ(opened.items[1].extra, 250);                        // the extra survived
-    EXPECT_EQ(*opened.items[2].monthYearDate(), day(2024, 4, 1)); // dates from the start date
-    EXPECT_EQ(opened.form.historyField, QStringLiteral("Solving for Payments:\n\n"));
+    EXPECT_GT(opened.items().size(), 290u);
+    EXPECT_EQ(opened.items()[0].interest, 0);                       // skipped
+    EXPECT_NEAR(opened.items()[0].balance, 100500, 1e-6);           // its interest added
+    EXPECT_EQ(opened.items()[1].extra, 250);                        // the extra survived
+    EXPECT_EQ(*opened.items()[2].monthYearDate(), day(2024, 4, 1)); // dates from the start date
+    EXPECT_EQ(opened.form().historyField, QStringLiteral("Solving for Payments:\n\n"));
 }
 
 TEST_F(FileTest, DecimalNumberObjectsReadAsNumbers) {
@@ -256,18 +258,18 @@ TEST_F(FileTest, DecimalNumberObjectsReadAsNumbers) {
         archiver.encodeObject("Items", platform::ArchiveValue::Array{platform::ArchiveValue(
                                            std::shared_ptr<platform::Archivable>(row))});
         const platform::Bytes bytes = archiver.finishBinary();
-        LoanDocument d;
+        LoanDocument d(prefs);
         ASSERT_TRUE(d.loadDataRepresentation(
             QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
             nullptr));
-        ASSERT_EQ(d.items.size(), 1u);
+        ASSERT_EQ(d.items().size(), 1u);
         if (c.principal) {
             ASSERT_TRUE(d.solver().principal);
             EXPECT_DOUBLE_EQ(*d.solver().principal, *c.principal);
-            EXPECT_DOUBLE_EQ(d.items[0].extra, *c.principal);
+            EXPECT_DOUBLE_EQ(d.items()[0].extra, *c.principal);
         } else {
             EXPECT_FALSE(d.solver().principal);
-            EXPECT_EQ(d.items[0].extra, 0.0);
+            EXPECT_EQ(d.items()[0].extra, 0.0);
         }
     }
 }
@@ -290,15 +292,15 @@ TEST_F(FileTest, SavingNeverLosesWhatAnotherProgramWrote) {
     };
 
     // Another program opens the same loan, changes it and saves first.
-    LoanDocument other;
+    LoanDocument other(prefs);
     ASSERT_TRUE(other.readFromFile(file, nullptr));
     other.documentDidOpen();
-    other.form.ld_LenderField = QStringLiteral("Second Bank");
+    other.editForm().ld_LenderField = QStringLiteral("Second Bank");
     ASSERT_TRUE(other.saveToFile(file));
     const QByteArray theirs = bytes();
 
     // This document's save would lose that: it is refused and the file kept.
-    doc->form.ld_LenderField = QStringLiteral("First Bank");
+    doc->editForm().ld_LenderField = QStringLiteral("First Bank");
     const LoanDocument::SaveResult refused = doc->saveToFile(file);
     EXPECT_FALSE(refused.ok);
     EXPECT_TRUE(refused.changedElsewhere);
@@ -313,7 +315,7 @@ TEST_F(FileTest, SavingNeverLosesWhatAnotherProgramWrote) {
     ASSERT_TRUE(held.lock());
     const QByteArray before = bytes();
     doc->setLockWait(std::chrono::milliseconds(50));
-    doc->form.ld_LenderField = QStringLiteral("Third Bank");
+    doc->editForm().ld_LenderField = QStringLiteral("Third Bank");
     const LoanDocument::SaveResult locked = doc->saveToFile(file);
     EXPECT_FALSE(locked.ok);
     EXPECT_FALSE(locked.changedElsewhere);
@@ -323,7 +325,7 @@ TEST_F(FileTest, SavingNeverLosesWhatAnotherProgramWrote) {
     EXPECT_TRUE(doc->saveToFile(file));
 
     // A new document saved over a file it never read replaces it, as "Save As" does.
-    LoanDocument fresh;
+    LoanDocument fresh(prefs);
     EXPECT_TRUE(fresh.saveToFile(file));
 }
 
@@ -331,13 +333,13 @@ TEST_F(FileTest, ReadingAgainShowsTheFileNotTheEdits) {
     solveStandardLoan();
     const QString file = path("revert.quillo");
     ASSERT_TRUE(doc->saveToFile(file));
-    const QString saved = doc->form.historyField;
-    doc->form.historyField += QStringLiteral("an edit");
-    doc->form.principalField = 5;
+    const QString saved = doc->form().historyField;
+    doc->editForm().historyField += QStringLiteral("an edit");
+    doc->editForm().principalField = 5;
     ASSERT_TRUE(doc->readFromFile(file, nullptr));
     doc->documentDidOpen();
-    EXPECT_EQ(doc->form.historyField, saved);
-    EXPECT_EQ(doc->form.principalField.doubleValue(), 100000);
+    EXPECT_EQ(doc->form().historyField, saved);
+    EXPECT_EQ(doc->form().principalField.doubleValue(), 100000);
     EXPECT_FALSE(doc->isDocumentEdited());
 }
 

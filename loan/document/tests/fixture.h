@@ -14,21 +14,19 @@ namespace quillo::test {
 
 class DocumentTest : public ::testing::Test {
 protected:
-    DocumentTest() : store(platform::PreferencesStore::inMemory()) {
-        Preferences::setStore(store.get());
-        doc = std::make_unique<LoanDocument>();
+    DocumentTest() : store(platform::PreferencesStore::inMemory()), prefs(*store) {
+        doc = std::make_unique<LoanDocument>(prefs);
     }
-    ~DocumentTest() override { Preferences::setStore(nullptr); }
 
     // The terms as typed into the loan window; nullopt leaves a field empty.
     void typeTerms(std::optional<double> principal, std::optional<double> period, std::optional<double> ppy,
                    std::optional<double> payment, std::optional<double> rate, std::optional<double> tpyic) {
-        doc->form.principalField = NumberField(principal);
-        doc->form.periodField = NumberField(period);
-        doc->form.paymentsPerYearField = NumberField(ppy);
-        doc->form.paymentField = NumberField(payment);
-        doc->form.interestRateField = NumberField(rate);
-        doc->form.tpyicField = NumberField(tpyic);
+        doc->editForm().principalField = NumberField(principal);
+        doc->editForm().periodField = NumberField(period);
+        doc->editForm().paymentsPerYearField = NumberField(ppy);
+        doc->editForm().paymentField = NumberField(payment);
+        doc->editForm().interestRateField = NumberField(rate);
+        doc->editForm().tpyicField = NumberField(tpyic);
     }
 
     static platform::CalendarDate day(int y, int m, int d) {
@@ -38,12 +36,13 @@ protected:
     // 100000 at 6 % over 25 years, monthly, starting on 1 February 2024.
     void solveStandardLoan() {
         typeTerms(100000, 25, 12, std::nullopt, 6, 12);
-        doc->form.startDateField = day(2024, 2, 1);
+        doc->editForm().startDateField = day(2024, 2, 1);
         ASSERT_FALSE(doc->calculate().has_value());
     }
 
     platform::fakes::ScopedFakes fakes;
     std::unique_ptr<platform::PreferencesStore> store;
+    Preferences prefs; // the values in force, read from store
     std::unique_ptr<LoanDocument> doc;
 };
 

@@ -26,38 +26,37 @@ TEST_F(PreferencesTest, FactoryValuesWithAnEmptyStore) {
         {"PrintPaymentPIColumn", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Preferences::objectForKey(QString::fromLatin1(c.key)), c.value) << c.key;
+        EXPECT_EQ(prefs.objectForKey(QString::fromLatin1(c.key)), c.value) << c.key;
 }
 
 TEST_F(PreferencesTest, SavingRemovesFactoryValues) {
-    Preferences& p = Preferences::sharedInstance();
-    p.miscChanged(QStringLiteral("Principal"), 250000);
-    p.miscChanged(QStringLiteral("PrintTitle"), QStringLiteral("My loan"));
-    p.miscChanged(QStringLiteral("XMLExportLD"), false);
-    Preferences::saveDefaults();
+    prefs.miscChanged(QStringLiteral("Principal"), 250000);
+    prefs.miscChanged(QStringLiteral("PrintTitle"), QStringLiteral("My loan"));
+    prefs.miscChanged(QStringLiteral("XMLExportLD"), false);
+    prefs.saveDefaults();
     EXPECT_EQ(store->floatValue(QStringLiteral("Principal")), 250000.0f);
     EXPECT_EQ(store->stringValue(QStringLiteral("PrintTitle")), QStringLiteral("My loan"));
     EXPECT_TRUE(store->contains(QStringLiteral("XMLExportLD")));
     EXPECT_FALSE(store->contains(QStringLiteral("Period")));
 
     // A new instance reads them back; a value changed back to its factory value is removed.
-    Preferences::setStore(store.get());
-    EXPECT_EQ(Preferences::objectForKey(QStringLiteral("Principal")), QVariant(250000.0f));
-    Preferences::sharedInstance().miscChanged(QStringLiteral("Principal"), 100000);
-    Preferences::saveDefaults();
+    Preferences next(*store);
+    EXPECT_EQ(next.objectForKey(QStringLiteral("Principal")), QVariant(250000.0f));
+    next.miscChanged(QStringLiteral("Principal"), 100000);
+    next.saveDefaults();
     EXPECT_FALSE(store->contains(QStringLiteral("Principal")));
     EXPECT_TRUE(store->contains(QStringLiteral("PrintTitle")));
 
     // Reverting to the defaults and quitting empties the store.
-    Preferences::sharedInstance().revertToDefault();
-    EXPECT_EQ(Preferences::sharedInstance().displayedValues, Preferences::factoryValues());
-    Preferences::saveDefaults();
+    next.revertToDefault();
+    EXPECT_EQ(next.displayedValues, Preferences::factoryValues());
+    next.saveDefaults();
     for (const QString& key : Preferences::keys())
         EXPECT_FALSE(store->contains(key)) << key.toStdString();
 }
 
 TEST_F(PreferencesTest, DisplayedValuesAndRadioRows) {
-    Preferences& p = Preferences::sharedInstance();
+    Preferences& p = prefs;
     p.displayedValues.insert(QStringLiteral("Period"), 30.0f);
     p.revert();
     EXPECT_EQ(p.displayedValues.value(QStringLiteral("Period")), QVariant(25.0f));
@@ -72,10 +71,10 @@ TEST_F(PreferencesTest, DisplayedValuesAndRadioRows) {
 
 TEST_F(PreferencesTest, CustomPreferenceFieldsSetTheDateFormat) {
     solveStandardLoan();
-    Preferences::sharedInstance().miscChanged(QStringLiteral("FieldDateFormat"), QStringLiteral("%Y-%m-%d"));
+    prefs.miscChanged(QStringLiteral("FieldDateFormat"), QStringLiteral("%Y-%m-%d"));
     doc->setCustomPreferenceFields();
-    EXPECT_EQ(doc->form.fieldDateFormat, QStringLiteral("%Y-%m-%d"));
-    EXPECT_EQ(doc->form.startDateField->description(), QStringLiteral("2024-02-01"));
+    EXPECT_EQ(doc->form().fieldDateFormat, QStringLiteral("%Y-%m-%d"));
+    EXPECT_EQ(doc->form().startDateField->description(), QStringLiteral("2024-02-01"));
 }
 
 } // namespace

@@ -6,7 +6,7 @@ namespace {
 class PurchaseTest : public DocumentTest {};
 
 TEST_F(PurchaseTest, DepositMenuInsuranceAndLoanCosts) {
-    LoanForm& f = doc->form;
+    LoanForm& f = doc->editForm();
     f.buyPriceField = 200000;
     f.insuranceCalculateButton = true;
     f.depositPM = QStringLiteral("10%");
@@ -40,22 +40,22 @@ TEST_F(PurchaseTest, InsuranceBands) {
     const Case cases[] = {{35000, 0.5}, {34900, 0.65}, {0, 0}, {10000, 2}, {5000, 3.25}, {20000, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deposit);
-        doc->form.buyPriceField = 100000;
-        doc->form.depositField = c.deposit;
+        doc->editForm().buyPriceField = 100000;
+        doc->editForm().depositField = c.deposit;
         EXPECT_FLOAT_EQ(doc->calculateInsuranceFromRange(),
                         static_cast<float>(c.rate / 100 * (100000 - c.deposit)));
     }
-    doc->form.buyPriceField.clear();
+    doc->editForm().buyPriceField.clear();
     EXPECT_EQ(doc->calculateInsuranceFromRange(), 0);
     // The bands come from the preferences.
-    Preferences::sharedInstance().miscChanged(QStringLiteral("RangeRate1"), 1.5);
-    doc->form.buyPriceField = 100000;
-    doc->form.depositField = 50000;
+    prefs.miscChanged(QStringLiteral("RangeRate1"), 1.5);
+    doc->editForm().buyPriceField = 100000;
+    doc->editForm().depositField = 50000;
     EXPECT_FLOAT_EQ(doc->calculateInsuranceFromRange(), 750);
 }
 
 TEST_F(PurchaseTest, EstimatedPiti) {
-    LoanForm& f = doc->form;
+    LoanForm& f = doc->editForm();
     f.paymentsPerYearField = 12;
     f.paymentField = 1000;
     f.propertyTaxField = 2400;
@@ -72,7 +72,7 @@ TEST_F(PurchaseTest, EstimatedPiti) {
 }
 
 TEST_F(PurchaseTest, PreQualificationAndTransfer) {
-    LoanForm& f = doc->form;
+    LoanForm& f = doc->editForm();
     f.pq_combinedIncomeField = 60000;
     f.pq_propertyTaxesField = 300;
     f.pq_heatingCostsField = 100;
@@ -102,14 +102,14 @@ TEST_F(PurchaseTest, PreQualificationAndTransfer) {
     EXPECT_EQ(f.principalField, f.pq_maxMortgageField);
     EXPECT_EQ(f.interestRateField.doubleValue(), 8);
     EXPECT_EQ(f.periodField.doubleValue(), 25);
-    EXPECT_NEAR(doc->g_pmt, 1100, 0.01);
+    EXPECT_NEAR(doc->figures().pmt, 1100, 0.01);
     EXPECT_TRUE(f.historyField.startsWith(QStringLiteral("Solving for Payments:")));
 }
 
 TEST_F(PurchaseTest, ZeroIncomeGivesNonFiniteRatiosWithoutCrashing) {
-    doc->form.pq_propertyTaxesField = 100;
+    doc->editForm().pq_propertyTaxesField = 100;
     doc->preqFieldChanged();
-    EXPECT_TRUE(std::isinf(doc->form.pq_gdsRatioField.doubleValue()));
+    EXPECT_TRUE(std::isinf(doc->form().pq_gdsRatioField.doubleValue()));
 }
 
 } // namespace

@@ -5,19 +5,19 @@ namespace {
 
 class ReportsTest : public DocumentTest {
 protected:
-    QString text(const char* outlet) const { return doc->reports.text(QString::fromLatin1(outlet)); }
+    QString text(const char* outlet) const { return doc->reports().text(QString::fromLatin1(outlet)); }
 };
 
 TEST_F(ReportsTest, BeforeAnyCalculation) {
     doc->updateAllReports();
     EXPECT_EQ(text("ownershipText"), QStringLiteral("0 %"));
     EXPECT_EQ(text("paymentsText"), QStringLiteral("0 %"));
-    ASSERT_EQ(doc->reports.pieB.size(), 2u);
-    EXPECT_EQ(doc->reports.pieB[1].label, QStringLiteral("Owing"));
-    EXPECT_EQ(doc->reports.pieB[1].fraction, 1.0f);
-    EXPECT_EQ(doc->reports.pieB[0].fraction, 0.0f);
-    EXPECT_EQ(doc->reports.pieC[1].label, QStringLiteral("Remaining"));
-    EXPECT_EQ(doc->reports.pieC[1].fraction, 1.0f);
+    ASSERT_EQ(doc->reports().pieB.size(), 2u);
+    EXPECT_EQ(doc->reports().pieB[1].label, QStringLiteral("Owing"));
+    EXPECT_EQ(doc->reports().pieB[1].fraction, 1.0f);
+    EXPECT_EQ(doc->reports().pieB[0].fraction, 0.0f);
+    EXPECT_EQ(doc->reports().pieC[1].label, QStringLiteral("Remaining"));
+    EXPECT_EQ(doc->reports().pieC[1].fraction, 1.0f);
     EXPECT_EQ(text("pr_pPField"), QStringLiteral("0.00 %"));
     EXPECT_EQ(text("pr_dwpeiField"), QStringLiteral("Jan 2024"));
 }
@@ -31,21 +31,22 @@ TEST_F(ReportsTest, StandardLoanStartingInTheFuture) {
     EXPECT_EQ(text("ir_tipField"), QStringLiteral("$93,290.42"));
     EXPECT_EQ(text("paymentsText"), QStringLiteral("0 %"));
     // Ownership from the first row's balance.
-    const double ownership = 100 - 100 * doc->items[0].balance / 100000;
+    const double ownership = 100 - 100 * doc->items()[0].balance / 100000;
     EXPECT_EQ(text("ownershipText"), platform::format("%.0f %%", ownership));
-    EXPECT_FLOAT_EQ(doc->reports.pieB[0].fraction, static_cast<float>(ownership) / 100);
-    EXPECT_EQ(doc->reports.pieB[0].color, colors::insurance);
+    EXPECT_FLOAT_EQ(doc->reports().pieB[0].fraction, static_cast<float>(ownership) / 100);
+    EXPECT_EQ(doc->reports().pieB[0].color, colors::insurance);
 
     EXPECT_EQ(text("pr_opaField"), QStringLiteral("$100,000.00"));
     EXPECT_EQ(text("pr_tppField"), QStringLiteral("$193,290.42"));
     EXPECT_EQ(text("pr_pwpeiField"), QStringLiteral("163"));
     EXPECT_EQ(text("pr_dwpeiField"), QStringLiteral("Aug 2037")); // payment 163
     EXPECT_EQ(text("pr_ycpText"), QStringLiteral("$644.30 (P&I)"));
-    EXPECT_EQ(text("pr_pPField"), platform::format("%.2f %%", 100 * doc->items[0].principal / doc->g_pmt));
-    ASSERT_EQ(doc->reports.pieA.size(), 4u);
-    EXPECT_EQ(doc->reports.pieA[0].label, QStringLiteral("Principal"));
-    EXPECT_EQ(doc->reports.pieA[3].label, QStringLiteral("Insurance"));
-    EXPECT_EQ(doc->reports.pieA[1].color, colors::interest);
+    EXPECT_EQ(text("pr_pPField"),
+              platform::format("%.2f %%", 100 * doc->items()[0].principal / doc->figures().pmt));
+    ASSERT_EQ(doc->reports().pieA.size(), 4u);
+    EXPECT_EQ(doc->reports().pieA[0].label, QStringLiteral("Principal"));
+    EXPECT_EQ(doc->reports().pieA[3].label, QStringLiteral("Insurance"));
+    EXPECT_EQ(doc->reports().pieA[1].color, colors::interest);
 
     // No extra payments: nothing saved.
     EXPECT_EQ(
@@ -62,14 +63,15 @@ TEST_F(ReportsTest, ExtraPaymentsReport) {
     solveStandardLoan();
     doc->setExtraForRow(0, 10000);
     doc->setSkipPaymentForRow(1, true);
-    const int n = static_cast<int>(doc->items.size());
+    const int n = static_cast<int>(doc->items().size());
     EXPECT_EQ(text("er_SummaryField"),
               QStringLiteral(
                   "This was achieved by making 1 extra payments totaling $10,000.00 (1 payments skipped)"));
     EXPECT_EQ(text("er_TotalSkippedField"), QStringLiteral("1"));
     EXPECT_EQ(text("er_ExtraNOPField"), QString::number(n));
     EXPECT_EQ(text("er_ExtraPaymentsSavedField"), QString::number(300 - n));
-    EXPECT_EQ(text("er_ExtraInterestSavedField"), quillo::moneyText(doc->g_otip - doc->g_tipx));
+    EXPECT_EQ(text("er_ExtraInterestSavedField"),
+              quillo::moneyText(doc->figures().otip - doc->figures().tipx));
     EXPECT_EQ(text("er_ExtraTimeSavedField"),
               platform::format("%.2f years", 25 - static_cast<float>(n / 12.0)));
 }
@@ -83,8 +85,8 @@ TEST_F(ReportsTest, PaymentsPerYearBothMethods) {
     EXPECT_EQ(text("pr_M_NOPField"), QStringLiteral("300"));
     EXPECT_TRUE(text("pr_B_TSField").endsWith(QStringLiteral(" months")));
 
-    Preferences::sharedInstance().miscChanged(QStringLiteral("PPYReportCalcMethod"),
-                                              QString::fromLatin1(Preferences::calcMethodOfYearly));
+    prefs.miscChanged(QStringLiteral("PPYReportCalcMethod"),
+                      QString::fromLatin1(Preferences::calcMethodOfYearly));
     doc->updatePPYReportFields();
     EXPECT_EQ(text("pr_B_PaymentField"), QStringLiteral("$297.37"));
     EXPECT_EQ(text("pr_W_PaymentField"), QStringLiteral("$148.68"));
@@ -94,20 +96,20 @@ TEST_F(ReportsTest, PaymentsPerYearBothMethods) {
 
 TEST_F(ReportsTest, PitiBreakdown) {
     solveStandardLoan();
-    doc->form.propertyTaxField = 2400;
-    doc->form.propertyInsuranceField = 1200;
+    doc->editForm().propertyTaxField = 2400;
+    doc->editForm().propertyInsuranceField = 1200;
     doc->updatePrincipalReportFields();
-    const double piti = static_cast<float>(3600.0 / 12 + static_cast<float>(doc->g_pmt));
-    EXPECT_FLOAT_EQ(doc->form.estPITIField.floatValue(), static_cast<float>(piti));
+    const double piti = static_cast<float>(3600.0 / 12 + static_cast<float>(doc->figures().pmt));
+    EXPECT_FLOAT_EQ(doc->form().estPITIField.floatValue(), static_cast<float>(piti));
     EXPECT_EQ(text("pr_ycpText"), "$644.30 (P&I) " + quillo::moneyText(piti) + " (PITI)");
     EXPECT_EQ(text("pr_taxPField"), platform::format("%.2f %%", 100 * 200 / piti));
     EXPECT_EQ(text("pr_insPField"), platform::format("%.2f %%", 100 * 100 / piti));
-    EXPECT_EQ(doc->reports.pieA[2].label, QStringLiteral("Tax"));
-    EXPECT_NEAR(doc->reports.pieA[2].fraction, 200 / piti, 1e-6);
+    EXPECT_EQ(doc->reports().pieA[2].label, QStringLiteral("Tax"));
+    EXPECT_NEAR(doc->reports().pieA[2].fraction, 200 / piti, 1e-6);
 
     // Back to no tax and insurance: the payment is the base again, the tax bar keeps its value.
-    doc->form.propertyTaxField.clear();
-    doc->form.propertyInsuranceField.clear();
+    doc->editForm().propertyTaxField.clear();
+    doc->editForm().propertyInsuranceField.clear();
     doc->updatePrincipalReportFields();
     EXPECT_EQ(text("pr_ycpText"), QStringLiteral("$644.30 (P&I)"));
     EXPECT_EQ(text("pr_taxPField"), platform::format("%.2f %%", 100 * 200 / piti));

@@ -49,11 +49,11 @@ TEST_F(ScheduleModelTest, ShowsTheRowsAndTakesExtraAndSkipEdits) {
 }
 
 TEST_F(ScheduleModelTest, PrintedColumnsFollowTheirPreferences) {
-    EXPECT_EQ(printedScheduleColumns().size(), 13);
-    Preferences::sharedInstance().miscChanged(QStringLiteral("PrintSkipColumn"), false);
-    Preferences::sharedInstance().miscChanged(QStringLiteral("PrintEstValueColumn"), false);
+    EXPECT_EQ(printedScheduleColumns(prefs).size(), 13);
+    prefs.miscChanged(QStringLiteral("PrintSkipColumn"), false);
+    prefs.miscChanged(QStringLiteral("PrintEstValueColumn"), false);
     QStringList titles;
-    for (int c : printedScheduleColumns())
+    for (int c : printedScheduleColumns(prefs))
         titles << QString::fromLatin1(scheduleColumns[c].title);
     EXPECT_EQ(titles.size(), 11);
     EXPECT_FALSE(titles.contains(QStringLiteral("Skip")));

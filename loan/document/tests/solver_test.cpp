@@ -9,94 +9,96 @@ class SolverTest : public DocumentTest {};
 
 TEST_F(SolverTest, SolvesThePaymentAndWritesTheExactHistoryBlock) {
     solveStandardLoan();
-    EXPECT_FLOAT_EQ(doc->form.paymentField.floatValue(), 644.3014f);
+    EXPECT_FLOAT_EQ(doc->form().paymentField.floatValue(), 644.3014f);
     // The field holds the single-precision value, the figures the double one.
-    EXPECT_EQ(doc->form.paymentField.doubleValue(), static_cast<double>(static_cast<float>(doc->g_pmt)));
-    EXPECT_NEAR(doc->g_pmt, 644.3014014855, 1e-9);
-    EXPECT_NEAR(doc->g_otip, 644.3014014855 * 300 - 100000, 1e-6);
-    EXPECT_NEAR(doc->g_ear, 6.16778, 1e-5);
-    EXPECT_NEAR(doc->g_irpp, 0.5, 1e-9);
+    EXPECT_EQ(doc->form().paymentField.doubleValue(),
+              static_cast<double>(static_cast<float>(doc->figures().pmt)));
+    EXPECT_NEAR(doc->figures().pmt, 644.3014014855, 1e-9);
+    EXPECT_NEAR(doc->figures().otip, 644.3014014855 * 300 - 100000, 1e-6);
+    EXPECT_NEAR(doc->figures().ear, 6.16778, 1e-5);
+    EXPECT_NEAR(doc->figures().irpp, 0.5, 1e-9);
     EXPECT_EQ(
-        doc->form.historyField.toStdString(),
+        doc->form().historyField.toStdString(),
         "Solving for Payments:\n\n"
         "Principal:\t\t $100000.00\nPeriod:\t\t 25.00 years\nPmts per Year:\t 12.00\nPayment:\t\t $644.30\n"
         "Interest:\t\t 6.00000 %\nTPYIC:\t\t 12.0\nEffective Rate:\t 6.16778 %\nRate per Pmt:\t 0.50000 %\n"
         "Total Interest:\t $93290.42\n"
         "\n\n---------------o-----O-----o---------------\n\n");
     EXPECT_TRUE(doc->isDocumentEdited());
-    EXPECT_TRUE(doc->amortDone);
-    EXPECT_FALSE(doc->amortOK);
-    EXPECT_EQ(doc->form.totalPayments, QStringLiteral("300 Payments"));
-    EXPECT_EQ(doc->form.extraPayments, QStringLiteral("Extra Payments: $0.00"));
-    EXPECT_EQ(doc->form.ppyPM, QStringLiteral("Monthly"));
-    EXPECT_EQ(doc->form.tpyicPM, QStringLiteral("US Mort"));
+    EXPECT_TRUE(doc->amortDone());
+    EXPECT_FALSE(doc->amortOK());
+    EXPECT_EQ(doc->form().totalPayments, QStringLiteral("300 Payments"));
+    EXPECT_EQ(doc->form().extraPayments, QStringLiteral("Extra Payments: $0.00"));
+    EXPECT_EQ(doc->form().ppyPM, QStringLiteral("Monthly"));
+    EXPECT_EQ(doc->form().tpyicPM, QStringLiteral("US Mort"));
     // The record follows the window after the calculation.
-    EXPECT_EQ(doc->solver().payment, doc->form.paymentField.value());
-    EXPECT_EQ(doc->solver().history, doc->form.historyField);
+    EXPECT_EQ(doc->solver().payment, doc->form().paymentField.value());
+    EXPECT_EQ(doc->solver().history, doc->form().historyField);
 }
 
 TEST_F(SolverTest, HistoryWithBuyPriceAndBalloonAndTheHistoryGrows) {
     typeTerms(100000, 25, 12, std::nullopt, 6, 12);
-    doc->form.buyPriceField = 125000;
-    doc->form.depositField = 25000;
-    doc->form.isBalloonButton = true;
-    doc->form.balloonPeriodField = 5;
-    doc->form.startDateField = day(2024, 2, 1);
+    doc->editForm().buyPriceField = 125000;
+    doc->editForm().depositField = 25000;
+    doc->editForm().isBalloonButton = true;
+    doc->editForm().balloonPeriodField = 5;
+    doc->editForm().startDateField = day(2024, 2, 1);
     const auto refused = doc->calculate();
     ASSERT_FALSE(refused) << refused->message.toStdString();
-    const std::string h = doc->form.historyField.toStdString();
+    const std::string h = doc->form().historyField.toStdString();
     EXPECT_EQ(
         h.rfind("Solving for Payments:\n\nBuy Price:\t\t $125000.00\nDeposit:\t\t $25000.00\nPrincipal:", 0),
         0u);
-    const double fv = doc->g_fv;
+    const double fv = doc->figures().fv;
     EXPECT_NE(h.find(platform::cformat("Balloon Period:\t 5.00\nBalloon Payment:\t $%.2f\n\n\n---",
-                                       fv + doc->g_pmt)),
+                                       fv + doc->figures().pmt)),
               std::string::npos);
     // The balloon payment now stands in its field too, so calculating again needs one of them
     // emptied; then a second block is appended.
-    doc->form.paymentField.clear();
+    doc->editForm().paymentField.clear();
     const auto both = doc->calculate();
     ASSERT_TRUE(both);
     EXPECT_EQ(both->message,
               QStringLiteral("One of the balloon fields (period or payment) must be 0 or blank."));
     // The refused calculation left its solved payment in the field.
-    EXPECT_FALSE(doc->form.paymentField.isEmpty());
-    doc->form.paymentField.clear();
-    doc->form.balloonPaymentField.clear();
+    EXPECT_FALSE(doc->form().paymentField.isEmpty());
+    doc->editForm().paymentField.clear();
+    doc->editForm().balloonPaymentField.clear();
     ASSERT_FALSE(doc->calculate());
-    EXPECT_EQ(doc->form.historyField.count(QStringLiteral("---------------o-----O-----o---------------")), 2);
+    EXPECT_EQ(doc->form().historyField.count(QStringLiteral("---------------o-----O-----o---------------")),
+              2);
     doc->clearHistory();
-    EXPECT_TRUE(doc->form.historyField.isEmpty());
+    EXPECT_TRUE(doc->form().historyField.isEmpty());
 }
 
 TEST_F(SolverTest, SolvesPrincipalPeriodAndRate) {
     typeTerms(std::nullopt, 25, 12, 644.30, 6, 12);
     ASSERT_FALSE(doc->calculate());
-    EXPECT_LT(doc->g_p, 100000);
-    EXPECT_GT(doc->g_p, 99999.5);
-    EXPECT_TRUE(doc->form.historyField.startsWith(QStringLiteral("Solving for Principal:\n\n")));
+    EXPECT_LT(doc->figures().p, 100000);
+    EXPECT_GT(doc->figures().p, 99999.5);
+    EXPECT_TRUE(doc->form().historyField.startsWith(QStringLiteral("Solving for Principal:\n\n")));
 
     doc->clearHistory();
     typeTerms(100000, 0, 12, 700, 6, 12);
     ASSERT_FALSE(doc->calculate());
-    EXPECT_NEAR(doc->g_n, 20.93, 0.01);
-    EXPECT_FLOAT_EQ(doc->form.periodField.floatValue(), static_cast<float>(doc->g_n));
-    EXPECT_TRUE(doc->form.historyField.startsWith(QStringLiteral("Solving for Period:\n\n")));
+    EXPECT_NEAR(doc->figures().n, 20.93, 0.01);
+    EXPECT_FLOAT_EQ(doc->form().periodField.floatValue(), static_cast<float>(doc->figures().n));
+    EXPECT_TRUE(doc->form().historyField.startsWith(QStringLiteral("Solving for Period:\n\n")));
 
     // A long, high-rate loan whose payment covers the interest has a term, although the
     // iteration stalls just short of it.
     doc->clearHistory();
     typeTerms(200000, 0, 12, 3500.85, 21, 12);
     ASSERT_FALSE(doc->calculate());
-    EXPECT_NEAR(doc->g_n, 39.98, 0.005);
-    EXPECT_NE(doc->form.historyField.indexOf(QStringLiteral("Period:\t\t 39.98 years")), -1);
-    EXPECT_EQ(doc->items.size(), 480u);
+    EXPECT_NEAR(doc->figures().n, 39.98, 0.005);
+    EXPECT_NE(doc->form().historyField.indexOf(QStringLiteral("Period:\t\t 39.98 years")), -1);
+    EXPECT_EQ(doc->items().size(), 480u);
 
     doc->clearHistory();
     typeTerms(100000, 25, 12, 700, std::nullopt, 12);
     ASSERT_FALSE(doc->calculate());
-    EXPECT_NEAR(doc->g_ir, 6.8935, 1e-3);
-    EXPECT_TRUE(doc->form.historyField.startsWith(QStringLiteral("Solving for Intrest:\n\n")));
+    EXPECT_NEAR(doc->figures().ir, 6.8935, 1e-3);
+    EXPECT_TRUE(doc->form().historyField.startsWith(QStringLiteral("Solving for Intrest:\n\n")));
 }
 
 TEST_F(SolverTest, RefusedTermsGiveTheirAlerts) {
@@ -126,24 +128,24 @@ TEST_F(SolverTest, RefusedTermsGiveTheirAlerts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LoanDocument d;
-        d.form.principalField = NumberField(c.p);
-        d.form.periodField = NumberField(c.n);
-        d.form.paymentsPerYearField = NumberField(c.ppy);
-        d.form.paymentField = NumberField(c.pmt);
-        d.form.interestRateField = NumberField(c.r);
-        d.form.tpyicField = NumberField(c.t);
+        LoanDocument d(prefs);
+        d.editForm().principalField = NumberField(c.p);
+        d.editForm().periodField = NumberField(c.n);
+        d.editForm().paymentsPerYearField = NumberField(c.ppy);
+        d.editForm().paymentField = NumberField(c.pmt);
+        d.editForm().interestRateField = NumberField(c.r);
+        d.editForm().tpyicField = NumberField(c.t);
         const std::optional<Alert> a = d.calculate();
         ASSERT_TRUE(a.has_value());
         EXPECT_EQ(*a, c.alert);
-        EXPECT_TRUE(d.items.empty());
-        EXPECT_TRUE(d.form.historyField.isEmpty());
-        EXPECT_FALSE(d.amortDone);
-        for (const NumberField* f :
-             {&d.form.principalField, &d.form.periodField, &d.form.paymentField, &d.form.interestRateField})
+        EXPECT_TRUE(d.items().empty());
+        EXPECT_TRUE(d.form().historyField.isEmpty());
+        EXPECT_FALSE(d.amortDone());
+        for (const NumberField* f : {&d.form().principalField, &d.form().periodField, &d.form().paymentField,
+                                     &d.form().interestRateField})
             EXPECT_TRUE(std::isfinite(f->floatValue()) || f->doubleValue() == c.p);
-        EXPECT_EQ(d.g_ir, 0);
-        EXPECT_EQ(d.g_p, 0);
+        EXPECT_EQ(d.figures().ir, 0);
+        EXPECT_EQ(d.figures().p, 0);
     }
 }
 
@@ -164,133 +166,134 @@ TEST_F(SolverTest, BalloonChecks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LoanDocument d;
-        d.form.principalField = 100000;
-        d.form.periodField = 25;
-        d.form.paymentsPerYearField = 12;
-        d.form.interestRateField = 6;
-        d.form.tpyicField = 12;
-        d.form.isBalloonButton = true;
-        d.form.balloonPeriodField = NumberField(c.bt);
-        d.form.balloonPaymentField = NumberField(c.bp);
+        LoanDocument d(prefs);
+        d.editForm().principalField = 100000;
+        d.editForm().periodField = 25;
+        d.editForm().paymentsPerYearField = 12;
+        d.editForm().interestRateField = 6;
+        d.editForm().tpyicField = 12;
+        d.editForm().isBalloonButton = true;
+        d.editForm().balloonPeriodField = NumberField(c.bt);
+        d.editForm().balloonPaymentField = NumberField(c.bp);
         const std::optional<Alert> a = d.calculate();
         if (!c.message) {
             EXPECT_FALSE(a.has_value());
-            EXPECT_TRUE(d.form.futureValueField.isEmpty());
+            EXPECT_TRUE(d.form().futureValueField.isEmpty());
             continue;
         }
         ASSERT_TRUE(a.has_value());
         EXPECT_EQ(a->title, QStringLiteral("Oops!"));
         EXPECT_EQ(a->message, QString::fromUtf8(c.message));
         // The solved payment already stands in its field; no schedule was built.
-        EXPECT_FALSE(d.form.paymentField.isEmpty());
-        EXPECT_TRUE(d.items.empty());
+        EXPECT_FALSE(d.form().paymentField.isEmpty());
+        EXPECT_TRUE(d.items().empty());
     }
 }
 
 TEST_F(SolverTest, BalloonByPeriodAndByPayment) {
     typeTerms(100000, 25, 12, std::nullopt, 6, 12);
-    doc->form.startDateField = day(2024, 2, 1);
-    doc->form.isBalloonButton = true;
-    doc->form.balloonPeriodField = 5;
+    doc->editForm().startDateField = day(2024, 2, 1);
+    doc->editForm().isBalloonButton = true;
+    doc->editForm().balloonPeriodField = 5;
     ASSERT_FALSE(doc->calculate());
     const zv::ZVLoanFunctions f;
-    const double fv = f.calculateFutureValue(12, 6, 100000, 12, doc->g_pmt, 5);
-    EXPECT_DOUBLE_EQ(doc->g_fv, fv);
-    EXPECT_DOUBLE_EQ(doc->g_bp, fv + doc->g_pmt);
-    EXPECT_FLOAT_EQ(doc->form.futureValueField.floatValue(), static_cast<float>(fv));
-    EXPECT_FLOAT_EQ(doc->form.balloonPaymentField.floatValue(), static_cast<float>(fv + doc->g_pmt));
-    ASSERT_TRUE(doc->form.futureValueDateField);
-    EXPECT_EQ(doc->form.futureValueDateField->toString(QStringLiteral("%Y-%m-%d")),
+    const double fv = f.calculateFutureValue(12, 6, 100000, 12, doc->figures().pmt, 5);
+    EXPECT_DOUBLE_EQ(doc->figures().fv, fv);
+    EXPECT_DOUBLE_EQ(doc->figures().bp, fv + doc->figures().pmt);
+    EXPECT_FLOAT_EQ(doc->form().futureValueField.floatValue(), static_cast<float>(fv));
+    EXPECT_FLOAT_EQ(doc->form().balloonPaymentField.floatValue(),
+                    static_cast<float>(fv + doc->figures().pmt));
+    ASSERT_TRUE(doc->form().futureValueDateField);
+    EXPECT_EQ(doc->form().futureValueDateField->toString(QStringLiteral("%Y-%m-%d")),
               QStringLiteral("2029-02-01"));
     // The schedule ends at the first row at or below the balloon balance: after 60 payments.
-    EXPECT_EQ(doc->items.size(), 60u);
-    EXPECT_NEAR(doc->items.back().balance, fv, 1e-6);
-    EXPECT_NEAR(doc->g_botip, doc->g_pmt * 12 * 5 - (100000 - fv), 1e-9);
+    EXPECT_EQ(doc->items().size(), 60u);
+    EXPECT_NEAR(doc->items().back().balance, fv, 1e-6);
+    EXPECT_NEAR(doc->figures().botip, doc->figures().pmt * 12 * 5 - (100000 - fv), 1e-9);
 
     // By payment: the period until that balance is solved.
-    LoanDocument d;
-    d.form.principalField = 100000;
-    d.form.periodField = 25;
-    d.form.paymentsPerYearField = 12;
-    d.form.interestRateField = 6;
-    d.form.tpyicField = 12;
-    d.form.isBalloonButton = true;
-    d.form.balloonPaymentField = fv + doc->g_pmt;
+    LoanDocument d(prefs);
+    d.editForm().principalField = 100000;
+    d.editForm().periodField = 25;
+    d.editForm().paymentsPerYearField = 12;
+    d.editForm().interestRateField = 6;
+    d.editForm().tpyicField = 12;
+    d.editForm().isBalloonButton = true;
+    d.editForm().balloonPaymentField = fv + doc->figures().pmt;
     ASSERT_FALSE(d.calculate());
-    EXPECT_NEAR(d.form.balloonPeriodField.doubleValue(), 5, 1e-3);
+    EXPECT_NEAR(d.form().balloonPeriodField.doubleValue(), 5, 1e-3);
 }
 
 TEST_F(SolverTest, NegativeExtraIsClearedAndEmptyStartDateBecomesToday) {
     typeTerms(100000, 25, 12, std::nullopt, 6, 12);
-    doc->form.extraPaymentField = -50;
+    doc->editForm().extraPaymentField = -50;
     ASSERT_FALSE(doc->calculate());
-    EXPECT_TRUE(doc->form.extraPaymentField.isEmpty());
-    EXPECT_EQ(doc->g_epmt, 0);
-    ASSERT_TRUE(doc->form.startDateField);
-    EXPECT_EQ(doc->form.startDateField->toString(QStringLiteral("%Y-%m-%d %H:%M")),
+    EXPECT_TRUE(doc->form().extraPaymentField.isEmpty());
+    EXPECT_EQ(doc->figures().epmt, 0);
+    ASSERT_TRUE(doc->form().startDateField);
+    EXPECT_EQ(doc->form().startDateField->toString(QStringLiteral("%Y-%m-%d %H:%M")),
               QStringLiteral("2024-01-15 00:00"));
-    EXPECT_EQ(doc->items.size(), 300u);
+    EXPECT_EQ(doc->items().size(), 300u);
 }
 
 TEST_F(SolverTest, MenusFollowFieldsAndFieldsFollowMenus) {
-    doc->form.tpyicPM = QStringLiteral("CDN Mort");
+    doc->editForm().tpyicPM = QStringLiteral("CDN Mort");
     doc->tpyicPMChanged();
-    EXPECT_EQ(doc->form.tpyicField.doubleValue(), 2);
-    doc->form.ppyPM = QStringLiteral("Weekly");
+    EXPECT_EQ(doc->form().tpyicField.doubleValue(), 2);
+    doc->editForm().ppyPM = QStringLiteral("Weekly");
     doc->ppyPMChanged();
-    EXPECT_EQ(doc->form.paymentsPerYearField.doubleValue(), 52);
-    doc->form.ppyPM = QStringLiteral("Custom");
-    doc->form.paymentsPerYearField = 7;
+    EXPECT_EQ(doc->form().paymentsPerYearField.doubleValue(), 52);
+    doc->editForm().ppyPM = QStringLiteral("Custom");
+    doc->editForm().paymentsPerYearField = 7;
     doc->ppyPMChanged();
-    EXPECT_EQ(doc->form.paymentsPerYearField.doubleValue(), 7);
+    EXPECT_EQ(doc->form().paymentsPerYearField.doubleValue(), 7);
 
     const std::pair<double, const char*> tpyic[] = {{360, "Daily 360"}, {365, "Daily 365"}, {12, "US Mort"},
                                                     {2, "CDN Mort"},    {7, "Custom"},      {12.5, "Custom"}};
     for (auto [value, title] : tpyic) {
-        doc->form.tpyicField = value;
+        doc->editForm().tpyicField = value;
         doc->textFieldChanged(LoanDocument::Sender::TpyicField);
-        EXPECT_EQ(doc->form.tpyicPM, QString::fromLatin1(title)) << value;
+        EXPECT_EQ(doc->form().tpyicPM, QString::fromLatin1(title)) << value;
     }
     const std::pair<double, const char*> ppy[] = {
         {12, "Monthly"}, {26, "Bi-Weekly"}, {52, "Weekly"}, {4, "Custom"}};
     for (auto [value, title] : ppy) {
-        doc->form.paymentsPerYearField = value;
+        doc->editForm().paymentsPerYearField = value;
         doc->textFieldChanged(LoanDocument::Sender::PaymentsPerYearField);
-        EXPECT_EQ(doc->form.ppyPM, QString::fromLatin1(title)) << value;
+        EXPECT_EQ(doc->form().ppyPM, QString::fromLatin1(title)) << value;
     }
     // The menus follow the integer part of the field when the record is shown.
-    doc->form.paymentsPerYearField = 12.5;
+    doc->editForm().paymentsPerYearField = 12.5;
     doc->updatePpyPM();
-    EXPECT_EQ(doc->form.ppyPM, QStringLiteral("Monthly"));
+    EXPECT_EQ(doc->form().ppyPM, QStringLiteral("Monthly"));
 }
 
 TEST_F(SolverTest, YearsAndMonthsLabelAndBalloonDate) {
     const std::pair<double, const char*> cases[] = {
         {25.5, "( 25y 6m )"}, {25, "( 25y 0m )"}, {0.25, "( 0y 3m )"}};
     for (auto [period, label] : cases) {
-        doc->form.periodField = period;
+        doc->editForm().periodField = period;
         doc->periodFieldChanged();
-        EXPECT_EQ(doc->form.yearsAndMonthsField, QString::fromLatin1(label));
+        EXPECT_EQ(doc->form().yearsAndMonthsField, QString::fromLatin1(label));
     }
-    doc->form.startDateField = day(2024, 2, 1);
-    doc->form.balloonPeriodField = 2.5;
+    doc->editForm().startDateField = day(2024, 2, 1);
+    doc->editForm().balloonPeriodField = 2.5;
     doc->balloonPeriodFieldChanged();
-    ASSERT_TRUE(doc->form.futureValueDateField);
-    EXPECT_EQ(*doc->form.futureValueDateField, day(2026, 2, 1).dateByAdding(0, 0, 182));
-    doc->form.balloonPeriodField = 0.0005;
+    ASSERT_TRUE(doc->form().futureValueDateField);
+    EXPECT_EQ(*doc->form().futureValueDateField, day(2026, 2, 1).dateByAdding(0, 0, 182));
+    doc->editForm().balloonPeriodField = 0.0005;
     doc->balloonPeriodFieldChanged();
-    EXPECT_FALSE(doc->form.futureValueDateField);
+    EXPECT_FALSE(doc->form().futureValueDateField);
 }
 
 TEST_F(SolverTest, ClearFieldsKeepsScheduleAndHistory) {
     solveStandardLoan();
-    doc->form.buyPriceField = 5;
-    doc->form.depositPM = QStringLiteral("10%");
-    doc->form.appreciationPM = QStringLiteral("Over Loan");
-    doc->form.propertyTaxField = 1200;
+    doc->editForm().buyPriceField = 5;
+    doc->editForm().depositPM = QStringLiteral("10%");
+    doc->editForm().appreciationPM = QStringLiteral("Over Loan");
+    doc->editForm().propertyTaxField = 1200;
     doc->clearfields();
-    const LoanForm& f = doc->form;
+    const LoanForm& f = doc->form();
     for (const NumberField* n :
          {&f.principalField, &f.periodField, &f.paymentField, &f.interestRateField, &f.tpyicField,
           &f.paymentsPerYearField, &f.buyPriceField, &f.propertyTaxField})
@@ -299,32 +302,32 @@ TEST_F(SolverTest, ClearFieldsKeepsScheduleAndHistory) {
     EXPECT_EQ(f.appreciationPM, QStringLiteral("Per Year"));
     EXPECT_EQ(f.ppyPM, QStringLiteral("Custom"));
     EXPECT_FALSE(f.startDateField);
-    EXPECT_EQ(doc->items.size(), 300u);
+    EXPECT_EQ(doc->items().size(), 300u);
     EXPECT_FALSE(f.historyField.isEmpty());
     EXPECT_FALSE(doc->solver().principal.has_value());
 }
 
 TEST_F(SolverTest, SetBasicSolverFieldsKeepsValuesWithCustomMenus) {
     doc->setBasicSolverFields(150000, 20.5, 26, 0, 5.25, 2);
-    EXPECT_EQ(doc->form.principalField.doubleValue(), 150000);
-    EXPECT_EQ(doc->form.periodField.doubleValue(), 20.5);
-    EXPECT_EQ(doc->form.paymentsPerYearField.doubleValue(), 26);
-    EXPECT_EQ(doc->form.paymentField.doubleValue(), 0);
-    EXPECT_FLOAT_EQ(doc->form.interestRateField.floatValue(), 5.25f);
-    EXPECT_EQ(doc->form.tpyicField.doubleValue(), 2);
-    EXPECT_EQ(doc->form.yearsAndMonthsField, QStringLiteral("( 20y 6m )"));
+    EXPECT_EQ(doc->form().principalField.doubleValue(), 150000);
+    EXPECT_EQ(doc->form().periodField.doubleValue(), 20.5);
+    EXPECT_EQ(doc->form().paymentsPerYearField.doubleValue(), 26);
+    EXPECT_EQ(doc->form().paymentField.doubleValue(), 0);
+    EXPECT_FLOAT_EQ(doc->form().interestRateField.floatValue(), 5.25f);
+    EXPECT_EQ(doc->form().tpyicField.doubleValue(), 2);
+    EXPECT_EQ(doc->form().yearsAndMonthsField, QStringLiteral("( 20y 6m )"));
     ASSERT_FALSE(doc->calculate());
-    EXPECT_GT(doc->g_pmt, 0);
+    EXPECT_GT(doc->figures().pmt, 0);
 }
 
 TEST_F(SolverTest, SetDefaultsUsesThePreferences) {
-    Preferences::sharedInstance().miscChanged(QStringLiteral("InterestRate"), 7.5);
-    Preferences::sharedInstance().miscChanged(QStringLiteral("isBalloonLoan"), true);
-    Preferences::sharedInstance().miscChanged(QStringLiteral("AppreciationPM"), QStringLiteral("Over Loan"));
-    doc->form.buyPriceField = 1000;
-    doc->form.extraPaymentField = 50;
+    prefs.miscChanged(QStringLiteral("InterestRate"), 7.5);
+    prefs.miscChanged(QStringLiteral("isBalloonLoan"), true);
+    prefs.miscChanged(QStringLiteral("AppreciationPM"), QStringLiteral("Over Loan"));
+    doc->editForm().buyPriceField = 1000;
+    doc->editForm().extraPaymentField = 50;
     doc->setdefaults();
-    const LoanForm& f = doc->form;
+    const LoanForm& f = doc->form();
     EXPECT_EQ(f.principalField.doubleValue(), 100000);
     EXPECT_EQ(f.periodField.doubleValue(), 25);
     EXPECT_EQ(f.paymentsPerYearField.doubleValue(), 12);

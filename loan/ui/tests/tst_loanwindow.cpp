@@ -66,11 +66,12 @@ class LoanWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<platform::fakes::ScopedFakes> fakes;
     std::unique_ptr<platform::PreferencesStore> store;
+    std::unique_ptr<Controller> controller;
     QTemporaryDir dir;
 
     MyDocument* typedLoan(const QString& principal, const QString& period, const QString& payment,
                           const QString& rate) {
-        auto* w = new MyDocument;
+        auto* w = new MyDocument(controller->preferences());
         w->findChild<QLineEdit*>("principalField")->setText(principal);
         w->findChild<QLineEdit*>("periodField")->setText(period);
         w->findChild<QLineEdit*>("paymentsPerYearField")->setText("12");
@@ -84,12 +85,12 @@ class LoanWindowTest : public QObject {
 private Q_SLOTS:
     void init() {
         store = platform::PreferencesStore::inMemory();
-        Preferences::setStore(store.get());
+        controller = std::make_unique<Controller>(*store);
         fakes = std::make_unique<platform::fakes::ScopedFakes>();
     }
     void cleanup() {
+        controller.reset();
         fakes.reset();
-        Preferences::setStore(nullptr);
         store.reset();
     }
 
@@ -104,7 +105,7 @@ private Q_SLOTS:
         // The first row's interest is half a percent of the principal.
         QCOMPARE(w->amortModel()->cellText(0, scheduleColumnOf("interest")), QString("500.00"));
         // A second calculation reads the exact payment, not the two decimals shown.
-        QVERIFY(std::abs(w->document().g_pmt - 644.3014) < 0.001);
+        QVERIFY(std::abs(w->document().figures().pmt - 644.3014) < 0.001);
         for (QAction* a : w->exportActions())
             QVERIFY(a->isEnabled());
         // Today (15 January 2024 by the fake clock) is the 47th payment of a loan started in
@@ -118,7 +119,7 @@ private Q_SLOTS:
     // pre-qualification sheet) is saved or asked about on close: every control that takes input
     // marks the document changed.
     void everyControlMarksTheDocumentChanged() {
-        MyDocument probe;
+        MyDocument probe(controller->preferences());
         probe.preQualSheet(); // made on first use
         QStringList names;
         for (QWidget* w : probe.findChildren<QWidget*>()) {
@@ -133,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(names.size() > 30);
         QStringList unmarked;
         for (const QString& name : names) {
-            MyDocument w;
+            MyDocument w(controller->preferences());
             w.preQualSheet();
             w.findChild<QLineEdit*>("buyPriceField")->setText("200000");
             w.document().markSaved();
@@ -195,7 +196,7 @@ private Q_SLOTS:
         auto* header = w->findChild<QTableView*>("amortTable")->horizontalHeader();
         const int balance = scheduleColumnOf("balance");
         Q_EMIT header->sectionClicked(balance);
-        const auto& items = w->document().items;
+        const auto& items = w->document().items();
         QVERIFY(items.front().balance <= items.back().balance);
         QCOMPARE(items.front().payment, 300.0);
         QVERIFY(header->isSortIndicatorShown());
@@ -230,7 +231,7 @@ private Q_SLOTS:
         QTest::keyClicks(editor, "20000");
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_VERIFY(w->amortModel()->rowCount() < 300);
-        QCOMPARE(w->document().items.front().extra, 20000.0);
+        QCOMPARE(w->document().items().front().extra, 20000.0);
         w->document().markSaved();
     }
 
@@ -322,7 +323,7 @@ private Q_SLOTS:
         };
         for (const Case& c : cases) {
             for (const QString& key : c.offKeys)
-                Preferences::sharedInstance().miscChanged(key, false);
+                controller->preferences().miscChanged(key, false);
             const QString path = dir.filePath(QString(c.name) + ".pdf");
             {
                 QPdfWriter pdf(path);
@@ -332,7 +333,7 @@ private Q_SLOTS:
             }
             const QString text = pdfText(path);
             QStringList values;
-            for (int column : printedScheduleColumns()) {
+            for (int column : printedScheduleColumns(controller->preferences())) {
                 values << scheduleColumns[column].title;
                 for (int row = 0; row < w->amortModel()->rowCount(); ++row)
                     values << w->amortModel()->cellText(row, column);
@@ -341,7 +342,7 @@ private Q_SLOTS:
             const QStringList cut = notFoundWhole(text, values);
             QVERIFY2(cut.isEmpty(), qPrintable(QString(c.name) + ": " + cut.mid(0, 10).join(" | ")));
             for (const QString& key : c.offKeys)
-                Preferences::sharedInstance().miscChanged(key, true);
+                controller->preferences().miscChanged(key, true);
         }
 
         // The yearly totals.
@@ -494,7 +495,7 @@ private Q_SLOTS:
     }
 
     void preQualificationTransfersIntoTheLoan() {
-        MyDocument w;
+        MyDocument w(controller->preferences());
         w.showPreQualSheet();
         QDialog* sheet = w.preQualSheet();
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
@@ -537,10 +538,10 @@ private Q_SLOTS:
         QCOMPARE(pdf.pageLayout().orientation(), QPageLayout::Landscape);
         QVERIFY(QFileInfo(dir.filePath("report.pdf")).size() > 1000);
         // Switching the skip column off leaves seven columns: the schedule prints portrait.
-        Preferences::sharedInstance().miscChanged("PrintSkipColumn", false);
+        controller->preferences().miscChanged("PrintSkipColumn", false);
         for (const char* key : {"PrintTotalPrincipalColumn", "PrintTotalInterestColumn",
                                 "PrintEstValueColumn", "PrintEstEquityColumn", "PrintPaymentPIColumn"})
-            Preferences::sharedInstance().miscChanged(key, false);
+            controller->preferences().miscChanged(key, false);
         QPdfWriter narrow(dir.filePath("narrow.pdf"));
         narrow.setResolution(72);
         w->printSchedule(narrow);
@@ -548,7 +549,7 @@ private Q_SLOTS:
     }
 
     void droppingANonImageFileAlerts() {
-        MyDocument w;
+        MyDocument w(controller->preferences());
         auto* well = w.findChild<ZVReportImageView*>("reportImageWell");
         QFile junk(dir.filePath("junk.png"));
         QVERIFY(junk.open(QIODevice::WriteOnly));
@@ -569,25 +570,24 @@ private Q_SLOTS:
         QMimeData picture;
         picture.setImageData(logo);
         QVERIFY(well->takeDrop(&picture));
-        QVERIFY(w.document().form.reportImageWell.has_value());
+        QVERIFY(w.document().form().reportImageWell.has_value());
         QVERIFY(w.isWindowModified());
     }
 
     void preferencesWindowAppliesTheDateFormat() {
         std::unique_ptr<MyDocument> w(typedLoan("100000", "25", "", "6"));
         w->calculate();
-        Controller::instance(); // registers the address settings
-        PreferencesWindow prefs;
+        PreferencesWindow prefs(controller->preferences());
         prefs.showPanel();
         auto* format = prefs.findChild<QComboBox*>("FieldDateFormat");
         format->setCurrentIndex(format->findText("%Y-%m-%d"));
-        QCOMPARE(Preferences::stringForKey("FieldDateFormat"), QString("%Y-%m-%d"));
+        QCOMPARE(controller->preferences().stringForKey("FieldDateFormat"), QString("%Y-%m-%d"));
         // The open document changes once the window closes.
         w->setCustomPreferenceFields();
         QCOMPARE(w->findChild<QLineEdit*>("startDateField")->text(), QString("2020-03-15"));
         QCOMPARE(w->amortModel()->cellText(0, scheduleColumnOf("monthYear")), QString("2020-03-15"));
         prefs.revertToDefault();
-        QCOMPARE(Preferences::stringForKey("FieldDateFormat"), QString("%d %b %Y"));
+        QCOMPARE(controller->preferences().stringForKey("FieldDateFormat"), QString("%d %b %Y"));
     }
 
     void saveAndReopenKeepsTheSchedule() {
@@ -597,12 +597,12 @@ private Q_SLOTS:
         const QString path = dir.filePath("loan.quillo");
         QVERIFY(w->saveToPath(path));
         QVERIFY(!w->isWindowModified());
-        MyDocument reopened;
+        MyDocument reopened(controller->preferences());
         QString error;
         QVERIFY2(reopened.readFromFile(path, &error), qPrintable(error));
         QCOMPARE(reopened.amortModel()->rowCount(), w->amortModel()->rowCount());
         QCOMPARE(reopened.findChild<QLineEdit*>("paymentField")->text(), QString("644.30"));
-        QCOMPARE(reopened.document().items[2].extra, 1000.0);
+        QCOMPARE(reopened.document().items()[2].extra, 1000.0);
         QVERIFY(!reopened.isWindowModified());
     }
 
@@ -628,7 +628,7 @@ private Q_SLOTS:
         QCOMPARE(Controller::buildNumber("1.0.0"), QString("10000"));
         QCOMPARE(Controller::buildNumber("2.13.4"), QString("21304"));
         QCOMPARE(Controller::ownBuild(), Controller::buildNumber(ZV_VERSION));
-        Controller::instance()->showAbout();
+        controller->showAbout();
         ZVAboutPanelController* about = ZVAboutPanelController::sharedInstance();
         QCOMPARE(about->versionField()->text(),
                  QString("Version %1 (build %2)").arg(ZV_VERSION, Controller::buildNumber(ZV_VERSION)));
@@ -636,7 +636,7 @@ private Q_SLOTS:
         delete about;
 
         qApp->setProperty("CFBundleVersion", "56");
-        Controller* c = Controller::instance();
+        Controller* c = controller.get();
         c->handleVersionList(list("56"), false);
         QVERIFY(fakes->alerts.shown.empty());
         c->handleVersionList(list("56"), true);

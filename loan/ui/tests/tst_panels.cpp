@@ -71,6 +71,7 @@ class PanelsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<platform::fakes::ScopedFakes> fakes;
     std::unique_ptr<platform::PreferencesStore> store;
+    std::unique_ptr<Controller> controller;
 
     static void type(QWidget* w, const char* name, const QString& text) {
         auto* e = w->findChild<QLineEdit*>(name);
@@ -82,8 +83,8 @@ class PanelsTest : public QObject {
             return e->text();
         return w->findChild<QLabel*>(name)->text();
     }
-    static void closeAll() {
-        for (MyDocument* d : Controller::instance()->documents()) {
+    void closeAll() {
+        for (MyDocument* d : controller->documents()) {
             d->document().markSaved();
             d->close();
         }
@@ -93,18 +94,18 @@ class PanelsTest : public QObject {
 private Q_SLOTS:
     void init() {
         store = platform::PreferencesStore::inMemory();
-        Preferences::setStore(store.get());
+        controller = std::make_unique<Controller>(*store);
         fakes = std::make_unique<platform::fakes::ScopedFakes>();
     }
     void cleanup() {
         closeAll();
+        controller.reset();
         fakes.reset();
-        Preferences::setStore(nullptr);
         store.reset();
     }
 
     void comparisonSolvesAndOpensALoanAsADocument() {
-        std::unique_ptr<QWidget> panel(makeCalculatorPanel("CSolverController"));
+        std::unique_ptr<QWidget> panel(makeCalculatorPanel("CSolverController", controller->preferences()));
         type(panel.get(), "l1_Principal", "100000");
         type(panel.get(), "l1_Period", "25");
         type(panel.get(), "l1_Ppy", "26");
@@ -115,7 +116,7 @@ private Q_SLOTS:
         QVERIFY(!text(panel.get(), "l1_Payment").isEmpty());
         QVERIFY(!text(panel.get(), "l1_LPImage").isEmpty());
         panel->findChild<QPushButton*>("copyLoan1")->click();
-        const auto docs = Controller::instance()->documents();
+        const auto docs = controller->documents();
         QCOMPARE(docs.size(), 1);
         // Bi-weekly payments with Canadian compounding stay as given in the new document.
         QCOMPARE(docs.first()->findChild<QLineEdit*>("paymentsPerYearField")->text(), QString("26"));
@@ -130,20 +131,20 @@ private Q_SLOTS:
     }
 
     void panelsComputeFromTypedFields() {
-        std::unique_ptr<QWidget> rate(makeCalculatorPanel("IntRateController"));
+        std::unique_ptr<QWidget> rate(makeCalculatorPanel("IntRateController", controller->preferences()));
         type(rate.get(), "interestRateField", "6");
         type(rate.get(), "tpyicField", "12");
         rate->findChild<QPushButton*>("convertButton")->click();
         QCOMPARE(text(rate.get(), "answerField").left(5), QString("6.167"));
 
-        std::unique_ptr<QWidget> debts(makeCalculatorPanel("DebtConsolidator"));
+        std::unique_ptr<QWidget> debts(makeCalculatorPanel("DebtConsolidator", controller->preferences()));
         debts->findChild<QPushButton*>("exampleButton")->click();
         QCOMPARE(text(debts.get(), "dt_BalanceField").remove(','), QString("16300.00"));
         QCOMPARE(debts->findChild<QProgressBar*>("debtsTimePI")->value() == 100 ||
                      debts->findChild<QProgressBar*>("consTimePI")->value() == 100,
                  true);
 
-        std::unique_ptr<QWidget> ilcalc(makeCalculatorPanel("ILCalcController"));
+        std::unique_ptr<QWidget> ilcalc(makeCalculatorPanel("ILCalcController", controller->preferences()));
         ilcalc->findChild<QPushButton*>("exampleButton")->click();
         const QAbstractItemModel* periods = ilcalc->findChild<QTableView*>("periodTable")->model();
         QCOMPARE(periods->rowCount(), 120);
@@ -170,12 +171,12 @@ private Q_SLOTS:
         for (const char* name : {"Loan", "Investment", "Net"})
             QVERIFY2(legend.contains(name), qPrintable(legend));
 
-        std::unique_ptr<QWidget> tds(makeCalculatorPanel("TDSCalcController"));
+        std::unique_ptr<QWidget> tds(makeCalculatorPanel("TDSCalcController", controller->preferences()));
         tds->findChild<QPushButton*>("exampleButton")->click();
         QVERIFY(!text(tds.get(), "gdsRatioField").isEmpty());
         QVERIFY(tds->findChild<QFrame*>("gdsColorWell")->toolTip().startsWith("Good is 32.00% or less."));
 
-        std::unique_ptr<QWidget> rvo(makeCalculatorPanel("RVOController"));
+        std::unique_ptr<QWidget> rvo(makeCalculatorPanel("RVOController", controller->preferences()));
         rvo->findChild<QPushButton*>("exampleButton")->click();
         QVERIFY(rvo->findChild<QTextEdit*>("resultsView")->toPlainText().contains("Example Only"));
     }
@@ -198,15 +199,15 @@ private Q_SLOTS:
                     clashes << name + " " + tabs.first()->tabText(i).remove('&') + ": " + c;
             }
         };
-        MyDocument loan;
+        MyDocument loan(controller->preferences());
         checkTabs(&loan, "loan");
         loan.document().markSaved();
         loan.hide();
-        PreferencesWindow prefs;
+        PreferencesWindow prefs(controller->preferences());
         checkTabs(&prefs, "preferences");
         prefs.hide();
         for (const auto& [name, title] : calculatorPanelTitles()) {
-            std::unique_ptr<QWidget> panel(makeCalculatorPanel(name));
+            std::unique_ptr<QWidget> panel(makeCalculatorPanel(name, controller->preferences()));
             checkTabs(panel.get(), name);
         }
         LedgerWindow ledger;
@@ -216,7 +217,7 @@ private Q_SLOTS:
     }
 
     void deskCalculatorTakesButtonsAndKeys() {
-        std::unique_ptr<QWidget> calc(makeCalculatorPanel("BCalcController"));
+        std::unique_ptr<QWidget> calc(makeCalculatorPanel("BCalcController", controller->preferences()));
         calc->show();
         QTest::keyClicks(calc.get(), "12+30");
         QTest::keyClick(calc.get(), Qt::Key_Return);
@@ -230,11 +231,11 @@ private Q_SLOTS:
     }
 
     void startUpOptions() {
-        Controller* c = Controller::instance();
-        Preferences::sharedInstance().miscChanged("OpenDocumentOnLaunchOption", "Don't open");
+        Controller* c = controller.get();
+        controller->preferences().miscChanged("OpenDocumentOnLaunchOption", "Don't open");
         QVERIFY(!c->applicationShouldOpenUntitledFile());
         QVERIFY(c->documents().isEmpty());
-        Preferences::sharedInstance().miscChanged("OpenDocumentOnLaunchOption", "Open last");
+        controller->preferences().miscChanged("OpenDocumentOnLaunchOption", "Open last");
         c->clearRecentDocuments();
         QVERIFY(!c->applicationShouldOpenUntitledFile());
         QVERIFY(c->documents().isEmpty());
@@ -247,13 +248,13 @@ private Q_SLOTS:
         QVERIFY(!c->applicationShouldOpenUntitledFile());
         QCOMPARE(c->documents().size(), 1);
         QCOMPARE(c->documents().first()->filePath(), dir.filePath("last.quillo"));
-        Preferences::sharedInstance().miscChanged("OpenDocumentOnLaunchOption", "Open new");
+        controller->preferences().miscChanged("OpenDocumentOnLaunchOption", "Open new");
         QVERIFY(c->applicationShouldOpenUntitledFile());
     }
 
     void resetPreferencesAsksAndRemoves() {
-        Controller* c = Controller::instance();
-        platform::PreferencesStore& prefs = Preferences::store();
+        Controller* c = controller.get();
+        platform::PreferencesStore& prefs = *store;
         prefs.setString("PrintTitle", "My loans");
         fakes->alerts.answers = {1}; // Cancel
         c->removePreferences();
@@ -269,7 +270,7 @@ private Q_SLOTS:
     }
 
     void panelsAreCentredWhenTheyBecomeKey() {
-        Controller* c = Controller::instance();
+        Controller* c = controller.get();
         for (QWidget* w : {c->showCalculator("LCalcController"), c->showLedger(),
                            static_cast<QWidget*>(c->preferencesWindow())}) {
             w->show();

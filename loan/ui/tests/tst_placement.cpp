@@ -33,6 +33,7 @@ bool centredOn(const QRect& frame, const QRect& area) {
 class PlacementTest : public QObject {
     Q_OBJECT
     std::unique_ptr<platform::PreferencesStore> store;
+    std::unique_ptr<Controller> controller;
     platform::fakes::ScopedFakes fakes;
     QProcess wm;
     MyDocument* document = nullptr;
@@ -40,7 +41,7 @@ class PlacementTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         store = platform::PreferencesStore::inMemory();
-        Preferences::setStore(store.get());
+        controller = std::make_unique<Controller>(*store);
         // openbox runs its start-up command once it manages the screen.
         wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
                                              QStringLiteral("echo managing")});
@@ -48,7 +49,7 @@ private Q_SLOTS:
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += wm.readAllStandardOutput()).contains("managing"), 10000);
 
-        document = Controller::instance()->newDocument();
+        document = controller->newDocument();
         QVERIFY(QTest::qWaitForWindowExposed(document));
         // Pushed into the bottom right corner, as far as the window manager lets it go.
         const QRect area = document->screen()->availableGeometry();
@@ -62,6 +63,7 @@ private Q_SLOTS:
         if (document)
             document->document().markSaved();
         delete document;
+        controller.reset();
         // Its widgets must go while the application is whole; no quit signal comes in a test.
         delete ZVAboutPanelController::sharedInstance();
         wm.terminate();
@@ -70,7 +72,7 @@ private Q_SLOTS:
 
     void centredOnTheDocumentsScreen_data() {
         QTest::addColumn<std::function<QWidget*()>>("open");
-        Controller* app = Controller::instance();
+        Controller* app = controller.get();
         for (const auto& [name, title] : calculatorPanelTitles())
             QTest::newRow(qPrintable(name))
                 << std::function<QWidget*()>([app, name = name] { return app->showCalculator(name); });

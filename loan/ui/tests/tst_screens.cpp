@@ -22,6 +22,7 @@ using namespace quillo;
 class ScreensTest : public QObject {
     Q_OBJECT
     std::unique_ptr<platform::PreferencesStore> store;
+    std::unique_ptr<Controller> controller;
     platform::fakes::ScopedFakes fakes;
 
     void check(QWidget* window, const QString& name) {
@@ -46,13 +47,16 @@ class ScreensTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         store = platform::PreferencesStore::inMemory();
-        Preferences::setStore(store.get());
+        controller = std::make_unique<Controller>(*store);
         platform::fakes::logWarnings(true);
     }
-    void cleanupTestCase() { platform::fakes::logWarnings(false); }
+    void cleanupTestCase() {
+        controller.reset();
+        platform::fakes::logWarnings(false);
+    }
 
     void loanWindowTabs() {
-        MyDocument w;
+        MyDocument w(controller->preferences());
         w.setDefaults();
         w.findChild<QLineEdit*>("paymentField")->clear();
         w.calculate();
@@ -73,7 +77,7 @@ private Q_SLOTS:
     }
 
     void preferencesWindow() {
-        PreferencesWindow p;
+        PreferencesWindow p(controller->preferences());
         auto* tabs = p.findChild<QTabWidget*>("prefsTabView");
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
@@ -83,7 +87,7 @@ private Q_SLOTS:
 
     void calculatorPanels() {
         for (const auto& [name, title] : calculatorPanelTitles()) {
-            std::unique_ptr<QWidget> panel(makeCalculatorPanel(name));
+            std::unique_ptr<QWidget> panel(makeCalculatorPanel(name, controller->preferences()));
             QVERIFY(panel);
             check(panel.get(), name);
         }
@@ -97,7 +101,7 @@ private Q_SLOTS:
     }
 
     void launcherWindow() {
-        Controller::instance()->showLauncher();
+        controller->showLauncher();
         QWidget* launcher = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == "QuilloLauncher")
