@@ -4,6 +4,8 @@
 // decides what opens at start and writes the preferences back at the end.
 #pragma once
 
+#include "platform/qt/documentprogram.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -93,7 +95,7 @@ private:
     bool openUrlSetting(const char* setting);
     QScreen* screenFor(QWidget* window) const;
 
-    QList<QPointer<MyDocument>> documents_;
+    platform::DocumentWindows<MyDocument> documents_;
     QPointer<PreferencesWindow> preferences_;
     QList<QPointer<QWidget>> panels_;
     QPointer<QWidget> launcher_;

@@ -3,7 +3,8 @@
 // controls, and closing the window applies the display settings to every open loan window.
 #pragma once
 
-#include <QDialog>
+#include "platform/qt/preferencespanel.h"
+
 #include <memory>
 
 namespace Ui {
@@ -12,7 +13,7 @@ class PreferencesWindow;
 
 namespace quillo {
 
-class PreferencesWindow : public QDialog {
+class PreferencesWindow : public platform::PreferencesPanel {
     Q_OBJECT
 public:
     explicit PreferencesWindow(QWidget* parent = nullptr);
@@ -24,11 +25,7 @@ public:
     void fieldDateFormatButtonChanged();
     void revert();
     void revertToDefault();
-    void windowWillClose();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void done(int result) override;
+    void windowWillClose() override;
 
 private:
     std::unique_ptr<Ui::PreferencesWindow> ui_;
