@@ -12,7 +12,7 @@
 #include "assets/core/exports.h"
 #include "assets/core/preferences.h"
 #include "assets/core/treewalks.h"
-#include "platform/fakes/fakes.h"
+#include "bench/tallymere_inventory.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,66 +28,13 @@ namespace {
 using namespace tallymere;
 using Clock = std::chrono::steady_clock;
 
-struct Setup {
-    platform::fakes::ScopedFakes fakes;
-    std::unique_ptr<platform::PreferencesStore> store = platform::PreferencesStore::inMemory();
-    QTemporaryDir dir;
-};
-
-Setup& setup() {
-    static Setup s;
-    return s;
-}
-
-// groups groups of 100 assets; every asset carries Serial, Qty, Cost, Bought and Insured.
-std::unique_ptr<AssetDocument> makeInventory(int assets) {
-    auto doc = std::make_unique<AssetDocument>(*setup().store);
-    const Value image = doc->imageForNewAsset();
-    const QStringList methods = depreciationMethods();
-    Nodes top;
-    for (int g = 0; g < assets / 100; ++g) {
-        Nodes members;
-        for (int i = 0; i < 100; ++i) {
-            const int n = g * 100 + i;
-            auto a = createBlankAssetNode(image, platform::CalendarDate::fromLocal(2024, 1, 15));
-            a->setObject(Value(QStringLiteral("Asset %1").arg(n).toStdString()), key::itemName);
-            a->setObject(floatValue(100.0f + static_cast<float>(n % 977)), key::assetInitialValue);
-            a->setObject(floatValue(50.0f + static_cast<float>(n % 331)), key::assetCurrentValue);
-            a->setObject(Value(n % 7 == 0), key::assetDisposed);
-            a->setObject(Value(methods[n % methods.size()].toStdString()), key::assetDepreciationMethod);
-            a->setObject(dateValue(platform::CalendarDate::fromLocal(2000 + n % 24, 1 + n % 12, 1 + n % 28)),
-                         key::assetCommencementDate);
-            setFields(
-                *a,
-                {AssetField::fieldWithData(QStringLiteral("Serial"),
-                                           Value(QStringLiteral("SN-%1").arg(n).toStdString()),
-                                           QStringLiteral("STRING")),
-                 AssetField::fieldWithData(QStringLiteral("Qty"), Value(n % 5), QStringLiteral("INT")),
-                 AssetField::fieldWithData(QStringLiteral("Cost"),
-                                           floatValue(static_cast<float>(n % 1000) / 4),
-                                           QStringLiteral("CURRENCY")),
-                 AssetField::fieldWithData(QStringLiteral("Bought"),
-                                           dateValue(platform::CalendarDate::fromLocal(2010, 1 + n % 12, 1)),
-                                           QStringLiteral("CALDATE")),
-                 AssetField::fieldWithData(QStringLiteral("Insured"), Value(n % 2 == 0),
-                                           QStringLiteral("BOOL"))});
-            members.push_back(a);
-        }
-        auto group = createBlankGroupNode();
-        group->setObject(Value(QStringLiteral("Group %1").arg(g).toStdString()), key::itemName);
-        group->insertChildren(members, 0);
-        top.push_back(group);
-    }
-    doc->rootNode()->insertChildren(top, 0);
-    doc->olds().reload();
-    return doc;
-}
+using bench::setup;
 
 AssetDocument& inventory(int assets) {
     static std::map<int, std::unique_ptr<AssetDocument>> docs;
     auto& doc = docs[assets];
     if (!doc)
-        doc = makeInventory(assets);
+        doc = bench::makeInventory(assets / 100, 100);
     return *doc;
 }
 

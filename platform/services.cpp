@@ -109,4 +109,17 @@ bool openWebAddress(const QString& address) {
     return isWebAddress(url) && Services::workspace().openUrl(url);
 }
 
+std::optional<QString> askSavePath(QWidget* window, const QString& title, const QString& suggestedName,
+                                   const QString& type, const QString& directory) {
+    FilePanel panel;
+    panel.title = title;
+    panel.directory = directory;
+    panel.suggestedName = suggestedName;
+    if (!type.isEmpty())
+        panel.fileTypes = {type};
+    panel.sheet = true;
+    panel.parent = window;
+    return Services::panels().savePath(panel);
+}
+
 } // namespace platform

@@ -52,6 +52,12 @@ public:
     virtual std::optional<QString> folderPath(const FilePanel& panel) = 0;
 };
 
+// The save panel of a window's command: a sheet over window for a file ending in type (any file
+// when type is empty), starting in directory (the last folder used when empty). nullopt when the
+// user cancels.
+std::optional<QString> askSavePath(QWidget* window, const QString& title, const QString& suggestedName,
+                                   const QString& type, const QString& directory = QString());
+
 class Workspace {
 public:
     virtual ~Workspace() = default;

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QStringList>
+#include <QVariant>
 
 namespace platform {
 
@@ -106,6 +108,21 @@ int answerVersionList(const QByteArray& data, const VersionCheckRequest& request
         break;
     }
     return -1;
+}
+
+QString buildNumber(const QString& version) {
+    const QStringList parts = version.split(QLatin1Char('.'));
+    qint64 build = 0;
+    for (int k = 0; k < 3; ++k)
+        build = build * 100 + (k < parts.size() ? parts.at(k).toLongLong() : 0);
+    return QString::number(build);
+}
+
+QString programBuild() {
+    const QVariant v = qApp ? qApp->property("CFBundleVersion") : QVariant();
+    if (v.isValid() && !v.toString().isEmpty())
+        return v.toString();
+    return buildNumber(QStringLiteral(ZV_VERSION));
 }
 
 } // namespace platform

@@ -56,4 +56,11 @@ struct VersionCheckRequest {
 // Nothing for a list that cannot be read. Returns the button that closed the alert, -1 for none.
 int answerVersionList(const QByteArray& data, const VersionCheckRequest& request);
 
+// The build number of a version: "1.2.3" is build 10203, so later versions always have larger
+// builds while minor and patch numbers stay below 100.
+QString buildNumber(const QString& version);
+// The build this program is, as the version check compares it: the application's
+// "CFBundleVersion" where one is set, else the build of the suite's version.
+QString programBuild();
+
 } // namespace platform

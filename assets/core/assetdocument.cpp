@@ -3,15 +3,12 @@
 #include "assets/core/pictures.h"
 #include "assets/core/treewalks.h"
 #include "assets/core/versionone.h"
-#include "platform/filenames.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <map>
-#include <sys/stat.h>
 #include <unordered_set>
 
 namespace tallymere {
@@ -313,59 +310,11 @@ bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* erro
     return true;
 }
 
-namespace {
-
-QString canonical(const QString& path) {
-    const QFileInfo info(path);
-    const QString real = info.canonicalFilePath();
-    return real.isEmpty() ? info.absoluteFilePath() : real;
-}
-
-// What tells one version of a file from the next without reading it (an inventory may be tens
-// of megabytes): the file itself (a replacement is a new file), its size and the times of its
-// last change to the nanosecond. Empty when there is no file.
-QByteArray stampOf(const QString& path) {
-    struct stat st {};
-    if (::stat(platform::encodeFileName(path).constData(), &st) != 0)
-        return {};
-    QByteArray stamp;
-    for (const long long n :
-         {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
-          static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
-          static_cast<long long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_ctim.tv_sec),
-          static_cast<long long>(st.st_ctim.tv_nsec)})
-        stamp += QByteArray::number(n) + ' ';
-    return stamp;
-}
-
-} // namespace
-
 AssetDocument::SaveResult AssetDocument::saveToFile(const QString& path, OnChange onChange) {
-    SaveResult result;
-    const QByteArray bytes = dataRepresentation();
-    platform::FileLock lock(path);
-    if (!lock.lock(lockWait_)) {
-        result.ok = false;
-        result.error = lock.error();
-        return result;
-    }
-    // Under the lock the file is what another program last wrote: if that is no longer what this
-    // document read or wrote, saving now would lose it.
-    if (onChange == OnChange::Keep && !diskPath_.isEmpty() && canonical(path) == diskPath_) {
-        const QByteArray now = stampOf(path);
-        if (!now.isEmpty() && now != diskStamp_) {
-            result.ok = false;
-            result.changedElsewhere = true;
-            result.error = QStringLiteral("The file was changed by another program since it was opened.");
-            return result;
-        }
-    }
-    static_cast<platform::WriteResult&>(result) = platform::writeFileAtomically(path, bytes);
-    if (result) {
-        diskPath_ = canonical(path);
-        diskStamp_ = stampOf(path);
+    SaveResult result = platform::writeGuarded(path, dataRepresentation(), disk_,
+                                               platform::FileFingerprint::Stamp, onChange, lockWait_);
+    if (result)
         markSaved();
-    }
     return result;
 }
 
@@ -373,7 +322,8 @@ bool AssetDocument::readFromFile(const QString& path, QString* error) {
     // Saves replace the file in one step, so reading needs no lock. The stamp is taken first: a
     // save by another program between the two then makes this document's next save ask, where
     // the other order could let it write over that save unasked.
-    const QByteArray stamp = stampOf(path);
+    const platform::FileVersion version =
+        platform::FileVersion::current(path, platform::FileFingerprint::Stamp);
     const platform::ReadResult r = platform::readFile(path);
     if (!r.ok) {
         if (error)
@@ -382,8 +332,7 @@ bool AssetDocument::readFromFile(const QString& path, QString* error) {
     }
     if (!loadDataRepresentation(r.data, error))
         return false;
-    diskPath_ = canonical(path);
-    diskStamp_ = stamp;
+    disk_ = version;
     return true;
 }
 

@@ -10,8 +10,7 @@
 #include "assets/core/fieldtable.h"
 #include "assets/core/outlinedatasource.h"
 #include "assets/core/preferences.h"
-#include "platform/atomicfile.h"
-#include "platform/filelock.h"
+#include "platform/guardedfile.h"
 #include "platform/services.h"
 
 #include <QObject>
@@ -65,13 +64,10 @@ public:
     // Reads a document; a version-1 document shows its alert and is converted. Refuses what is
     // not an inventory with a reason.
     bool loadDataRepresentation(const QByteArray& data, QString* error);
-    // Saving holds the file's lock (platform::FileLock) while it writes. A file that another
-    // program changed since this document read or wrote it is not overwritten unless asked for:
-    // the result then says changedElsewhere, and the file is left as it is.
-    struct SaveResult : platform::WriteResult {
-        bool changedElsewhere = false;
-    };
-    enum class OnChange { Keep, Overwrite };
+    // Saving is platform::writeGuarded: a file that another program changed since this document
+    // read or wrote it is not overwritten unless asked for (changedElsewhere).
+    using SaveResult = platform::GuardedWriteResult;
+    using OnChange = platform::OnChange;
     SaveResult saveToFile(const QString& path, OnChange onChange = OnChange::Keep);
     bool readFromFile(const QString& path, QString* error);
     // How long a save waits for another program's lock on the file.
@@ -100,8 +96,8 @@ private:
     bool edited_ = false;
     bool converted_ = false;
     // The file this document last read or wrote, and what the file system said of it then.
-    QString diskPath_;
-    QByteArray diskStamp_;
+    // An inventory may be tens of megabytes: its versions are told apart without reading them.
+    platform::FileVersion disk_;
     std::chrono::milliseconds lockWait_ = platform::FileLock::kDefaultWait;
 };
 

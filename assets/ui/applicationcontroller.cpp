@@ -9,19 +9,17 @@
 #include "coreframe/ui/zvaboutpanel.h"
 #include "platform/launchoption.h"
 #include "platform/preferences.h"
+#include "platform/qt/documentprogram.h"
 #include "platform/qt/recentmenu.h"
 #include "platform/qt/versioncheck.h"
 #include "platform/recentdocuments.h"
 #include "platform/services.h"
+#include "platform/versionlist.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QUrl>
 
 namespace tallymere {
 
@@ -52,45 +50,26 @@ void ApplicationController::setStore(platform::PreferencesStore* store) {
 
 void ApplicationController::registerDefaults() {
     Preferences registered(*store_);
-    // The addresses are settings; they stay blank until configured, and a blank address turns
-    // the matching command off.
-    QVariantMap addresses = platform::VersionCheck::settingsDefaults();
-    addresses.insert({{QStringLiteral("ProductPage"), QString()},
-                      {QStringLiteral("SupportForum"), QString()},
-                      {QStringLiteral("FeedbackPage"), QString()}});
-    store_->registerDefaults(addresses);
+    store_->registerDefaults(platform::helpAddressDefaults());
 }
 
 QString ApplicationController::ownBuild() {
-    const QVariant v = qApp ? qApp->property("CFBundleVersion") : QVariant();
-    if (v.isValid() && !v.toString().isEmpty())
-        return v.toString();
-    // "1.2.3" is build 10203: later versions have larger builds while minor and patch numbers
-    // stay below 100.
-    const QStringList parts = QStringLiteral(ZV_VERSION).split(QLatin1Char('.'));
-    qint64 build = 0;
-    for (int k = 0; k < 3; ++k)
-        build = build * 100 + (k < parts.size() ? parts.at(k).toLongLong() : 0);
-    return QString::number(build);
+    return platform::programBuild();
 }
 
 QString ApplicationController::address(const QString& setting) {
-    return store().stringValue(setting).trimmed();
+    return platform::settingAddress(store(), setting);
 }
 
 // --- Documents ---------------------------------------------------------------------------------
 
 QList<MyDocument*> ApplicationController::documents() const {
-    QList<MyDocument*> list;
-    for (const auto& d : documents_)
-        if (d)
-            list << d.data();
-    return list;
+    return documents_.windows();
 }
 
 MyDocument* ApplicationController::newDocument() {
     auto* w = new MyDocument(store());
-    documents_ << w;
+    documents_.add(w);
     w->show();
     if (launcher_)
         launcher_->close();
@@ -98,28 +77,12 @@ MyDocument* ApplicationController::newDocument() {
 }
 
 MyDocument* ApplicationController::openDocument(const QString& path, QWidget* alertParent) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    for (MyDocument* d : documents())
-        if (d->filePath() == absolute) {
-            d->show();
-            d->raise();
-            d->activateWindow();
-            return d;
-        }
-    auto* w = new MyDocument(store());
-    QString error;
-    if (!w->readFromFile(absolute, &error)) {
-        delete w;
-        platform::Alert a;
-        a.title = tr("The document “%1” could not be opened.").arg(QFileInfo(path).fileName());
-        a.message = error;
-        a.sheet = alertParent != nullptr;
-        a.parent = alertParent;
-        platform::Services::alerts().runAlert(a);
-        return nullptr;
-    }
-    documents_ << w;
-    noteRecentDocument(absolute);
+    bool opened = false;
+    MyDocument* w = documents_.open(
+        path, alertParent, [this] { return new MyDocument(store()); }, &opened);
+    if (!opened)
+        return w;
+    noteRecentDocument(w->filePath());
     w->show();
     if (launcher_)
         launcher_->close();
@@ -161,10 +124,9 @@ bool ApplicationController::applicationShouldOpenUntitledFile() {
 
 bool ApplicationController::start(const QStringList& paths) {
     started_ = true;
-    qApp->setProperty("CFBundleName", QStringLiteral("Tallymere"));
-    QApplication::setWindowIcon(programIcon());
-    qApp->setProperty("NSHumanReadableCopyright", QStringLiteral("Copyright © the Tallymere authors"));
-    qApp->setProperty("Credits", QStringLiteral("<p align=center><b>Tallymere</b></p>"
+    platform::setAboutProperties(QStringLiteral("Tallymere"), programIcon(),
+                                 QStringLiteral("Copyright © the Tallymere authors"),
+                                 QStringLiteral("<p align=center><b>Tallymere</b></p>"
                                                 "<p align=center>An inventory of your possessions.</p>"
                                                 "<p align=center>Built with Qt.</p>"));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -177,16 +139,9 @@ bool ApplicationController::start(const QStringList& paths) {
     });
     // The viewer's folder exists before the first window shows a page.
     createTemporaryDataDirectory();
-    QStringList documentsToOpen;
-    for (const QString& p : paths)
-        if (!p.startsWith(QLatin1Char('-')))
-            documentsToOpen << p;
-    if (!documentsToOpen.isEmpty()) {
-        for (const QString& p : documentsToOpen)
-            openDocument(p);
-    } else if (applicationShouldOpenUntitledFile()) {
-        newDocument();
-    }
+    platform::openAtStart(
+        paths, [this](const QString& path) { openDocument(path); },
+        [this] { return applicationShouldOpenUntitledFile(); }, [this] { newDocument(); });
     if (Preferences(store()).newVersionCheckOnStart())
         checkForNewVersion(false);
     // "Don't open" (or documents that could not be opened): a small start window keeps the
@@ -202,33 +157,24 @@ void ApplicationController::showLauncher() {
         launcher_->raise();
         return;
     }
-    auto* w = new QMainWindow;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setObjectName(QStringLiteral("TallymereLauncher"));
-    w->setWindowTitle(QStringLiteral("Tallymere"));
-    w->setWindowIcon(programIcon());
-    QMenu* file = w->menuBar()->addMenu(tr("&File"));
-    QAction* newAction = file->addAction(tr("&New"), QKeySequence::New, this, [this] { newDocument(); });
-    QAction* openAction =
-        file->addAction(tr("&Open…"), QKeySequence::Open, this, [this, w] { openDocumentPanel(w); });
-    QMenu* recent = file->addMenu(tr("Open &Recent"));
-    connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentMenu(recent); });
-    file->addSeparator();
-    file->addAction(tr("Page &Templates…"), this, &ApplicationController::openTemplateEditor);
-    file->addAction(tr("Pre&ferences…"), QKeySequence::Preferences, this,
-                    &ApplicationController::showPreferences);
-    file->addAction(tr("&Quit"), QKeySequence::Quit, this, &ApplicationController::quit);
-    addApplicationMenus(w->menuBar(), w);
-    auto* body = new QWidget(w);
-    auto* layout = new QHBoxLayout(body);
-    auto* newButton = new QPushButton(tr("&New Inventory"), body);
-    auto* openButton = new QPushButton(tr("&Open Inventory…"), body);
-    layout->addWidget(newButton);
-    layout->addWidget(openButton);
-    connect(newButton, &QPushButton::clicked, newAction, &QAction::trigger);
-    connect(openButton, &QPushButton::clicked, openAction, &QAction::trigger);
-    w->setCentralWidget(body);
-    w->setMinimumWidth(std::max(w->menuBar()->sizeHint().width() + 16, 380));
+    platform::Launcher launcher;
+    launcher.objectName = QStringLiteral("TallymereLauncher");
+    launcher.title = QStringLiteral("Tallymere");
+    launcher.icon = programIcon();
+    launcher.newButton = tr("&New Inventory");
+    launcher.openButton = tr("&Open Inventory…");
+    launcher.minimumWidth = 380;
+    launcher.newDocument = [this](QWidget*) { newDocument(); };
+    launcher.openDocument = [this](QWidget* w) { openDocumentPanel(w); };
+    launcher.fillRecentMenu = [this](QMenu* menu) { fillRecentMenu(menu); };
+    launcher.moreFileCommands = [this](QMenu* file) {
+        file->addAction(tr("Page &Templates…"), this, &ApplicationController::openTemplateEditor);
+        file->addAction(tr("Pre&ferences…"), QKeySequence::Preferences, this,
+                        &ApplicationController::showPreferences);
+    };
+    launcher.quit = [this] { quit(); };
+    launcher.applicationMenus = [this](QMenuBar* bar, QWidget* window) { addApplicationMenus(bar, window); };
+    QMainWindow* w = platform::makeLauncher(launcher, this);
     launcher_ = w;
     w->show();
 }
@@ -312,11 +258,7 @@ void ApplicationController::openTemplateEditor() {
 }
 
 bool ApplicationController::openUrlSetting(const QString& setting) {
-    const QUrl url(address(setting));
-    if (!url.isValid() || url.isEmpty() || url.host().isEmpty() ||
-        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
-        return false;
-    return platform::Services::workspace().openUrl(url);
+    return platform::openAddressSetting(store(), setting);
 }
 
 void ApplicationController::visitTALLYMERE() {
@@ -351,26 +293,15 @@ void ApplicationController::addApplicationMenus(QMenuBar* bar, QWidget* window) 
         if (!documents().isEmpty())
             win->addSeparator();
         for (MyDocument* d : documents()) {
-            QAction* a = win->addAction(d->displayName(), d, [d] {
-                d->show();
-                d->raise();
-                d->activateWindow();
-            });
+            QAction* a = win->addAction(d->displayName(), d, [d] { platform::bringToFront(d); });
             a->setCheckable(true);
             a->setChecked(d == window);
         }
     });
-    QMenu* help = bar->addMenu(tr("&Help"));
-    help->addAction(tr("&About Tallymere"), this, &ApplicationController::orderFrontZVAboutPanel);
-    help->addAction(tr("Check for &New Version…"), this, [this] { checkForNewVersion(true); })
-        ->setEnabled(platform::VersionCheck::isConfigured(store()));
-    help->addSeparator();
-    help->addAction(tr("Tallymere &Web Page"), this, &ApplicationController::visitTALLYMERE)
-        ->setEnabled(!address(QStringLiteral("ProductPage")).isEmpty());
-    help->addAction(tr("Support &Forum"), this, &ApplicationController::supportForumTALLYMERE)
-        ->setEnabled(!address(QStringLiteral("SupportForum")).isEmpty());
-    help->addAction(tr("Send &Feedback"), this, &ApplicationController::submitBug)
-        ->setEnabled(!address(QStringLiteral("FeedbackPage")).isEmpty());
+    platform::addHelpMenu(bar, this, store(),
+                          {QStringLiteral("Tallymere"), [this] { orderFrontZVAboutPanel(); },
+                           [this] { checkForNewVersion(true); }, [this] { visitTALLYMERE(); },
+                           [this] { supportForumTALLYMERE(); }, [this] { submitBug(); }});
 }
 
 } // namespace tallymere

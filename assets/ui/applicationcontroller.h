@@ -4,7 +4,9 @@
 // the program becomes active and removes when it quits. It decides what opens at start.
 #pragma once
 
+#include "platform/qt/documentprogram.h"
 #include <QList>
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -83,7 +85,7 @@ private:
 
     std::unique_ptr<platform::PreferencesStore> ownStore_;
     platform::PreferencesStore* store_ = nullptr;
-    QList<QPointer<MyDocument>> documents_;
+    platform::DocumentWindows<MyDocument> documents_;
     QPointer<PreferencesWindow> preferences_;
     QPointer<TemplateEditor> templateEditor_;
     QPointer<QWidget> launcher_;

@@ -1445,14 +1445,10 @@ void MyDocument::exportToGenericSQLFile() {
     const QString script = sqlScript(*doc_->rootNode(), doc_->preferences().includeCommentsInSQLFiles(),
                                      [this](double p) { showProgress(p); });
     showProgress(0);
-    platform::FilePanel panel;
-    panel.title = QStringLiteral("Export SQL");
-    panel.directory = QDir::homePath();
-    panel.suggestedName = QFileInfo(displayName()).completeBaseName() + QStringLiteral(".sql");
-    panel.fileTypes = {QStringLiteral("sql")};
-    panel.sheet = true;
-    panel.parent = this;
-    const auto path = platform::Services::panels().savePath(panel);
+    const auto path =
+        platform::askSavePath(this, QStringLiteral("Export SQL"),
+                              QFileInfo(displayName()).completeBaseName() + QStringLiteral(".sql"),
+                              QStringLiteral("sql"), QDir::homePath());
     if (!path)
         return;
     if (auto r = platform::writeFileAtomically(*path, script.toUtf8()); !r)
@@ -1463,14 +1459,10 @@ void MyDocument::exportToCSVTSVFile(const QString& choice) {
     const auto c = textChoiceNamed(choice);
     if (!c)
         return;
-    platform::FilePanel panel;
-    panel.title = QStringLiteral("Export Assets to Text File");
-    panel.directory = QDir::homePath();
-    panel.suggestedName = QFileInfo(displayName()).completeBaseName() + QStringLiteral(".txt");
-    panel.fileTypes = {QStringLiteral("txt")};
-    panel.sheet = true;
-    panel.parent = this;
-    const auto path = platform::Services::panels().savePath(panel);
+    const auto path =
+        platform::askSavePath(this, QStringLiteral("Export Assets to Text File"),
+                              QFileInfo(displayName()).completeBaseName() + QStringLiteral(".txt"),
+                              QStringLiteral("txt"), QDir::homePath());
     if (!path)
         return;
     const QString text =
@@ -1485,14 +1477,10 @@ void MyDocument::exportToXMLFile() {
     showProgress(0);
     if (!xml)
         return;
-    platform::FilePanel panel;
-    panel.title = QStringLiteral("Export to XML");
-    panel.directory = QDir::homePath();
-    panel.suggestedName = QFileInfo(displayName()).completeBaseName() + QStringLiteral(".xml");
-    panel.fileTypes = {QStringLiteral("xml")};
-    panel.sheet = true;
-    panel.parent = this;
-    const auto path = platform::Services::panels().savePath(panel);
+    const auto path =
+        platform::askSavePath(this, QStringLiteral("Export to XML"),
+                              QFileInfo(displayName()).completeBaseName() + QStringLiteral(".xml"),
+                              QStringLiteral("xml"), QDir::homePath());
     if (!path)
         return;
     if (auto r = platform::writeFileAtomically(*path, QByteArray::fromStdString(*xml)); !r)
@@ -1553,15 +1541,12 @@ bool MyDocument::save() {
 }
 
 bool MyDocument::saveAs() {
-    platform::FilePanel panel;
-    panel.title = tr("Save Inventory");
-    panel.directory = filePath_.isEmpty() ? QDir::homePath() : QFileInfo(filePath_).absolutePath();
-    panel.suggestedName = QFileInfo(displayName()).completeBaseName() + QStringLiteral(".") +
-                          QString::fromLatin1(documentExtension);
-    panel.fileTypes = {QString::fromLatin1(documentExtension)};
-    panel.sheet = true;
-    panel.parent = this;
-    auto path = platform::Services::panels().savePath(panel);
+    auto path =
+        platform::askSavePath(this, tr("Save Inventory"),
+                              QFileInfo(displayName()).completeBaseName() + QStringLiteral(".") +
+                                  QString::fromLatin1(documentExtension),
+                              QString::fromLatin1(documentExtension),
+                              filePath_.isEmpty() ? QDir::homePath() : QFileInfo(filePath_).absolutePath());
     if (!path)
         return false;
     const QString suffix = QStringLiteral(".") + QString::fromLatin1(documentExtension);

@@ -2,13 +2,11 @@
 
 #include "assets/core/preferences.h"
 #include "assets/ui/icons.h"
-#include "platform/calendardate.h"
 #include "platform/launchoption.h"
 #include "platform/preferences.h"
+#include "platform/qt/documentprogram.h"
 #include "platform/services.h"
 #include "ui_preferenceswindow.h"
-
-#include <QCloseEvent>
 
 namespace tallymere {
 
@@ -24,18 +22,15 @@ const QString versionCheck = QStringLiteral("NewVersionCheckOnStart");
 } // namespace
 
 PreferencesWindow::PreferencesWindow(platform::PreferencesStore& store, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::Preferences>()), store_(store) {
+    : platform::PreferencesPanel(parent), ui_(std::make_unique<Ui::Preferences>()), store_(store) {
     ui_->setupUi(this);
     setWindowIcon(programIcon());
     Preferences registered(store_);
     for (QCheckBox* c : {ui_->prefsAddWithExistingFieldsButton, ui_->prefsOpenListDrawerButton,
                          ui_->prefsIncludeCommentsInSQLFilesButton, ui_->prefsNewVersionCheckOnStartButton})
         connect(c, &QCheckBox::toggled, this, &PreferencesWindow::miscChanged);
-    for (QRadioButton* r : {ui_->prefsOpenNewRadio, ui_->prefsOpenLastRadio, ui_->prefsDontOpenRadio})
-        connect(r, &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
-                miscChanged();
-        });
+    platform::whenRowChosen(this, {ui_->prefsOpenNewRadio, ui_->prefsOpenLastRadio, ui_->prefsDontOpenRadio},
+                            [this] { miscChanged(); });
     connect(ui_->prefsFieldDateFormatButton, &QComboBox::currentIndexChanged, this,
             &PreferencesWindow::miscChanged);
     connect(ui_->revertButton, &QPushButton::clicked, this, &PreferencesWindow::revert);
@@ -59,9 +54,7 @@ void PreferencesWindow::showPanel() {
     displayedValues_ = valuesInForce();
     openedWith_ = displayedValues_;
     updateUI();
-    show();
-    raise();
-    activateWindow();
+    platform::bringToFront(this);
 }
 
 void PreferencesWindow::updateUI() {
@@ -72,14 +65,7 @@ void PreferencesWindow::updateUI() {
     ui_->prefsNewVersionCheckOnStartButton->setChecked(displayedValues_.value(versionCheck).toBool());
     QRadioButton* rows[] = {ui_->prefsOpenNewRadio, ui_->prefsOpenLastRadio, ui_->prefsDontOpenRadio};
     rows[platform::rowForLaunchOption(displayedValues_.value(launchOption).toString())]->setChecked(true);
-    const QString format = displayedValues_.value(dateFormat).toString();
-    int i = ui_->prefsFieldDateFormatButton->findText(format);
-    if (i < 0) {
-        // A format set elsewhere still shows as the current choice.
-        ui_->prefsFieldDateFormatButton->addItem(format);
-        i = ui_->prefsFieldDateFormatButton->count() - 1;
-    }
-    ui_->prefsFieldDateFormatButton->setCurrentIndex(i);
+    platform::showChoice(ui_->prefsFieldDateFormatButton, displayedValues_.value(dateFormat).toString());
     fieldDateFormatButtonChanged();
     updating_ = false;
 }
@@ -91,7 +77,8 @@ void PreferencesWindow::miscChanged() {
     displayedValues_.insert(openListDrawer, ui_->prefsOpenListDrawerButton->isChecked());
     displayedValues_.insert(sqlComments, ui_->prefsIncludeCommentsInSQLFilesButton->isChecked());
     displayedValues_.insert(versionCheck, ui_->prefsNewVersionCheckOnStartButton->isChecked());
-    const int row = ui_->prefsOpenLastRadio->isChecked() ? 1 : ui_->prefsDontOpenRadio->isChecked() ? 2 : 0;
+    const int row =
+        platform::checkedRow({ui_->prefsOpenNewRadio, ui_->prefsOpenLastRadio, ui_->prefsDontOpenRadio});
     displayedValues_.insert(launchOption, platform::launchOptionForRow(row));
     displayedValues_.insert(dateFormat, ui_->prefsFieldDateFormatButton->currentText());
     fieldDateFormatButtonChanged();
@@ -105,8 +92,8 @@ void PreferencesWindow::commitDisplayedValues() {
 }
 
 void PreferencesWindow::fieldDateFormatButtonChanged() {
-    const platform::CalendarDate today(platform::Services::clock().now());
-    ui_->exampleDateFormatField->setText(today.toString(ui_->prefsFieldDateFormatButton->currentText()));
+    ui_->exampleDateFormatField->setText(
+        platform::dateExample(ui_->prefsFieldDateFormatButton->currentText()));
 }
 
 void PreferencesWindow::revert() {
@@ -128,16 +115,6 @@ void PreferencesWindow::windowWillClose() {
         platform::Services::log().write(
             QStringLiteral("The preferences could not be written: %1").arg(error));
     Q_EMIT preferencesApplied();
-}
-
-void PreferencesWindow::closeEvent(QCloseEvent* event) {
-    windowWillClose();
-    QDialog::closeEvent(event);
-}
-
-void PreferencesWindow::done(int result) {
-    windowWillClose();
-    QDialog::done(result);
 }
 
 } // namespace tallymere

@@ -3,7 +3,8 @@
 // factory values; closing it applies the date format to every open inventory.
 #pragma once
 
-#include <QDialog>
+#include "platform/qt/preferencespanel.h"
+
 #include <QVariantMap>
 #include <memory>
 
@@ -16,7 +17,7 @@ class PreferencesStore;
 
 namespace tallymere {
 
-class PreferencesWindow : public QDialog {
+class PreferencesWindow : public platform::PreferencesPanel {
     Q_OBJECT
 public:
     explicit PreferencesWindow(platform::PreferencesStore& store, QWidget* parent = nullptr);
@@ -28,17 +29,13 @@ public:
     void fieldDateFormatButtonChanged();
     void revert();
     void revertToDefault();
-    void windowWillClose();
+    void windowWillClose() override;
 
     const QVariantMap& displayedValues() const { return displayedValues_; }
 
 Q_SIGNALS:
     // The window closed: the documents show dates in the format in force.
     void preferencesApplied();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void done(int result) override;
 
 private:
     void commitDisplayedValues();

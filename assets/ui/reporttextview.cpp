@@ -65,14 +65,8 @@ bool ReportTextView::print(QPrinter* printer) {
 }
 
 bool ReportTextView::saveReport() {
-    platform::FilePanel panel;
-    panel.title = tr("Save Report as PDF");
-    panel.directory = QDir::homePath();
-    panel.suggestedName = tr("Report.pdf");
-    panel.fileTypes = {QStringLiteral("pdf")};
-    panel.sheet = true;
-    panel.parent = window();
-    auto path = platform::Services::panels().savePath(panel);
+    auto path = platform::askSavePath(window(), tr("Save Report as PDF"), tr("Report.pdf"),
+                                      QStringLiteral("pdf"), QDir::homePath());
     if (!path)
         return false;
     if (!path->endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))

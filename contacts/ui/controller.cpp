@@ -191,14 +191,8 @@ TextEncoding Controller::encoding() const {
 void Controller::exportAddressBook() {
     if (!m_loadedOk)
         return;
-    platform::FilePanel panel;
-    panel.title = tr("Export");
-    panel.directory = QDir::homePath();
-    panel.suggestedName = QStringLiteral("contacts.csv");
-    panel.fileTypes = {QStringLiteral("csv")};
-    panel.sheet = true;
-    panel.parent = this;
-    savePanelDidEnd(platform::Services::panels().savePath(panel));
+    savePanelDidEnd(platform::askSavePath(this, tr("Export"), QStringLiteral("contacts.csv"),
+                                          QStringLiteral("csv"), QDir::homePath()));
 }
 
 void Controller::savePanelDidEnd(const std::optional<QString>& path) {

@@ -172,55 +172,56 @@ QString KnowledgeBase::writePosts(const QString& file) {
     return {};
 }
 
-Result KnowledgeBase::changePosts(const Change& change, const std::function<void(Result&)>& afterSave) {
-    const QString file = locations().knowledgeBaseFile();
+Result KnowledgeBase::changeFile(const QString& file, QString (KnowledgeBase::*refresh)(const QString&),
+                                 const Change& change, QString (KnowledgeBase::*write)(const QString&),
+                                 const std::function<void(ChangeEnd, Result&)>& settle) {
     if (const QString why = ensureFolderOf(file); !why.isEmpty())
         return failed(why);
     platform::FileLock lock(file);
     if (!lock.lock(lockWait_))
         return failed(lock.error());
-    if (const QString why = refreshPosts(file); !why.isEmpty())
+    if (const QString why = (this->*refresh)(file); !why.isEmpty())
         return failed(why);
     Undo undo;
     Result r = change(undo);
     if (r.status == Result::Status::Refused) {
-        updateTable();
+        settle(ChangeEnd::Refused, r);
         return r;
     }
-    if (const QString error = writePosts(file); !error.isEmpty()) {
+    if (const QString error = (this->*write)(file); !error.isEmpty()) {
         if (undo)
             undo();
-        updateTable();
-        return failed(error);
+        r = failed(error);
+        settle(ChangeEnd::Undone, r);
+        return r;
     }
-    if (afterSave)
-        afterSave(r);
-    updateTable();
+    settle(ChangeEnd::Saved, r);
     return r;
 }
 
+Result KnowledgeBase::changePosts(const Change& change, const std::function<void(Result&)>& afterSave) {
+    return changeFile(locations().knowledgeBaseFile(), &KnowledgeBase::refreshPosts, change,
+                      &KnowledgeBase::writePosts, [&](ChangeEnd end, Result& r) {
+                          if (end == ChangeEnd::Saved && afterSave)
+                              afterSave(r);
+                          updateTable();
+                      });
+}
+
 Result KnowledgeBase::changeTemplates(const Change& change) {
-    const QString file = locations().templateFile();
-    if (const QString why = ensureFolderOf(file); !why.isEmpty())
-        return failed(why);
-    platform::FileLock lock(file);
-    if (!lock.lock(lockWait_))
-        return failed(lock.error());
-    if (const QString why = refreshTemplates(file); !why.isEmpty())
-        return failed(why);
-    Undo undo;
-    Result r = change(undo);
-    if (r.status == Result::Status::Refused)
-        return r;
-    if (const QString error = writeEnvelopeFile(file, templates_.fileText()); !error.isEmpty()) {
-        if (undo)
-            undo();
-        Q_EMIT templatesChanged();
-        return failed(error);
-    }
+    return changeFile(locations().templateFile(), &KnowledgeBase::refreshTemplates, change,
+                      &KnowledgeBase::writeTemplates, [this](ChangeEnd end, Result&) {
+                          // A refused change has changed nothing that is shown.
+                          if (end != ChangeEnd::Refused)
+                              Q_EMIT templatesChanged();
+                      });
+}
+
+QString KnowledgeBase::writeTemplates(const QString& file) {
+    if (const QString error = writeEnvelopeFile(file, templates_.fileText()); !error.isEmpty())
+        return error;
     templatesStamp_ = FileStamp::of(file);
-    Q_EMIT templatesChanged();
-    return r;
+    return {};
 }
 
 KnowledgeBase::PostKey KnowledgeBase::keyOf(const Lorpost* post) const {

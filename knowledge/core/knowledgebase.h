@@ -172,6 +172,14 @@ private:
     QString refreshPosts(const QString& file);
     QString refreshTemplates(const QString& file);
     QString writePosts(const QString& file);
+    QString writeTemplates(const QString& file);
+    // The change of one file under its lock: the file read again as another process may have left
+    // it, the change made and written; a write that fails undoes the change. settle runs at each
+    // end, after the file's lock has been taken.
+    enum class ChangeEnd { Refused, Undone, Saved };
+    Result changeFile(const QString& file, QString (KnowledgeBase::*refresh)(const QString&),
+                      const Change& change, QString (KnowledgeBase::*write)(const QString&),
+                      const std::function<void(ChangeEnd, Result&)>& settle);
     // Where a shown post is now: its record when it is still in the list unchanged.
     struct PostKey {
         qsizetype index = -1;

@@ -2,6 +2,7 @@
 
 #include "loan/document/preferences.h"
 #include "platform/cformat.h"
+#include "platform/guardedfile.h"
 #include "platform/services.h"
 
 #include <QCryptographicHash>
@@ -142,30 +143,18 @@ QString canonical(const QString& path) {
 } // namespace
 
 LoanDocument::SaveResult LoanDocument::saveToFile(const QString& path, OnChange onChange) {
+    // A loan document is a few megabytes at most: its versions are told apart by their bytes.
+    platform::FileVersion known{diskPath_, diskDigest_};
+    const platform::GuardedWriteResult written = platform::writeGuarded(
+        path, dataRepresentation(), known, platform::FileFingerprint::Contents,
+        onChange == OnChange::Keep ? platform::OnChange::Keep : platform::OnChange::Overwrite, lockWait_,
+        qint64{64} * 1024 * 1024);
     SaveResult result;
-    const QByteArray bytes = dataRepresentation();
-    platform::FileLock lock(path);
-    if (!lock.lock(lockWait_)) {
-        result.ok = false;
-        result.error = lock.error();
-        return result;
-    }
-    // Under the lock, the file is what another program last wrote: if that is no longer what
-    // this document read or wrote, saving now would lose it.
-    if (onChange == OnChange::Keep && !diskPath_.isEmpty() && canonical(path) == diskPath_ &&
-        QFileInfo::exists(path)) {
-        const platform::ReadResult current = platform::readFile(path, qint64{64} * 1024 * 1024);
-        if (!current.ok || digestOf(current.data) != diskDigest_) {
-            result.ok = false;
-            result.changedElsewhere = true;
-            result.error = QStringLiteral("The file was changed by another program since it was opened.");
-            return result;
-        }
-    }
-    static_cast<platform::WriteResult&>(result) = platform::writeFileAtomically(path, bytes);
+    static_cast<platform::WriteResult&>(result) = written;
+    result.changedElsewhere = written.changedElsewhere;
     if (result) {
-        diskPath_ = canonical(path);
-        diskDigest_ = digestOf(bytes);
+        diskPath_ = known.path;
+        diskDigest_ = known.fingerprint;
         markSaved();
     }
     return result;

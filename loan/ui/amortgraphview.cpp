@@ -164,14 +164,8 @@ bool AmortGraphView::saveGraph() {
         platform::Services::alerts().runAlert(a);
         return false;
     }
-    platform::FilePanel panel;
-    panel.title = tr("Save Graph");
-    panel.directory = QDir::homePath();
-    panel.suggestedName = QStringLiteral("Quillo Graph");
-    panel.fileTypes = {QStringLiteral("tiff")};
-    panel.sheet = true;
-    panel.parent = window();
-    auto path = platform::Services::panels().savePath(panel);
+    auto path = platform::askSavePath(window(), tr("Save Graph"), QStringLiteral("Quillo Graph"),
+                                      QStringLiteral("tiff"), QDir::homePath());
     if (!path)
         return false;
     if (!path->endsWith(QLatin1String(".tiff"), Qt::CaseInsensitive))

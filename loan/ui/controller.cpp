@@ -9,22 +9,22 @@
 #include "loan/ui/preferenceswindow.h"
 #include "platform/launchoption.h"
 #include "platform/plist/propertylist.h"
+#include "platform/qt/documentprogram.h"
 #include "platform/qt/recentmenu.h"
 #include "platform/qt/versioncheck.h"
 #include "platform/recentdocuments.h"
 #include "platform/services.h"
+#include "platform/versionlist.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -52,13 +52,7 @@ Controller* Controller::instance() {
 Controller::Controller(platform::PreferencesStore& store)
     : store_(store), prefs_(std::make_unique<Preferences>(store)) {
     current = this;
-    // The addresses are settings; they stay blank until configured, and a blank address makes
-    // the matching command do nothing.
-    QVariantMap addresses = platform::VersionCheck::settingsDefaults();
-    addresses.insert({{QStringLiteral("ProductPage"), QString()},
-                      {QStringLiteral("SupportForum"), QString()},
-                      {QStringLiteral("FeedbackPage"), QString()}});
-    store_.registerDefaults(addresses);
+    store_.registerDefaults(platform::helpAddressDefaults());
     versionCheck_ = new platform::VersionCheck(QStringLiteral("Quillo"), &ownBuild, this);
 }
 
@@ -75,68 +69,38 @@ Controller::~Controller() {
 }
 
 QString Controller::buildNumber(const QString& version) {
-    // "1.2.3" is build 10203: later versions always have larger builds while minor and patch
-    // numbers stay below 100.
-    const QStringList parts = version.split(QLatin1Char('.'));
-    qint64 build = 0;
-    for (int k = 0; k < 3; ++k)
-        build = build * 100 + (k < parts.size() ? parts.at(k).toLongLong() : 0);
-    return QString::number(build);
+    return platform::buildNumber(version);
 }
 
 QString Controller::ownBuild() {
-    const QVariant v = qApp ? qApp->property("CFBundleVersion") : QVariant();
-    if (v.isValid() && !v.toString().isEmpty())
-        return v.toString();
-    return buildNumber(QStringLiteral(ZV_VERSION));
+    return platform::programBuild();
 }
 
 QString Controller::address(const char* setting) const {
-    return store_.stringValue(QString::fromLatin1(setting)).trimmed();
+    return platform::settingAddress(store_, QString::fromLatin1(setting));
 }
 
 // --- Documents -----------------------------------------------------------------------------------
 
 QList<MyDocument*> Controller::documents() const {
-    QList<MyDocument*> list;
-    for (const auto& d : documents_)
-        if (d)
-            list << d.data();
-    return list;
+    return documents_.windows();
 }
 
 MyDocument* Controller::newDocument() {
     auto* w = new MyDocument(*prefs_);
-    documents_ << w;
+    documents_.add(w);
     w->show();
     return w;
 }
 
 MyDocument* Controller::openDocument(const QString& path, QWidget* alertParent) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    for (MyDocument* d : documents())
-        if (d->filePath() == absolute) {
-            d->show();
-            d->raise();
-            d->activateWindow();
-            return d;
-        }
-    auto* w = new MyDocument(*prefs_);
-    QString error;
-    if (!w->readFromFile(absolute, &error)) {
-        delete w;
-        platform::Alert a;
-        a.title = tr("The document “%1” could not be opened.").arg(QFileInfo(path).fileName());
-        a.message = error;
-        a.buttons = {tr("OK")};
-        a.sheet = alertParent != nullptr;
-        a.parent = alertParent;
-        platform::Services::alerts().runAlert(a);
-        return nullptr;
+    bool opened = false;
+    MyDocument* w = documents_.open(
+        path, alertParent, [this] { return new MyDocument(*prefs_); }, &opened);
+    if (opened) {
+        noteRecentDocument(w->filePath());
+        w->show();
     }
-    documents_ << w;
-    noteRecentDocument(absolute);
-    w->show();
     return w;
 }
 
@@ -177,23 +141,15 @@ bool Controller::applicationShouldOpenUntitledFile() {
 }
 
 bool Controller::start(const QStringList& paths) {
-    qApp->setProperty("CFBundleName", QStringLiteral("Quillo"));
-    QApplication::setWindowIcon(quilloIcon());
-    qApp->setProperty("NSHumanReadableCopyright", QStringLiteral("Copyright © the Quillo authors"));
-    qApp->setProperty("Credits", QStringLiteral("<p align=center><b>Quillo</b></p>"
+    platform::setAboutProperties(QStringLiteral("Quillo"), quilloIcon(),
+                                 QStringLiteral("Copyright © the Quillo authors"),
+                                 QStringLiteral("<p align=center><b>Quillo</b></p>"
                                                 "<p align=center>A loan and mortgage calculator.</p>"
                                                 "<p align=center>Built with Qt.</p>"));
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Controller::applicationWillTerminate);
-    QStringList documentsToOpen;
-    for (const QString& p : paths)
-        if (!p.startsWith(QLatin1Char('-')))
-            documentsToOpen << p;
-    if (!documentsToOpen.isEmpty()) {
-        for (const QString& p : documentsToOpen)
-            openDocument(p);
-    } else if (applicationShouldOpenUntitledFile()) {
-        newDocument();
-    }
+    platform::openAtStart(
+        paths, [this](const QString& path) { openDocument(path); },
+        [this] { return applicationShouldOpenUntitledFile(); }, [this] { newDocument(); });
     // Asked once the first window is on screen: the network is nothing the window waits for.
     if (prefs_->boolForKey(QStringLiteral("NewVersionCheckOnStart")))
         QTimer::singleShot(std::chrono::seconds(1), this, [this] { checkForNewVersion(false); });
@@ -209,37 +165,27 @@ void Controller::showLauncher() {
         launcher_->show();
         return;
     }
-    auto* w = new QMainWindow;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setObjectName(QStringLiteral("QuilloLauncher"));
-    w->setWindowTitle(QStringLiteral("Quillo"));
-    QMenu* file = w->menuBar()->addMenu(tr("&File"));
-    file->addAction(tr("&New"), QKeySequence::New, this, [this, w] {
+    platform::Launcher launcher;
+    launcher.objectName = QStringLiteral("QuilloLauncher");
+    launcher.title = QStringLiteral("Quillo");
+    launcher.newButton = tr("&New Loan");
+    launcher.openButton = tr("&Open Loan…");
+    launcher.newDocument = [this](QWidget* w) {
         newDocument();
         w->close();
-    });
-    file->addAction(tr("&Open…"), QKeySequence::Open, this, [this, w] {
+    };
+    launcher.openDocument = [this](QWidget* w) {
         openDocumentPanel(w);
         if (!documents().isEmpty())
             w->close();
-    });
-    QMenu* recent = file->addMenu(tr("Open &Recent"));
-    connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentMenu(recent); });
-    file->addSeparator();
-    file->addAction(tr("&Preferences…"), QKeySequence::Preferences, this, &Controller::showPreferences);
-    file->addAction(tr("&Quit"), QKeySequence::Quit, this, &Controller::quit);
-    addApplicationMenus(w->menuBar(), w);
-    auto* body = new QWidget(w);
-    auto* layout = new QHBoxLayout(body);
-    auto* newButton = new QPushButton(tr("&New Loan"), body);
-    auto* openButton = new QPushButton(tr("&Open Loan…"), body);
-    layout->addWidget(newButton);
-    layout->addWidget(openButton);
-    connect(newButton, &QPushButton::clicked, file->actions().at(0), &QAction::trigger);
-    connect(openButton, &QPushButton::clicked, file->actions().at(1), &QAction::trigger);
-    w->setCentralWidget(body);
-    // Wide enough for the whole menu bar.
-    w->setMinimumWidth(std::max(w->menuBar()->sizeHint().width() + 16, 360));
+    };
+    launcher.fillRecentMenu = [this](QMenu* menu) { fillRecentMenu(menu); };
+    launcher.moreFileCommands = [this](QMenu* file) {
+        file->addAction(tr("&Preferences…"), QKeySequence::Preferences, this, &Controller::showPreferences);
+    };
+    launcher.quit = [this] { quit(); };
+    launcher.applicationMenus = [this](QMenuBar* bar, QWidget* window) { addApplicationMenus(bar, window); };
+    QMainWindow* w = platform::makeLauncher(launcher, this);
     launcher_ = w;
     w->show();
 }
@@ -313,7 +259,7 @@ void Controller::removePreferences() {
 }
 
 bool Controller::openUrlSetting(const char* setting) {
-    return platform::openWebAddress(address(setting));
+    return platform::openAddressSetting(store_, QString::fromLatin1(setting));
 }
 
 void Controller::visitQUILLO() {
@@ -450,17 +396,10 @@ void Controller::addApplicationMenus(QMenuBar* bar, QWidget* window) {
     QMenu* win = bar->addMenu(tr("&Window"));
     win->addAction(tr("&Amortization Ledger"), this, &Controller::showLedger);
     win->addAction(tr("&Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), window, &QWidget::showMinimized);
-    QMenu* help = bar->addMenu(tr("&Help"));
-    help->addAction(tr("&About Quillo"), this, &Controller::showAbout);
-    help->addAction(tr("Check for &New Version…"), this, [this] { checkForNewVersion(true); })
-        ->setEnabled(platform::VersionCheck::isConfigured(store_));
-    help->addSeparator();
-    help->addAction(tr("Quillo &Web Page"), this, &Controller::visitQUILLO)
-        ->setEnabled(!address("ProductPage").isEmpty());
-    help->addAction(tr("Support &Forum"), this, &Controller::supportForumQUILLO)
-        ->setEnabled(!address("SupportForum").isEmpty());
-    help->addAction(tr("Send &Feedback"), this, &Controller::submitBug)
-        ->setEnabled(!address("FeedbackPage").isEmpty());
+    QMenu* help = platform::addHelpMenu(bar, this, store_,
+                                        {QStringLiteral("Quillo"), [this] { showAbout(); },
+                                         [this] { checkForNewVersion(true); }, [this] { visitQUILLO(); },
+                                         [this] { supportForumQUILLO(); }, [this] { submitBug(); }});
     help->addSeparator();
     help->addAction(tr("&Reset Preferences…"), this, &Controller::removePreferences);
 }

@@ -6,6 +6,8 @@
 // force from that store and hands them to its windows.
 #pragma once
 
+#include "platform/qt/documentprogram.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -107,7 +109,7 @@ private:
 
     platform::PreferencesStore& store_;
     std::unique_ptr<Preferences> prefs_;
-    QList<QPointer<MyDocument>> documents_;
+    platform::DocumentWindows<MyDocument> documents_;
     QPointer<PreferencesWindow> preferences_;
     QList<QPointer<QWidget>> panels_;
     QPointer<QWidget> launcher_;

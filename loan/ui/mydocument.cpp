@@ -846,14 +846,9 @@ bool MyDocument::save() {
 }
 
 bool MyDocument::saveAs() {
-    platform::FilePanel panel;
-    panel.title = tr("Save Loan");
-    panel.directory = filePath_.isEmpty() ? QDir::homePath() : QFileInfo(filePath_).absolutePath();
-    panel.suggestedName = displayName();
-    panel.fileTypes = {QString::fromLatin1(documentExtension)};
-    panel.sheet = true;
-    panel.parent = this;
-    auto path = platform::Services::panels().savePath(panel);
+    auto path =
+        platform::askSavePath(this, tr("Save Loan"), displayName(), QString::fromLatin1(documentExtension),
+                              filePath_.isEmpty() ? QDir::homePath() : QFileInfo(filePath_).absolutePath());
     if (!path)
         return false;
     const QString suffix = QStringLiteral(".") + QString::fromLatin1(documentExtension);
@@ -997,14 +992,8 @@ void MyDocument::printReportWithDialog(const QString& name) {
 }
 
 bool MyDocument::exportScheduleAsPDF() {
-    platform::FilePanel panel;
-    panel.title = tr("Export to PDF");
-    panel.directory = QDir::homePath();
-    panel.suggestedName = displayName();
-    panel.fileTypes = {QStringLiteral("pdf")};
-    panel.sheet = true;
-    panel.parent = this;
-    auto path = platform::Services::panels().savePath(panel);
+    auto path = platform::askSavePath(this, tr("Export to PDF"), displayName(), QStringLiteral("pdf"),
+                                      QDir::homePath());
     if (!path)
         return false;
     if (!path->endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))

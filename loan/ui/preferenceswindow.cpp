@@ -4,12 +4,10 @@
 #include "loan/ui/controller.h"
 #include "loan/ui/fieldtext.h"
 #include "loan/ui/mydocument.h"
-#include "platform/calendardate.h"
-#include "platform/services.h"
+#include "platform/qt/documentprogram.h"
 #include "ui_preferenceswindow.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -25,7 +23,8 @@ NumberFormat formatFor(const QString& key) {
 } // namespace
 
 PreferencesWindow::PreferencesWindow(Preferences& preferences, QWidget* parent)
-    : QDialog(parent), preferences_(preferences), ui_(std::make_unique<Ui::PreferencesWindow>()) {
+    : platform::PreferencesPanel(parent), preferences_(preferences),
+      ui_(std::make_unique<Ui::PreferencesWindow>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
     for (const QString& key : Preferences::keys()) {
@@ -37,12 +36,10 @@ PreferencesWindow::PreferencesWindow(Preferences& preferences, QWidget* parent)
         else if (auto* m = qobject_cast<QComboBox*>(w))
             connect(m, &QComboBox::currentIndexChanged, this, &PreferencesWindow::miscChanged);
     }
-    for (QRadioButton* r : {ui_->openNewRadio, ui_->openLastRadio, ui_->dontOpenRadio,
-                            ui_->calcMethodHalfMonthly, ui_->calcMethodOfYearly})
-        connect(r, &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
-                miscChanged();
-        });
+    platform::whenRowChosen(this,
+                            {ui_->openNewRadio, ui_->openLastRadio, ui_->dontOpenRadio,
+                             ui_->calcMethodHalfMonthly, ui_->calcMethodOfYearly},
+                            [this] { miscChanged(); });
     connect(ui_->revertButton, &QPushButton::clicked, this, &PreferencesWindow::revert);
     connect(ui_->revertToDefaultButton, &QPushButton::clicked, this, &PreferencesWindow::revertToDefault);
     connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -54,9 +51,7 @@ PreferencesWindow::~PreferencesWindow() = default;
 void PreferencesWindow::showPanel() {
     preferences_.discardDisplayedValues();
     updateUI();
-    show();
-    raise();
-    activateWindow();
+    platform::bringToFront(this);
 }
 
 void PreferencesWindow::updateUI() {
@@ -75,13 +70,7 @@ void PreferencesWindow::updateUI() {
         } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
             c->setChecked(v.toBool());
         } else if (auto* m = qobject_cast<QComboBox*>(w)) {
-            int i = m->findText(v.toString());
-            if (i < 0) {
-                // A format chosen elsewhere still shows as the current choice.
-                m->addItem(v.toString());
-                i = m->count() - 1;
-            }
-            m->setCurrentIndex(i);
+            platform::showChoice(m, v.toString());
         }
     }
     const QRadioButton* launch[] = {ui_->openNewRadio, ui_->openLastRadio, ui_->dontOpenRadio};
@@ -115,7 +104,7 @@ void PreferencesWindow::miscChanged() {
             prefs.displayedValues.insert(key, m->currentText());
         }
     }
-    const int launchRow = ui_->openLastRadio->isChecked() ? 1 : ui_->dontOpenRadio->isChecked() ? 2 : 0;
+    const int launchRow = platform::checkedRow({ui_->openNewRadio, ui_->openLastRadio, ui_->dontOpenRadio});
     prefs.displayedValues.insert(QStringLiteral("OpenDocumentOnLaunchOption"),
                                  Preferences::launchOptionForRow(launchRow));
     prefs.displayedValues.insert(QStringLiteral("PPYReportCalcMethod"),
@@ -125,8 +114,7 @@ void PreferencesWindow::miscChanged() {
 }
 
 void PreferencesWindow::fieldDateFormatButtonChanged() {
-    const platform::CalendarDate today(platform::Services::clock().now());
-    ui_->dateExampleField->setText(today.toString(ui_->FieldDateFormat->currentText()));
+    ui_->dateExampleField->setText(platform::dateExample(ui_->FieldDateFormat->currentText()));
 }
 
 void PreferencesWindow::revert() {
@@ -147,16 +135,6 @@ void PreferencesWindow::windowWillClose() {
             miscChanged();
     for (MyDocument* d : Controller::instance()->documents())
         d->setCustomPreferenceFields();
-}
-
-void PreferencesWindow::closeEvent(QCloseEvent* event) {
-    windowWillClose();
-    QDialog::closeEvent(event);
-}
-
-void PreferencesWindow::done(int result) {
-    windowWillClose();
-    QDialog::done(result);
 }
 
 } // namespace quillo

@@ -3,7 +3,8 @@
 // controls, and closing the window applies the display settings to every open loan window.
 #pragma once
 
-#include <QDialog>
+#include "platform/qt/preferencespanel.h"
+
 #include <memory>
 
 namespace Ui {
@@ -14,7 +15,7 @@ namespace quillo {
 
 class Preferences;
 
-class PreferencesWindow : public QDialog {
+class PreferencesWindow : public platform::PreferencesPanel {
     Q_OBJECT
 public:
     // Edits preferences, which must outlive the window.
@@ -27,11 +28,7 @@ public:
     void fieldDateFormatButtonChanged();
     void revert();
     void revertToDefault();
-    void windowWillClose();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void done(int result) override;
+    void windowWillClose() override;
 
 private:
     Preferences& preferences_;

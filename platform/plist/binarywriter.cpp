@@ -36,35 +36,9 @@ unsigned log2Of(unsigned size) {
 // The next code point of well-formed UTF-8 at s[i], or U+FFFD for a byte that does not start
 // one (validUtf8's rules); i moves past what was read.
 std::uint32_t nextCodePoint(const unsigned char* s, std::size_t n, std::size_t& i) {
-    const unsigned char c = s[i];
-    std::size_t len = 0;
     std::uint32_t cp = 0;
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    if ((c & 0xE0) == 0xC0) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4;
-        cp = c & 0x07;
-    }
-    bool ok = len > 0 && i + len <= n;
-    for (std::size_t k = 1; ok && k < len; ++k) {
-        if ((s[i + k] & 0xC0) != 0x80)
-            ok = false;
-        else
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    if (ok) {
-        static const std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        ok = cp >= minimum[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    }
-    if (!ok) {
+    const std::size_t len = utf8Sequence(s, n, i, cp);
+    if (len == 0) {
         ++i;
         return 0xFFFD;
     }

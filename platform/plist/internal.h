@@ -113,6 +113,9 @@ private:
 // The text with every byte that is not part of well-formed UTF-8 replaced by U+FFFD: libplist
 // and the binary format both assume well-formed text.
 std::string validUtf8(const std::string& in);
+// The length in bytes of the well-formed UTF-8 sequence at s[i] (of n bytes), with its code point
+// in cp; 0 when the bytes there do not start one.
+std::size_t utf8Sequence(const unsigned char* s, std::size_t n, std::size_t i, std::uint32_t& cp);
 
 // Serialises a libplist tree as XML (xmlwriter.cpp).
 std::string toXml(plist_t root);

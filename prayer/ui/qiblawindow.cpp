@@ -297,15 +297,12 @@ void QiblaWindow::animateHeight(int target, std::function<void()> done) {
 
 void QiblaWindow::Qibla_ExportMonthTable() {
     const DateTimeRec d = SecondsToDate(date());
-    platform::FilePanel panel;
-    panel.title = tr("Save Month Table");
-    panel.suggestedName = QStringLiteral("%1 %2 %3.txt")
-                              .arg(locationText(city_, false), texts::gregorianMonth(d.month))
-                              .arg(d.year);
-    panel.fileTypes = {QStringLiteral("txt")};
-    panel.sheet = true;
-    panel.parent = this;
-    const auto path = platform::Services::panels().savePath(panel);
+    const auto path =
+        platform::askSavePath(this, tr("Save Month Table"),
+                              QStringLiteral("%1 %2 %3.txt")
+                                  .arg(locationText(city_, false), texts::gregorianMonth(d.month))
+                                  .arg(d.year),
+                              QStringLiteral("txt"));
     if (!path)
         return;
     const platform::WriteResult r = Qibla_ExportMonthTableWriteData(*path, city_, monthModel_->rows());
@@ -322,15 +319,12 @@ void QiblaWindow::Qibla_ExportMonthTable() {
 
 void QiblaWindow::exportCalendar() {
     const DateTimeRec d = SecondsToDate(date());
-    platform::FilePanel panel;
-    panel.title = tr("Export as Calendar");
-    panel.suggestedName = QStringLiteral("%1 %2 %3.ics")
-                              .arg(locationText(city_, false), texts::gregorianMonth(d.month))
-                              .arg(d.year);
-    panel.fileTypes = {QStringLiteral("ics")};
-    panel.sheet = true;
-    panel.parent = this;
-    const auto path = platform::Services::panels().savePath(panel);
+    const auto path =
+        platform::askSavePath(this, tr("Export as Calendar"),
+                              QStringLiteral("%1 %2 %3.ics")
+                                  .arg(locationText(city_, false), texts::gregorianMonth(d.month))
+                                  .arg(d.year),
+                              QStringLiteral("ics"));
     if (!path)
         return;
     const QByteArray data =

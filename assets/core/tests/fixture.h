@@ -1,10 +1,11 @@
 // Shared set-up of the inventory tests: scripted services (the clock stands at 2024-01-15 12:00
-// local time), preferences in memory, and small builders of assets and groups.
+// local time), preferences in memory, and small builders of assets (groups: builders.h).
 #pragma once
 
 #include "assets/core/assetnode.h"
 #include "assets/core/pictures.h"
 #include "assets/core/preferences.h"
+#include "assets/core/tests/builders.h"
 #include "platform/fakes/fakes.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +32,6 @@ protected:
         return a;
     }
     static platform::CalendarDate now() { return platform::CalendarDate(platform::Services::clock().now()); }
-    static NodePtr group(const char* name, const Nodes& children = {}) {
-        auto g = createBlankGroupNode();
-        g->setObject(Value(name), key::itemName);
-        g->insertChildren(children, 0);
-        return g;
-    }
-    static void addField(const NodePtr& node, const char* name, Value value, const char* code) {
-        auto fields = fieldsOf(*node);
-        fields.push_back(
-            AssetField::fieldWithData(QString::fromUtf8(name), std::move(value), QString::fromUtf8(code)));
-        setFields(*node, fields);
-    }
 
     platform::fakes::ScopedFakes fakes;
     std::unique_ptr<platform::PreferencesStore> store = platform::PreferencesStore::inMemory();

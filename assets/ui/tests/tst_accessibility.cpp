@@ -6,13 +6,13 @@
 #include "assets/ui/templateeditor.h"
 #include "assets/ui/tests/uifixture.h"
 #include "coreframe/ui/zvaboutpanel.h"
+#include "platform/fakes/accessibility.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QProcess>
 #include <QTabWidget>
 #include <QWebEngineView>
-#include <unistd.h>
 
 using namespace tallymere;
 using test::UiFixture;
@@ -168,22 +168,8 @@ private Q_SLOTS:
 };
 
 int main(int argc, char** argv) {
-    // A session bus of its own with the accessibility bus beside it, as a desktop session has.
-    if (qEnvironmentVariableIsEmpty("TALLYMERE_A11Y_BUS")) {
-        qputenv("TALLYMERE_A11Y_BUS", "1");
-        std::vector<char*> args{const_cast<char*>("dbus-run-session"), const_cast<char*>("--"),
-                                const_cast<char*>("sh"), const_cast<char*>("-c"),
-                                const_cast<char*>("/usr/libexec/at-spi-bus-launcher --launch-immediately "
-                                                  ">/dev/null 2>&1 & sleep 0.5; exec \"$0\" \"$@\"")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        std::perror("dbus-run-session");
+    if (!platform::fakes::onAccessibilityBus(argc, argv, "TALLYMERE_A11Y_BUS"))
         return 1;
-    }
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    qputenv("QT_ACCESSIBILITY", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tallymere-a11y-test"));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "assets/core/pictures.h"
+#include "assets/core/tests/builders.h"
 #include "assets/core/treewalks.h"
 #include "assets/ui/applicationcontroller.h"
 #include "assets/ui/mydocument.h"
@@ -50,18 +51,6 @@ struct UiFixture {
         a->setObject(Value("Mid Year"), key::assetDepreciationConvention);
         a->setObject(dateValue(day(2021, 7, 1)), key::assetCommencementDate);
         return a;
-    }
-    static NodePtr group(const char* name, const Nodes& children) {
-        auto g = createBlankGroupNode();
-        g->setObject(Value(name), key::itemName);
-        g->insertChildren(children, 0);
-        return g;
-    }
-    static void addField(const NodePtr& node, const char* name, Value value, const char* code) {
-        auto fields = fieldsOf(*node);
-        fields.push_back(
-            AssetField::fieldWithData(QString::fromUtf8(name), std::move(value), QString::fromUtf8(code)));
-        setFields(*node, fields);
     }
 
     // A new window holding the sample inventory, unchanged.

@@ -2,9 +2,9 @@
 // the desktop's accessibility bus (AT-SPI) walks their tree from outside. Each control has a name
 // (its label as buddy, or a name of its own) and tables expose their cells.
 #include "knowledge/ui/tests/windows.h"
+#include "platform/fakes/accessibility.h"
 
 #include <QProcess>
-#include <unistd.h>
 
 using namespace lorestash;
 
@@ -61,22 +61,8 @@ private Q_SLOTS:
 };
 
 int main(int argc, char** argv) {
-    // A session bus of our own with the accessibility bus beside it, as a desktop session has.
-    if (qEnvironmentVariableIsEmpty("LORESTASH_A11Y_BUS")) {
-        qputenv("LORESTASH_A11Y_BUS", "1");
-        std::vector<char*> args{const_cast<char*>("dbus-run-session"), const_cast<char*>("--"),
-                                const_cast<char*>("sh"), const_cast<char*>("-c"),
-                                const_cast<char*>("/usr/libexec/at-spi-bus-launcher --launch-immediately "
-                                                  ">/dev/null 2>&1 & sleep 0.5; exec \"$0\" \"$@\"")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        std::perror("dbus-run-session");
+    if (!platform::fakes::onAccessibilityBus(argc, argv, "LORESTASH_A11Y_BUS"))
         return 1;
-    }
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    qputenv("QT_ACCESSIBILITY", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lorestash-a11y-test"));

@@ -1,0 +1,84 @@
+#include "platform/guardedfile.h"
+
+#include "platform/filenames.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+QByteArray digestOf(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// Empty when there is no file.
+QByteArray stampOf(const QString& path) {
+    struct stat st {};
+    if (::stat(encodeFileName(path).constData(), &st) != 0)
+        return {};
+    QByteArray stamp;
+    for (const long long n :
+         {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
+          static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+          static_cast<long long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_ctim.tv_sec),
+          static_cast<long long>(st.st_ctim.tv_nsec)})
+        stamp += QByteArray::number(n) + ' ';
+    return stamp;
+}
+
+} // namespace
+
+QString canonicalPath(const QString& path) {
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    return real.isEmpty() ? info.absoluteFilePath() : real;
+}
+
+FileVersion FileVersion::current(const QString& path, FileFingerprint kind, qint64 maxBytes) {
+    FileVersion version{canonicalPath(path), {}};
+    if (kind == FileFingerprint::Stamp) {
+        version.fingerprint = stampOf(path);
+    } else if (QFileInfo::exists(path)) {
+        // A file that cannot be read keeps an empty fingerprint, which no digest equals.
+        const ReadResult r = readFile(path, maxBytes);
+        if (r.ok)
+            version.fingerprint = digestOf(r.data);
+    }
+    return version;
+}
+
+FileVersion FileVersion::ofContents(const QString& path, const QByteArray& bytes) {
+    return {canonicalPath(path), digestOf(bytes)};
+}
+
+GuardedWriteResult writeGuarded(const QString& path, const QByteArray& bytes, FileVersion& known,
+                                FileFingerprint kind, OnChange onChange, std::chrono::milliseconds lockWait,
+                                qint64 maxBytes) {
+    GuardedWriteResult result;
+    FileLock lock(path);
+    if (!lock.lock(lockWait)) {
+        result.ok = false;
+        result.error = lock.error();
+        return result;
+    }
+    // Under the lock the file is what another program last wrote: if that is no longer what this
+    // document read or wrote, saving now would lose it.
+    if (onChange == OnChange::Keep && !known.path.isEmpty() && canonicalPath(path) == known.path &&
+        QFileInfo::exists(path) &&
+        FileVersion::current(path, kind, maxBytes).fingerprint != known.fingerprint) {
+        result.ok = false;
+        result.changedElsewhere = true;
+        result.error = QStringLiteral("The file was changed by another program since it was opened.");
+        return result;
+    }
+    static_cast<WriteResult&>(result) = writeFileAtomically(path, bytes);
+    if (result)
+        known = kind == FileFingerprint::Stamp ? FileVersion::current(path, kind, maxBytes)
+                                               : FileVersion::ofContents(path, bytes);
+    return result;
+}
+
+} // namespace platform

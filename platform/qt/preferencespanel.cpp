@@ -1,0 +1,54 @@
+#include "platform/qt/preferencespanel.h"
+
+#include "platform/calendardate.h"
+#include "platform/services.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QRadioButton>
+
+namespace platform {
+
+void PreferencesPanel::closeEvent(QCloseEvent* event) {
+    windowWillClose();
+    QDialog::closeEvent(event);
+}
+
+void PreferencesPanel::done(int result) {
+    windowWillClose();
+    QDialog::done(result);
+}
+
+void showChoice(QComboBox* box, const QString& text) {
+    int i = box->findText(text);
+    if (i < 0) {
+        box->addItem(text);
+        i = box->count() - 1;
+    }
+    box->setCurrentIndex(i);
+}
+
+int checkedRow(std::initializer_list<const QRadioButton*> rows) {
+    int row = 0;
+    for (const QRadioButton* r : rows) {
+        if (r->isChecked())
+            return row;
+        ++row;
+    }
+    return 0;
+}
+
+void whenRowChosen(QObject* context, std::initializer_list<QRadioButton*> rows,
+                   const std::function<void()>& changed) {
+    for (QRadioButton* r : rows)
+        QObject::connect(r, &QRadioButton::toggled, context, [changed](bool on) {
+            if (on)
+                changed();
+        });
+}
+
+QString dateExample(const QString& format) {
+    return CalendarDate(Services::clock().now()).toString(format);
+}
+
+} // namespace platform
