@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     return platform::runProgram(
         argc, argv, info, quillo::subcommands(), [&](QApplication&, const QStringList& paths) {
             prefs = std::make_unique<platform::PreferencesStore>(QStringLiteral("Quillo"));
-            // The controller stays to the end of the run: the windows still
-            // open at quit belong to it.
+            // The controller stays to the end of the run: the windows still open at quit read
+            // its preferences.
             auto* controller = new quillo::Controller(*prefs);
             return controller->start(paths);
         });

@@ -39,9 +39,8 @@ QIcon quilloIcon() {
         icon.addPixmap(QPixmap::fromImage(programIcon(side)));
     return icon;
 }
-} // namespace
 
-namespace {
+// The controller that exists now.
 Controller* current = nullptr;
 } // namespace
 
