@@ -353,8 +353,18 @@ void Controller::windowDidBecomeKey(QWidget* window) {
     // then moves stays where it was put.
     if (!awaitingKey_.remove(window))
         return;
-    if (QScreen* screen = screenFor(window))
-        window->move(centredOn(window, screen));
+    QScreen* screen = screenFor(window);
+    if (!screen)
+        return;
+    window->move(centredOn(window, screen));
+    // The window manager may tell the frame's size a moment later on a busy desktop: centred
+    // again by its final frame, unless the user moved it in the meantime.
+    const QPoint placed = window->geometry().topLeft();
+    QTimer::singleShot(std::chrono::milliseconds(300), window,
+                       [window, placed, screen = QPointer<QScreen>(screen)] {
+                           if (screen && window->isVisible() && window->geometry().topLeft() == placed)
+                               window->move(centredOn(window, screen));
+                       });
 }
 
 QWidget* Controller::showCalculator(const QString& name) {

@@ -98,8 +98,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         // The window manager may still place it after it is mapped: give it the time.
         QTest::qWait(150);
-        QTRY_VERIFY2(centredOn(window->frameGeometry(), area),
-                     qPrintable(describe(window->frameGeometry()) + " on " + describe(area)));
+        QTRY_VERIFY2_WITH_TIMEOUT(centredOn(window->frameGeometry(), area),
+                                  qPrintable(describe(window->frameGeometry()) + " on " + describe(area)),
+                                  15000);
 
         // Moved by the user, it stays there when the windows take turns at the front.
         const QPoint put = area.topLeft() + QPoint(30, 30);
@@ -108,7 +109,7 @@ private Q_SLOTS:
         document->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(document));
         window->activateWindow();
-        QTest::qWait(150);
+        QTest::qWait(400);
         QCOMPARE(window->frameGeometry().topLeft(), put);
         window->close();
         QTRY_VERIFY(!window->isVisible());
