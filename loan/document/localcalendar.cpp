@@ -12,10 +12,9 @@ namespace quillo {
 
 namespace {
 
-constexpr qint64 kDayMs = 86400000LL;
-// The range CalendarDate keeps dates in (years 1 to 9999, a day inside either end).
-constexpr qint64 kMinMs = -62135596800000LL + kDayMs;
-constexpr qint64 kMaxMs = 253402300799999LL - kDayMs;
+constexpr qint64 kDayMs = LocalCalendar::kDayMs;
+constexpr qint64 kMinMs = LocalCalendar::kMinMs;
+constexpr qint64 kMaxMs = LocalCalendar::kMaxMs;
 constexpr qint64 kWindowMs = 40LL * 366 * kDayMs;
 constexpr qint64 kSampleMs = 14 * kDayMs;
 
@@ -424,11 +423,6 @@ int LocalCalendar::offsetAt(qint64 utcMs) {
     return spanOffset_;
 }
 
-// Near the ends of the calendar the dates are clamped; CalendarDate answers those itself.
-bool LocalCalendar::trusted(qint64 utcMs) const {
-    return utcMs > kMinMs + 400 * kDayMs && utcMs < kMaxMs - 400 * kDayMs;
-}
-
 LocalCalendar::Civil LocalCalendar::toLocal(qint64 utcMs) {
     Civil c;
     if (!trusted(utcMs)) {
@@ -468,7 +462,7 @@ qint64 LocalCalendar::resolveLocal(qint64 naive, std::optional<int> preferredOff
     return t1;
 }
 
-qint64 LocalCalendar::addComponents(qint64 utcMs, int years, int months, int days) {
+qint64 LocalCalendar::addComponentsAnew(qint64 utcMs, int years, int months, int days) {
     // Whole days within one stretch of unchanged offset are whole multiples of 24 hours.
     if (years == 0 && months == 0 && trusted(utcMs)) {
         const qint64 candidate = utcMs + static_cast<qint64>(days) * kDayMs;

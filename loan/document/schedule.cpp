@@ -4,6 +4,7 @@
 #include "platform/cformat.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -45,6 +46,24 @@ bool advanceDate(LocalCalendar& cal, qint64& when, int step, double ppy) {
         return true;
     }
     }
+}
+
+// An extra payment as the summaries add it: whole cents, in single precision.
+float extraToCents(double extra) {
+    return toFloat(std::trunc(extra * 100.0) / 100.0);
+}
+
+// One row into the summary, in the order of the list.
+inline void addToSummary(LoanDocument::ScheduleSummary& s, const AmortItem& row) {
+    s.interest += toFloat(row.interest);
+    if (row.extra >= 0.01) {
+        s.extraPayments += extraToCents(row.extra);
+        ++s.extraPaymentsMade;
+    }
+    if (row.skipPayment)
+        ++s.skippedPayments;
+    if (row.equity > s.maxEquity)
+        s.maxEquity = row.equity;
 }
 
 } // namespace
@@ -100,7 +119,9 @@ void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
 void LoanDocument::buildSchedule(bool fresh) {
     double h = g_p;
     double totalPrincipal = 0, totalInterest = 0;
-    g_rowPI = 0;
+    int rowPI = 0;
+    // The loan's figures in locals: the rows written below could otherwise be taken for them.
+    const double irpp = g_irpp, pmt = g_pmt, epmt = g_epmt;
     const double base = std::max(solver().buyPrice.value_or(0), g_p);
     const double rate = form.appreciationField.doubleValue() / 100.0;
     const int mode = appreciationMode(!fresh);
@@ -128,66 +149,112 @@ void LoanDocument::buildSchedule(bool fresh) {
         items.reserve(std::isfinite(count) && count > 0 ? static_cast<size_t>(std::min(count + 1, 20001.0))
                                                         : 16);
 
-    size_t written = 0;
-    for (int i = 1;; ++i) {
-        double o = h * g_irpp / 100.0;
-        double t = h < g_pmt + o ? h : g_pmt - o;
-        const double value = propertyValue(base, rate, mode, i);
-        if (i > 1 && dated)
-            dated = advanceDate(cal, when, step, g_ppy);
-        // A row past the end of the list is new: it pays without a mark and is appended whole.
-        const auto k = static_cast<size_t>(i - 1);
-        const bool appending = items.size() == k;
-        AmortItem* stored = appending ? nullptr : &items[inOrder ? k : order[k]];
-        double extra = g_epmt;
-        if (!fresh) {
-            if (stored && stored->skipPayment) {
-                // A skipped payment pays nothing; the period's interest is added to the balance.
-                h += o;
-                t = 0;
-                o = 0;
-            }
-            const float typed = stored ? toFloat(stored->extra) : 0.0f;
-            extra = typed > 0 ? static_cast<double>(typed) : 0.0;
-            if (g_rowPI == 0 && t > o)
-                g_rowPI = i;
-        }
-        const double newBalance = h < t + extra ? 0.0 : h - t - extra;
-        totalPrincipal += t;
-        totalInterest += o;
-        // Every field written in place: a row made on the side and copied in costs as much as
-        // the arithmetic.
-        const bool skip = stored && stored->skipPayment;
-        if (appending && !inOrder)
-            order.push_back(k);
-        AmortItem& row = appending ? items.emplace_back() : *stored;
-        row.payment = i;
-        row.monthYear = dated ? std::optional<qint64>(when) : std::nullopt;
-        row.balance = newBalance;
-        row.startBalance = h;
-        row.principal = t;
-        row.interest = o;
-        row.extra = extra;
-        row.appreciation = value;
-        row.equity = value - newBalance;
-        row.totalPrincipal = totalPrincipal;
-        row.totalInterest = totalInterest;
-        row.skipPayment = skip;
-        row.paymentPI = t + o;
-        written = static_cast<size_t>(i);
+    // Rows paid in list order are summarized as they are stored, saving a second pass over them.
+    ScheduleSummary summary;
+    // Without appreciation every row's value is the base itself.
+    const bool constantValue = mode == NoAppreciation || (mode == PerYear && rate == 0);
 
-        if (fresh) {
-            if (i > kRowCap || i == count || newBalance == 0)
-                break;
-            if (g_rowPI == 0 && o < t)
-                g_rowPI = i;
-        } else if (i > kRowCap || newBalance <= 0.009) {
-            break;
+    // The rows are made a block at a time: first the block's dates and property values, then
+    // its amounts in a loop that calls nothing (a call would send the running balance and
+    // totals to memory on every row), then the block is stored.
+    constexpr int kBlock = 128;
+    std::array<AmortItem, kBlock> block;
+    std::array<qint64, kBlock> dates;
+    std::array<double, kBlock> values;
+    size_t written = 0;
+    for (int first = 1;; first += kBlock) {
+        int datedRows = 0;
+        for (int j = 0; j < kBlock && dated; ++j) {
+            if (first + j > 1)
+                dated = advanceDate(cal, when, step, g_ppy);
+            if (dated) {
+                dates[static_cast<size_t>(j)] = when;
+                datedRows = j + 1;
+            }
         }
-        h = newBalance;
-        if (!(newBalance > stopLevel))
+        for (int j = 0; j < kBlock; ++j)
+            values[static_cast<size_t>(j)] =
+                constantValue ? base : propertyValue(base, rate, mode, first + j);
+
+        // A row past the end of the list is new: it pays without a mark and is appended whole.
+        const size_t listed = items.size();
+        const AmortItem* const rows = items.data();
+        bool more = true;
+        int made = 0;
+        while (made < kBlock && more) {
+            const int i = first + made;
+            const auto k = static_cast<size_t>(i - 1);
+            const AmortItem* stored = k < listed ? &rows[inOrder ? k : order[k]] : nullptr;
+            double o = h * irpp / 100.0;
+            double t = h < pmt + o ? h : pmt - o;
+            double extra = epmt;
+            const bool skip = stored && stored->skipPayment;
+            if (!fresh) {
+                if (skip) {
+                    // A skipped payment pays nothing; the period's interest is added to the balance.
+                    h += o;
+                    t = 0;
+                    o = 0;
+                }
+                const float typed = stored ? toFloat(stored->extra) : 0.0f;
+                extra = typed > 0 ? static_cast<double>(typed) : 0.0;
+                if (rowPI == 0 && t > o)
+                    rowPI = i;
+            }
+            const double newBalance = h < t + extra ? 0.0 : h - t - extra;
+            totalPrincipal += t;
+            totalInterest += o;
+            const double value = values[static_cast<size_t>(made)];
+            block[static_cast<size_t>(made)] = AmortItem{
+                .payment = static_cast<double>(i),
+                .monthYear =
+                    made < datedRows ? std::optional<qint64>(dates[static_cast<size_t>(made)]) : std::nullopt,
+                .balance = newBalance,
+                .startBalance = h,
+                .principal = t,
+                .interest = o,
+                .extra = extra,
+                .appreciation = value,
+                .equity = value - newBalance,
+                .totalPrincipal = totalPrincipal,
+                .totalInterest = totalInterest,
+                .skipPayment = skip,
+                .paymentPI = t + o};
+            ++made;
+
+            if (fresh) {
+                if (i > kRowCap || i == count || newBalance == 0) {
+                    more = false;
+                    break;
+                }
+                if (rowPI == 0 && o < t)
+                    rowPI = i;
+            } else if (i > kRowCap || newBalance <= 0.009) {
+                more = false;
+                break;
+            }
+            h = newBalance;
+            more = newBalance > stopLevel;
+        }
+
+        for (int j = 0; j < made; ++j) {
+            const auto k = static_cast<size_t>(first - 1 + j);
+            const AmortItem& row = block[static_cast<size_t>(j)];
+            if (k < listed) {
+                items[inOrder ? k : order[k]] = row;
+            } else {
+                items.push_back(row);
+                if (!inOrder)
+                    order.push_back(k);
+            }
+            if (inOrder)
+                addToSummary(summary, row);
+        }
+        written = static_cast<size_t>(first - 1 + made);
+        if (!more)
             break;
     }
+    g_rowPI = rowPI;
     if (inOrder) {
         items.resize(written);
     } else {
@@ -199,8 +266,8 @@ void LoanDocument::buildSchedule(bool fresh) {
             if (keep[k])
                 items[out++] = items[k];
         items.resize(out);
+        summary = summarizeSchedule();
     }
-    const ScheduleSummary summary = summarizeSchedule();
     g_tipx = summary.interest;
     updateAllReports(summary);
     Q_EMIT scheduleChanged();
@@ -208,17 +275,8 @@ void LoanDocument::buildSchedule(bool fresh) {
 
 LoanDocument::ScheduleSummary LoanDocument::summarizeSchedule() const {
     ScheduleSummary s;
-    for (const AmortItem& row : items) {
-        s.interest += toFloat(row.interest);
-        if (row.extra >= 0.01) {
-            s.extraPayments += toFloat(std::trunc(row.extra * 100.0) / 100.0);
-            ++s.extraPaymentsMade;
-        }
-        if (row.skipPayment)
-            ++s.skippedPayments;
-        if (row.equity > s.maxEquity)
-            s.maxEquity = row.equity;
-    }
+    for (const AmortItem& row : items)
+        addToSummary(s, row);
     return s;
 }
 
@@ -227,7 +285,11 @@ void LoanDocument::recalculate_tipx() {
 }
 
 float LoanDocument::sumExtraPayments() const {
-    return summarizeSchedule().extraPayments;
+    float sum = 0;
+    for (const AmortItem& row : items)
+        if (row.extra >= 0.01)
+            sum += extraToCents(row.extra);
+    return sum;
 }
 
 int LoanDocument::sumExtraPaymentsMade() const {
