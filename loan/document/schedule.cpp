@@ -237,18 +237,25 @@ void LoanDocument::buildSchedule(bool fresh) {
             more = newBalance > stopLevel;
         }
 
-        for (int j = 0; j < made; ++j) {
-            const auto k = static_cast<size_t>(first - 1 + j);
-            const AmortItem& row = block[static_cast<size_t>(j)];
-            if (k < listed) {
-                items[inOrder ? k : order[k]] = row;
-            } else {
-                items.push_back(row);
-                if (!inOrder)
+        if (inOrder) {
+            // The block into the summary in a loop of its own, which calls nothing either.
+            ScheduleSummary s = summary;
+            for (int j = 0; j < made; ++j)
+                addToSummary(s, block[static_cast<size_t>(j)]);
+            summary = s;
+        }
+        // Stored over the rows they recompute, then appended.
+        const auto firstRow = static_cast<size_t>(first - 1);
+        const size_t endRow = firstRow + static_cast<size_t>(made);
+        for (size_t k = firstRow; k < std::min(endRow, listed); ++k)
+            items[inOrder ? k : order[k]] = block[k - firstRow];
+        if (endRow > listed) {
+            const size_t from = std::max(firstRow, listed);
+            items.insert(items.end(), block.begin() + static_cast<std::ptrdiff_t>(from - firstRow),
+                         block.begin() + static_cast<std::ptrdiff_t>(endRow - firstRow));
+            if (!inOrder)
+                for (size_t k = from; k < endRow; ++k)
                     order.push_back(k);
-            }
-            if (inOrder)
-                addToSummary(summary, row);
         }
         written = static_cast<size_t>(first - 1 + made);
         if (!more)
