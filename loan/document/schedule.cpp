@@ -164,11 +164,14 @@ void LoanDocument::buildSchedule(bool fresh) {
     size_t written = 0;
     for (int first = 1;; first += kBlock) {
         int datedRows = 0;
+        const double ppy = g_ppy;
         for (int j = 0; j < kBlock && dated; ++j) {
+            qint64 next = when;
             if (first + j > 1)
-                dated = advanceDate(cal, when, step, g_ppy);
+                dated = advanceDate(cal, next, step, ppy);
             if (dated) {
-                dates[static_cast<size_t>(j)] = when;
+                when = next;
+                dates[static_cast<size_t>(j)] = next;
                 datedRows = j + 1;
             }
         }
