@@ -126,8 +126,6 @@ CsvResult exportVCardPaths(const QStringList& paths, const NameOrdering& book, T
     CsvResult result;
     result.bytes = kCsvHeader;
     result.ok = readVCardPaths(paths, result.error, [&](QByteArrayView bytes) {
-        // The file is about a tenth of the cards it is made from.
-        result.bytes.reserve(result.bytes.size() + bytes.size() / 8);
         return appendCsvLines(result.bytes, bytes, book, encoding);
     });
     if (!result.ok)

@@ -1002,29 +1002,56 @@ qsizetype appendCsvLines(QByteArray& out, QByteArrayView data, const NameOrderin
     std::vector<qsizetype> cards(count, 0);
     std::vector<int> depths(count, 0);
     auto readPiece = [&](std::size_t i) {
-        lines[i].reserve((cuts[i + 1] - cuts[i]) / 8);
+        // The file is about a fifth of the cards it is made from; room that is never written
+        // costs nothing.
+        lines[i].reserve((cuts[i + 1] - cuts[i]) / 4);
         depths[i] =
             appendCardLines(lines[i], text.sliced(cuts[i], cuts[i + 1] - cuts[i]), book, encoding, cards[i]);
     };
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < count; ++i)
-        workers.emplace_back(readPiece, i);
-    readPiece(0);
-    for (std::thread& w : workers)
-        w.join();
-    qsizetype total = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + 1 < count && depths[i] != 0) {
-            // A card was open at the cut: the rest is read as one.
-            qsizetype rest = 0;
-            QByteArray restLines;
-            // The piece's own lines stop where its text did, inside that card; read from its start.
-            appendCardLines(restLines, text.sliced(cuts[i]), book, encoding, rest);
-            out.append(restLines);
-            return total + rest;
+    // work(i) for every i below n, the first on this thread.
+    auto onPieces = [](std::size_t n, const auto& work) {
+        std::vector<std::thread> workers;
+        for (std::size_t i = 1; i < n; ++i)
+            workers.emplace_back(work, i);
+        if (n > 0)
+            work(0);
+        for (std::thread& w : workers)
+            w.join();
+    };
+    onPieces(count, readPiece);
+
+    // Where a card was open at a cut, the lines stand up to that piece and the rest is read as
+    // one.
+    std::size_t standing = count;
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        if (depths[i] != 0) {
+            standing = i;
+            break;
         }
-        out.append(lines[i]);
+    }
+    qsizetype total = 0, size = 0;
+    std::vector<qsizetype> offsets(standing, out.size());
+    for (std::size_t i = 0; i < standing; ++i) {
+        offsets[i] += size;
+        size += lines[i].size();
         total += cards[i];
+    }
+    // The pieces are copied into place on threads as well: for a large book the copy, and the
+    // first touch of every page of the file's bytes, is as much work as reading a piece.
+    out.resize(out.size() + size);
+    char* const into = out.data();
+    onPieces(standing, [&](std::size_t i) {
+        if (!lines[i].isEmpty())
+            std::memcpy(into + offsets[i], lines[i].constData(), std::size_t(lines[i].size()));
+        lines[i] = QByteArray();
+    });
+    if (standing < count) {
+        // The piece's own lines stop where its text did, inside that card; read from its start.
+        qsizetype rest = 0;
+        QByteArray restLines;
+        appendCardLines(restLines, text.sliced(cuts[standing]), book, encoding, rest);
+        out.append(restLines);
+        total += rest;
     }
     return total;
 }

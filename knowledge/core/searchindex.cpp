@@ -10,14 +10,49 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace lorestash {
 
 namespace {
 
-// The first place in [s, s + n) where needle starts. Positions are tested sixteen at a time for
-// the needle's first and last byte together, which rules out nearly every place with two
-// comparisons; the few left are compared whole.
+// The first place in [s, s + n) where needle starts. Positions are tested sixteen (or, where
+// the processor has AVX2, thirty-two) at a time for the needle's first and last byte together,
+// which rules out nearly every place with two comparisons; the few left are compared whole.
+// A fresh search reads the whole index, about a thousand bytes a post: the wider test keeps
+// that within a frame for a hundred thousand posts.
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] size_t findBytesWide(const char* s, size_t n, const char* needle, size_t k,
+                                             const char*& found) {
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[k - 1]);
+    size_t i = 0;
+    for (; i + k - 1 + 32 <= n; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + k - 1));
+        unsigned mask = unsigned(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        while (mask) {
+            const unsigned bit = unsigned(__builtin_ctz(mask));
+            if (std::memcmp(s + i + bit + 1, needle + 1, k - 2) == 0) {
+                found = s + i + bit;
+                return i;
+            }
+            mask &= mask - 1;
+        }
+    }
+    found = nullptr;
+    return i;
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 const char* findBytes(const char* s, size_t n, const char* needle, size_t k) {
     if (k == 0)
         return s;
@@ -26,6 +61,14 @@ const char* findBytes(const char* s, size_t n, const char* needle, size_t k) {
     if (k == 1)
         return static_cast<const char*>(std::memchr(s, needle[0], n));
     size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (n >= k - 1 + 32 && hasAvx2()) {
+        const char* found = nullptr;
+        i = findBytesWide(s, n, needle, k, found);
+        if (found)
+            return found;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i first = _mm_set1_epi8(needle[0]);
     const __m128i last = _mm_set1_epi8(needle[k - 1]);

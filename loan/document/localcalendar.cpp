@@ -12,10 +12,9 @@ namespace quillo {
 
 namespace {
 
-constexpr qint64 kDayMs = 86400000LL;
-// The range CalendarDate keeps dates in (years 1 to 9999, a day inside either end).
-constexpr qint64 kMinMs = -62135596800000LL + kDayMs;
-constexpr qint64 kMaxMs = 253402300799999LL - kDayMs;
+constexpr qint64 kDayMs = LocalCalendar::kDayMs;
+constexpr qint64 kMinMs = LocalCalendar::kMinMs;
+constexpr qint64 kMaxMs = LocalCalendar::kMaxMs;
 constexpr qint64 kWindowMs = 40LL * 366 * kDayMs;
 constexpr qint64 kSampleMs = 14 * kDayMs;
 
@@ -424,11 +423,6 @@ int LocalCalendar::offsetAt(qint64 utcMs) {
     return spanOffset_;
 }
 
-// Near the ends of the calendar the dates are clamped; CalendarDate answers those itself.
-bool LocalCalendar::trusted(qint64 utcMs) const {
-    return utcMs > kMinMs + 400 * kDayMs && utcMs < kMaxMs - 400 * kDayMs;
-}
-
 LocalCalendar::Civil LocalCalendar::toLocal(qint64 utcMs) {
     Civil c;
     if (!trusted(utcMs)) {
@@ -468,32 +462,41 @@ qint64 LocalCalendar::resolveLocal(qint64 naive, std::optional<int> preferredOff
     return t1;
 }
 
-qint64 LocalCalendar::addComponents(qint64 utcMs, int years, int months, int days) {
-    // Whole days within one stretch of unchanged offset are whole multiples of 24 hours.
+qint64 LocalCalendar::addComponentsAnew(qint64 utcMs, int years, int months, int days) {
+    qint64 naive = 0; // the wall-clock time wanted, as milliseconds of a clock without offsets
+    int offset = 0;   // the offset at the start, seconds
     if (years == 0 && months == 0 && trusted(utcMs)) {
+        // Whole days within one stretch of unchanged offset are whole multiples of 24 hours.
         const qint64 candidate = utcMs + static_cast<qint64>(days) * kDayMs;
-        offsetAt(utcMs);
+        offset = offsetAt(utcMs);
         if (std::min(utcMs, candidate) - 2 * kDayMs >= spanFrom_ &&
             std::max(utcMs, candidate) + 2 * kDayMs < spanTo_ && trusted(candidate))
             return candidate;
-    }
-    const Civil l = toLocal(utcMs);
-    const qint64 totalMonths =
-        static_cast<qint64>(l.year) * 12 + (l.month - 1) + static_cast<qint64>(years) * 12 + months;
-    const qint64 y = floorDiv(totalMonths, 12);
-    const int m = static_cast<int>(totalMonths - y * 12) + 1;
-    if (y >= 2 && y <= 9998) {
+        // Whole days leave the year and the month as they are (a trusted date is far from the
+        // calendar's ends): the wall-clock time moves by whole days.
+        naive = utcMs + static_cast<qint64>(offset) * 1000 + static_cast<qint64>(days) * kDayMs;
+    } else {
+        const Civil l = toLocal(utcMs);
+        const qint64 totalMonths =
+            static_cast<qint64>(l.year) * 12 + (l.month - 1) + static_cast<qint64>(years) * 12 + months;
+        const qint64 y = floorDiv(totalMonths, 12);
+        const int m = static_cast<int>(totalMonths - y * 12) + 1;
+        if (y < 2 || y > 9998)
+            return platform::CalendarDate::fromMSecsSinceEpoch(utcMs)
+                .dateByAdding(years, months, days)
+                .msecsSinceEpoch();
         const int d = std::min(l.day, daysInMonth(static_cast<int>(y), m));
         const qint64 dayNumber = daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + days;
-        const qint64 naive = dayNumber * kDayMs + l.msOfDay;
-        const qint64 guess = naive - static_cast<qint64>(l.offsetSeconds) * 1000;
-        // Well inside a stretch with the same offset the wall-clock time is met exactly once.
-        if (trusted(guess) && offsetAt(guess) == l.offsetSeconds && guess - 2 * kDayMs >= spanFrom_ &&
-            guess + 2 * kDayMs < spanTo_)
-            return guess;
-        if (trusted(guess))
-            return resolveLocal(naive, l.offsetSeconds);
+        naive = dayNumber * kDayMs + l.msOfDay;
+        offset = l.offsetSeconds;
     }
+    const qint64 guess = naive - static_cast<qint64>(offset) * 1000;
+    // Well inside a stretch with the same offset the wall-clock time is met exactly once.
+    if (trusted(guess) && offsetAt(guess) == offset && guess - 2 * kDayMs >= spanFrom_ &&
+        guess + 2 * kDayMs < spanTo_)
+        return guess;
+    if (trusted(guess))
+        return resolveLocal(naive, offset);
     return platform::CalendarDate::fromMSecsSinceEpoch(utcMs)
         .dateByAdding(years, months, days)
         .msecsSinceEpoch();

@@ -10,6 +10,7 @@
 #include "platform/calendardate.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -27,8 +28,18 @@ public:
     };
     Civil toLocal(qint64 utcMs);
 
-    // The date advanced by calendar components, as CalendarDate::dateByAdding does.
-    qint64 addComponents(qint64 utcMs, int years, int months, int days);
+    // The date advanced by calendar components, as CalendarDate::dateByAdding does. Whole days
+    // well inside a stretch of unchanged offset are whole multiples of 24 hours: the weekly
+    // and bi-weekly rows of a schedule take that step here without a call.
+    qint64 addComponents(qint64 utcMs, int years, int months, int days) {
+        if (years == 0 && months == 0) {
+            const qint64 candidate = utcMs + static_cast<qint64>(days) * kDayMs;
+            if (std::min(utcMs, candidate) - 2 * kDayMs >= spanFrom_ &&
+                std::max(utcMs, candidate) + 2 * kDayMs < spanTo_ && trusted(utcMs) && trusted(candidate))
+                return candidate;
+        }
+        return addComponentsAnew(utcMs, years, months, days);
+    }
     int yearOf(qint64 utcMs) { return toLocal(utcMs).year; }
     // "%b %Y" with English month names.
     QString monthYear(qint64 utcMs);
@@ -37,7 +48,13 @@ public:
     // transitions could not be read or did not agree with it (0 for any zone file).
     int sampledStretches() const { return sampled_; }
 
+    static constexpr qint64 kDayMs = 86400000LL;
+    // The range CalendarDate keeps dates in (years 1 to 9999, a day inside either end).
+    static constexpr qint64 kMinMs = -62135596800000LL + kDayMs;
+    static constexpr qint64 kMaxMs = 253402300799999LL - kDayMs;
+
 private:
+    qint64 addComponentsAnew(qint64 utcMs, int years, int months, int days);
     int offsetAt(qint64 utcMs); // seconds
     qint64 resolveLocal(qint64 naiveMs, std::optional<int> preferredOffset);
     void load(qint64 fromMs, qint64 toMs);
@@ -45,7 +62,10 @@ private:
                          int& offsetBefore);
     void sampleTransitions(qint64 fromMs, qint64 toMs, std::vector<std::pair<qint64, int>>& changes,
                            int& offsetBefore);
-    bool trusted(qint64 utcMs) const;
+    // Near the ends of the calendar the dates are clamped; CalendarDate answers those itself.
+    static bool trusted(qint64 utcMs) {
+        return utcMs > kMinMs + 400 * kDayMs && utcMs < kMaxMs - 400 * kDayMs;
+    }
 
     // The offset in force from each change on, for the stretch of time loaded so far; it only
     // grows, so a long schedule loads each stretch once.

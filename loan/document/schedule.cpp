@@ -4,6 +4,7 @@
 #include "platform/cformat.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -45,6 +46,24 @@ bool advanceDate(LocalCalendar& cal, qint64& when, int step, double ppy) {
         return true;
     }
     }
+}
+
+// An extra payment as the summaries add it: whole cents, in single precision.
+float extraToCents(double extra) {
+    return toFloat(std::trunc(extra * 100.0) / 100.0);
+}
+
+// One row into the summary, in the order of the list.
+inline void addToSummary(LoanDocument::ScheduleSummary& s, const AmortItem& row) {
+    s.interest += toFloat(row.interest);
+    if (row.extra >= 0.01) {
+        s.extraPayments += extraToCents(row.extra);
+        ++s.extraPaymentsMade;
+    }
+    if (row.skipPayment)
+        ++s.skippedPayments;
+    if (row.equity > s.maxEquity)
+        s.maxEquity = row.equity;
 }
 
 } // namespace
@@ -100,7 +119,9 @@ void LoanDocument::populateItemsAfterExtraPayment(int /*row*/) {
 void LoanDocument::buildSchedule(bool fresh) {
     double h = figures_.p;
     double totalPrincipal = 0, totalInterest = 0;
-    figures_.rowPI = 0;
+    int rowPI = 0;
+    // The loan's figures in locals: the rows written below could otherwise be taken for them.
+    const double irpp = figures_.irpp, pmt = figures_.pmt, epmt = figures_.epmt;
     const double base = std::max(solver().buyPrice.value_or(0), figures_.p);
     const double rate = form_.appreciationField.doubleValue() / 100.0;
     const int mode = appreciationMode(!fresh);
@@ -128,66 +149,122 @@ void LoanDocument::buildSchedule(bool fresh) {
         items_.reserve(std::isfinite(count) && count > 0 ? static_cast<size_t>(std::min(count + 1, 20001.0))
                                                          : 16);
 
-    size_t written = 0;
-    for (int i = 1;; ++i) {
-        double o = h * figures_.irpp / 100.0;
-        double t = h < figures_.pmt + o ? h : figures_.pmt - o;
-        const double value = propertyValue(base, rate, mode, i);
-        if (i > 1 && dated)
-            dated = advanceDate(cal, when, step, figures_.ppy);
-        // A row past the end of the list is new: it pays without a mark and is appended whole.
-        const auto k = static_cast<size_t>(i - 1);
-        const bool appending = items_.size() == k;
-        AmortItem* stored = appending ? nullptr : &items_[inOrder ? k : order[k]];
-        double extra = figures_.epmt;
-        if (!fresh) {
-            if (stored && stored->skipPayment) {
-                // A skipped payment pays nothing; the period's interest is added to the balance.
-                h += o;
-                t = 0;
-                o = 0;
-            }
-            const float typed = stored ? toFloat(stored->extra) : 0.0f;
-            extra = typed > 0 ? static_cast<double>(typed) : 0.0;
-            if (figures_.rowPI == 0 && t > o)
-                figures_.rowPI = i;
-        }
-        const double newBalance = h < t + extra ? 0.0 : h - t - extra;
-        totalPrincipal += t;
-        totalInterest += o;
-        // Every field written in place: a row made on the side and copied in costs as much as
-        // the arithmetic.
-        const bool skip = stored && stored->skipPayment;
-        if (appending && !inOrder)
-            order.push_back(k);
-        AmortItem& row = appending ? items_.emplace_back() : *stored;
-        row.payment = i;
-        row.monthYear = dated ? std::optional<qint64>(when) : std::nullopt;
-        row.balance = newBalance;
-        row.startBalance = h;
-        row.principal = t;
-        row.interest = o;
-        row.extra = extra;
-        row.appreciation = value;
-        row.equity = value - newBalance;
-        row.totalPrincipal = totalPrincipal;
-        row.totalInterest = totalInterest;
-        row.skipPayment = skip;
-        row.paymentPI = t + o;
-        written = static_cast<size_t>(i);
+    // Rows paid in list order are summarized as they are stored, saving a second pass over them.
+    ScheduleSummary summary;
+    // Without appreciation every row's value is the base itself.
+    const bool constantValue = mode == NoAppreciation || (mode == PerYear && rate == 0);
 
-        if (fresh) {
-            if (i > kRowCap || i == count || newBalance == 0)
-                break;
-            if (figures_.rowPI == 0 && o < t)
-                figures_.rowPI = i;
-        } else if (i > kRowCap || newBalance <= 0.009) {
-            break;
+    // The rows are made a block at a time: first the block's dates and property values, then
+    // its amounts in a loop that calls nothing (a call would send the running balance and
+    // totals to memory on every row), then the block is stored.
+    constexpr int kBlock = 128;
+    std::array<AmortItem, kBlock> block;
+    std::array<qint64, kBlock> dates;
+    std::array<double, kBlock> values;
+    size_t written = 0;
+    for (int first = 1;; first += kBlock) {
+        int datedRows = 0;
+        const double ppy = figures_.ppy;
+        for (int j = 0; j < kBlock && dated; ++j) {
+            qint64 next = when;
+            if (first + j > 1)
+                dated = advanceDate(cal, next, step, ppy);
+            if (dated) {
+                when = next;
+                dates[static_cast<size_t>(j)] = next;
+                datedRows = j + 1;
+            }
         }
-        h = newBalance;
-        if (!(newBalance > stopLevel))
+        for (int j = 0; j < kBlock; ++j)
+            values[static_cast<size_t>(j)] =
+                constantValue ? base : propertyValue(base, rate, mode, first + j);
+
+        // A row past the end of the list is new: it pays without a mark and is appended whole.
+        const size_t listed = items_.size();
+        const AmortItem* const rows = items_.data();
+        bool more = true;
+        int made = 0;
+        while (made < kBlock && more) {
+            const int i = first + made;
+            const auto k = static_cast<size_t>(i - 1);
+            const AmortItem* stored = k < listed ? &rows[inOrder ? k : order[k]] : nullptr;
+            double o = h * irpp / 100.0;
+            double t = h < pmt + o ? h : pmt - o;
+            double extra = epmt;
+            const bool skip = stored && stored->skipPayment;
+            if (!fresh) {
+                if (skip) {
+                    // A skipped payment pays nothing; the period's interest is added to the balance.
+                    h += o;
+                    t = 0;
+                    o = 0;
+                }
+                const float typed = stored ? toFloat(stored->extra) : 0.0f;
+                extra = typed > 0 ? static_cast<double>(typed) : 0.0;
+                if (rowPI == 0 && t > o)
+                    rowPI = i;
+            }
+            const double newBalance = h < t + extra ? 0.0 : h - t - extra;
+            totalPrincipal += t;
+            totalInterest += o;
+            const double value = values[static_cast<size_t>(made)];
+            block[static_cast<size_t>(made)] = AmortItem{
+                .payment = static_cast<double>(i),
+                .monthYear =
+                    made < datedRows ? std::optional<qint64>(dates[static_cast<size_t>(made)]) : std::nullopt,
+                .balance = newBalance,
+                .startBalance = h,
+                .principal = t,
+                .interest = o,
+                .extra = extra,
+                .appreciation = value,
+                .equity = value - newBalance,
+                .totalPrincipal = totalPrincipal,
+                .totalInterest = totalInterest,
+                .skipPayment = skip,
+                .paymentPI = t + o};
+            ++made;
+
+            if (fresh) {
+                if (i > kRowCap || i == count || newBalance == 0) {
+                    more = false;
+                    break;
+                }
+                if (rowPI == 0 && o < t)
+                    rowPI = i;
+            } else if (i > kRowCap || newBalance <= 0.009) {
+                more = false;
+                break;
+            }
+            h = newBalance;
+            more = newBalance > stopLevel;
+        }
+
+        if (inOrder) {
+            // The block into the summary in a loop of its own, which calls nothing either.
+            ScheduleSummary s = summary;
+            for (int j = 0; j < made; ++j)
+                addToSummary(s, block[static_cast<size_t>(j)]);
+            summary = s;
+        }
+        // Stored over the rows they recompute, then appended.
+        const auto firstRow = static_cast<size_t>(first - 1);
+        const size_t endRow = firstRow + static_cast<size_t>(made);
+        for (size_t k = firstRow; k < std::min(endRow, listed); ++k)
+            items_[inOrder ? k : order[k]] = block[k - firstRow];
+        if (endRow > listed) {
+            const size_t from = std::max(firstRow, listed);
+            items_.insert(items_.end(), block.begin() + static_cast<std::ptrdiff_t>(from - firstRow),
+                          block.begin() + static_cast<std::ptrdiff_t>(endRow - firstRow));
+            if (!inOrder)
+                for (size_t k = from; k < endRow; ++k)
+                    order.push_back(k);
+        }
+        written = static_cast<size_t>(first - 1 + made);
+        if (!more)
             break;
     }
+    figures_.rowPI = rowPI;
     if (inOrder) {
         items_.resize(written);
     } else {
@@ -199,8 +276,8 @@ void LoanDocument::buildSchedule(bool fresh) {
             if (keep[k])
                 items_[out++] = items_[k];
         items_.resize(out);
+        summary = summarizeSchedule();
     }
-    const ScheduleSummary summary = summarizeSchedule();
     figures_.tipx = summary.interest;
     updateAllReports(summary);
     Q_EMIT scheduleChanged();
@@ -208,17 +285,8 @@ void LoanDocument::buildSchedule(bool fresh) {
 
 LoanDocument::ScheduleSummary LoanDocument::summarizeSchedule() const {
     ScheduleSummary s;
-    for (const AmortItem& row : items_) {
-        s.interest += toFloat(row.interest);
-        if (row.extra >= 0.01) {
-            s.extraPayments += toFloat(std::trunc(row.extra * 100.0) / 100.0);
-            ++s.extraPaymentsMade;
-        }
-        if (row.skipPayment)
-            ++s.skippedPayments;
-        if (row.equity > s.maxEquity)
-            s.maxEquity = row.equity;
-    }
+    for (const AmortItem& row : items_)
+        addToSummary(s, row);
     return s;
 }
 
@@ -227,7 +295,11 @@ void LoanDocument::recalculate_tipx() {
 }
 
 float LoanDocument::sumExtraPayments() const {
-    return summarizeSchedule().extraPayments;
+    float sum = 0;
+    for (const AmortItem& row : items_)
+        if (row.extra >= 0.01)
+            sum += extraToCents(row.extra);
+    return sum;
 }
 
 int LoanDocument::sumExtraPaymentsMade() const {

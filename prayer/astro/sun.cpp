@@ -355,6 +355,12 @@ struct Memory {
     std::array<Window, 8> windows;
     std::size_t nextWindow = 0;
     unsigned nextEpoch = 1;
+    // The thresholds of the last targets searched for: a day's searches ask for the same few.
+    std::array<std::pair<double, double>, 4> cosines{{{std::numeric_limits<double>::quiet_NaN(), 0},
+                                                      {std::numeric_limits<double>::quiet_NaN(), 0},
+                                                      {std::numeric_limits<double>::quiet_NaN(), 0},
+                                                      {std::numeric_limits<double>::quiet_NaN(), 0}}};
+    std::size_t nextCosine = 0;
 };
 
 // Another time-zone directory gives the same records other clocks: forget every place.
@@ -1048,6 +1054,17 @@ TimeValue noonAsGMT(const Place& place, const CityRecord& city, TimeValue day) {
     return r.status == kSearchFound ? r.noon : 0;
 }
 
+double knownCosineOf(double target) {
+    Memory& m = memory();
+    for (const auto& [t, c] : m.cosines) {
+        if (t == target)
+            return c;
+    }
+    const double c = cosineOf(target);
+    m.cosines[m.nextCosine++ % m.cosines.size()] = {target, c};
+    return c;
+}
+
 void computeCrossing(const Place& place, bool rising, double target, const CityRecord& city, TimeValue day,
                      TimeValue& time, SearchStatus& status) {
     status = kSearching;
@@ -1060,7 +1077,7 @@ void computeCrossing(const Place& place, bool rising, double target, const CityR
         Window& w = windowOf(place.key, start, end);
         Target g;
         g.altitude = target;
-        g.cosine = cosineOf(target);
+        g.cosine = knownCosineOf(target);
         g.rising = rising;
         CrossingSearch search(o, w, g);
         // The walk's intervals: k from 1 while its first sample is not past end - 900.

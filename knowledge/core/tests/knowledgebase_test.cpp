@@ -483,6 +483,30 @@ TEST_F(KnowledgeBaseTest, AnotherProgramsChangesAreReadBeforeChanging) {
     EXPECT_EQ(onDisk().getCollectionSize(), 3);
 }
 
+TEST_F(KnowledgeBaseTest, ASearchFindsItsTextAtEveryPlaceInALongPost) {
+    // The index is read many bytes at a time: the text is found at every offset from a post's
+    // start to its end, and a text that only begins and ends like it is not.
+    for (int at = 0; at < 80; ++at) {
+        const QString filler(at, QLatin1Char('x'));
+        ASSERT_TRUE(kb.publish({"C", "t", "", "", "", filler + "needle" + QString(79 - at, QLatin1Char('y'))})
+                        .done());
+        ASSERT_TRUE(kb.publish({"C", "t", "", "", "", filler + "nexdle" + filler}).done());
+    }
+    for (const QString& text : {QStringLiteral("needle"), QStringLiteral("xneedley"), QStringLiteral("ne")}) {
+        kb.setSearchFieldText(text);
+        QStringList shown;
+        for (const Lorpost* p : kb.browseSource().posts())
+            shown << p->getEntry();
+        QStringList expected;
+        for (const auto& p : kb.postCollection())
+            if (p->getEntry().contains(text))
+                expected << p->getEntry();
+        EXPECT_EQ(shown, expected) << text.toStdString();
+    }
+    kb.setSearchFieldText(QStringLiteral("needle"));
+    EXPECT_EQ(kb.matchCount(), 80);
+}
+
 TEST_F(KnowledgeBaseTest, TheSearchIndexFindsWhatATestOfEveryPostFinds) {
     // Posts of a few letters, with upper case, non-ASCII letters, a NUL, half of a surrogate
     // pair and emoji, searched for texts made of the same letters: the table shows exactly the
