@@ -1,5 +1,8 @@
 #include "platform/services.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <QLoggingCategory>
 
 namespace platform {
@@ -120,6 +123,17 @@ std::optional<QString> askSavePath(QWidget* window, const QString& title, const 
     panel.sheet = true;
     panel.parent = window;
     return Services::panels().savePath(panel);
+}
+
+std::optional<QString> askDocumentSavePath(QWidget* window, const QString& title,
+                                           const QString& suggestedName, const QString& extension,
+                                           const QString& currentPath) {
+    auto path = askSavePath(window, title, suggestedName, extension,
+                            currentPath.isEmpty() ? QDir::homePath() : QFileInfo(currentPath).absolutePath());
+    const QString suffix = QStringLiteral(".") + extension;
+    if (path && !path->endsWith(suffix))
+        *path += suffix;
+    return path;
 }
 
 } // namespace platform

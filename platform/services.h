@@ -58,6 +58,12 @@ public:
 std::optional<QString> askSavePath(QWidget* window, const QString& title, const QString& suggestedName,
                                    const QString& type, const QString& directory = QString());
 
+// The save panel of a document window's Save As: starts beside the document's file (the home
+// folder for a new document) and answers a path that ends in ".extension".
+std::optional<QString> askDocumentSavePath(QWidget* window, const QString& title,
+                                           const QString& suggestedName, const QString& extension,
+                                           const QString& currentPath);
+
 class Workspace {
 public:
     virtual ~Workspace() = default;

@@ -846,15 +846,9 @@ bool MyDocument::save() {
 }
 
 bool MyDocument::saveAs() {
-    auto path =
-        platform::askSavePath(this, tr("Save Loan"), displayName(), QString::fromLatin1(documentExtension),
-                              filePath_.isEmpty() ? QDir::homePath() : QFileInfo(filePath_).absolutePath());
-    if (!path)
-        return false;
-    const QString suffix = QStringLiteral(".") + QString::fromLatin1(documentExtension);
-    if (!path->endsWith(suffix))
-        *path += suffix;
-    return saveToPath(*path);
+    const auto path = platform::askDocumentSavePath(this, tr("Save Loan"), displayName(),
+                                                    QString::fromLatin1(documentExtension), filePath_);
+    return path && saveToPath(*path);
 }
 
 void MyDocument::revertDocumentToSaved() {
