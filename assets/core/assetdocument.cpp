@@ -211,13 +211,23 @@ void cleanTree(const NodePtr& root) {
 
 } // namespace
 
-QByteArray AssetDocument::dataRepresentation() const {
-    platform::KeyedArchiver archiver;
+void AssetDocument::encode(platform::KeyedArchiver& archiver) const {
     archiver.encodeObject("rootNode",
                           Value(std::static_pointer_cast<platform::Archivable>(olds_.rootNode())));
     archiver.encodeObject("defaultBlankImage", defaultBlankImage_);
-    const platform::Bytes bytes = archiver.finishBinary();
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray AssetDocument::dataRepresentation() const {
+    platform::KeyedArchiver archiver;
+    encode(archiver);
+    QByteArray bytes;
+    archiver.finishBinary([&](std::size_t total) { bytes.reserve(static_cast<qsizetype>(total)); },
+                          [&](std::span<const std::uint8_t> piece) {
+                              bytes.append(reinterpret_cast<const char*>(piece.data()),
+                                           static_cast<qsizetype>(piece.size()));
+                              return true;
+                          });
+    return bytes;
 }
 
 bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* error) {
@@ -342,7 +352,9 @@ QByteArray stampOf(const QString& path) {
 
 AssetDocument::SaveResult AssetDocument::saveToFile(const QString& path, OnChange onChange) {
     SaveResult result;
-    const QByteArray bytes = dataRepresentation();
+    // The archive goes to the file as it is finished, with no copy of the whole document.
+    platform::KeyedArchiver archiver;
+    encode(archiver);
     platform::FileLock lock(path);
     if (!lock.lock(lockWait_)) {
         result.ok = false;
@@ -360,7 +372,12 @@ AssetDocument::SaveResult AssetDocument::saveToFile(const QString& path, OnChang
             return result;
         }
     }
-    static_cast<platform::WriteResult&>(result) = platform::writeFileAtomically(path, bytes);
+    static_cast<platform::WriteResult&>(result) =
+        platform::writeFileAtomically(path, [&](const platform::PieceWriter& write) {
+            return archiver.finishBinary(nullptr, [&](std::span<const std::uint8_t> piece) {
+                return write(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+            });
+        });
     if (result) {
         diskPath_ = canonical(path);
         diskStamp_ = stampOf(path);
