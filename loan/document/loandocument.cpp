@@ -59,7 +59,7 @@ void LoanDocument::markSaved() {
 
 // --- File ---------------------------------------------------------------------------------------
 
-QByteArray LoanDocument::dataRepresentation() {
+void LoanDocument::encode(platform::KeyedArchiver& archiver) {
     getSolverFields();
     platform::ArchiveValue::Array rows;
     rows.reserve(items.size());
@@ -69,12 +69,22 @@ QByteArray LoanDocument::dataRepresentation() {
     for (const SolverFields& s : solvers)
         records.emplace_back(std::shared_ptr<platform::Archivable>(std::make_shared<SolverFields>(s)));
 
-    platform::KeyedArchiver archiver;
     archiver.encodeObject("Items", platform::ArchiveValue(std::move(rows)).setClassName("NSMutableArray"));
     archiver.encodeObject("Solver",
                           platform::ArchiveValue(std::move(records)).setClassName("NSMutableArray"));
-    const platform::Bytes bytes = archiver.finishBinary();
-    return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
+}
+
+QByteArray LoanDocument::dataRepresentation() {
+    platform::KeyedArchiver archiver;
+    encode(archiver);
+    QByteArray bytes;
+    archiver.finishBinary([&](std::size_t total) { bytes.reserve(static_cast<qsizetype>(total)); },
+                          [&](std::span<const std::uint8_t> piece) {
+                              bytes.append(reinterpret_cast<const char*>(piece.data()),
+                                           static_cast<qsizetype>(piece.size()));
+                              return true;
+                          });
+    return bytes;
 }
 
 bool LoanDocument::loadDataRepresentation(const QByteArray& data, QString* error) {
@@ -142,7 +152,9 @@ QString canonical(const QString& path) {
 
 LoanDocument::SaveResult LoanDocument::saveToFile(const QString& path, OnChange onChange) {
     SaveResult result;
-    const QByteArray bytes = dataRepresentation();
+    // The archive goes to the file as it is finished, its digest taken on the way.
+    platform::KeyedArchiver archiver;
+    encode(archiver);
     platform::FileLock lock(path);
     if (!lock.lock(lockWait_)) {
         result.ok = false;
@@ -161,10 +173,18 @@ LoanDocument::SaveResult LoanDocument::saveToFile(const QString& path, OnChange 
             return result;
         }
     }
-    static_cast<platform::WriteResult&>(result) = platform::writeFileAtomically(path, bytes);
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    static_cast<platform::WriteResult&>(result) =
+        platform::writeFileAtomically(path, [&](const platform::PieceWriter& write) {
+            return archiver.finishBinary(nullptr, [&](std::span<const std::uint8_t> piece) {
+                const QByteArrayView bytes(piece.data(), static_cast<qsizetype>(piece.size()));
+                digest.addData(bytes);
+                return write(bytes);
+            });
+        });
     if (result) {
         diskPath_ = canonical(path);
-        diskDigest_ = digestOf(bytes);
+        diskDigest_ = digest.result();
         markSaved();
     }
     return result;

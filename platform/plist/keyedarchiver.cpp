@@ -17,7 +17,7 @@ using plist::internal::BinaryWriter;
 using plist::internal::LargeVector;
 using Ref = BinaryWriter::Ref;
 
-constexpr std::uint64_t kUnfilled = ~std::uint64_t{0};
+constexpr Ref kUnfilled = ~Ref{0};
 
 // The archive object of each record and container met, by its address: open addressing over a
 // flat table, as a document has hundreds of thousands of them.
@@ -74,7 +74,7 @@ struct KeyedArchiver::Impl {
     BinaryWriter w;
     // The plist object of each archive object; index 0 is "$null". A slot is reserved before an
     // object's contents are coded, so that references back to it (cycles) already have its number.
-    LargeVector<std::uint64_t> objects;
+    LargeVector<Ref> objects;
     bool finished = false;
 
     // The entries of every dictionary being coded, the innermost last; a frame is where one
@@ -92,7 +92,7 @@ struct KeyedArchiver::Impl {
     IdentityMap identities;
     // The archive object of each text and number written as one, by its plist object, plus one:
     // equal values are one plist object, so they are one archive object too.
-    LargeVector<std::uint64_t> leaves;
+    LargeVector<std::uint32_t> leaves;
     // Keeps the records and containers whose addresses identify them alive until the archive
     // is closed.
     std::vector<std::shared_ptr<const void>> keepAlive;
@@ -120,7 +120,7 @@ struct KeyedArchiver::Impl {
             leaves.resize(std::max<std::size_t>(std::size_t{ref} + 1, leaves.size() * 2), 0);
         if (leaves[ref] == 0) {
             objects.push_back(ref);
-            leaves[ref] = objects.size();
+            leaves[ref] = static_cast<std::uint32_t>(objects.size());
         }
         return leaves[ref] - 1;
     }
@@ -371,15 +371,15 @@ struct KeyedArchiver::Impl {
         const Ref null = objects[0];
         std::vector<Ref> list;
         list.reserve(objects.size());
-        for (std::uint64_t o : objects)
-            list.push_back(o == kUnfilled ? null : static_cast<Ref>(o));
+        for (Ref o : objects)
+            list.push_back(o == kUnfilled ? null : o);
         const Ref objectList = w.array(list);
         const Ref root = dictionary({{"$archiver", w.string(plist::internal::kArchiverName)},
                                      {"$objects", objectList},
                                      {"$top", top},
                                      {"$version", w.integer(plist::internal::kArchiveVersion)}});
-        LargeVector<std::uint64_t>().swap(objects);
-        LargeVector<std::uint64_t>().swap(leaves);
+        LargeVector<Ref>().swap(objects);
+        LargeVector<std::uint32_t>().swap(leaves);
         entries.clear();
         keepAlive.clear();
         list = {};

@@ -195,7 +195,12 @@ bool plainForXml(const ArchiveValue& v) {
 // are written in their shortest form, as toXml leaves them.
 class XmlText {
 public:
-    std::string out;
+    // Huge-page memory: a large list's text grows to tens of megabytes.
+    internal::LargeVector<char> out;
+    XmlText& operator+=(std::string_view text) {
+        out.insert(out.end(), text.begin(), text.end());
+        return *this;
+    }
 
     void value(const ArchiveValue& v, int depth) {
         switch (v.type()) {
@@ -206,7 +211,7 @@ public:
             return;
         case ArchiveValue::Type::Bool:
             indent(depth);
-            out += v.toBool() ? "<true/>\n" : "<false/>\n";
+            *this += v.toBool() ? "<true/>\n" : "<false/>\n";
             return;
         case ArchiveValue::Type::Integer: {
             char buffer[24];
@@ -219,23 +224,23 @@ public:
             return;
         case ArchiveValue::Type::String:
             indent(depth);
-            out += "<string>";
+            *this += "<string>";
             text(v.toString());
-            out += "</string>\n";
+            *this += "</string>\n";
             return;
         case ArchiveValue::Type::Array: {
             const auto& items = v.toArray();
             if (std::none_of(items.begin(), items.end(), written)) {
                 indent(depth);
-                out += "<array/>\n";
+                *this += "<array/>\n";
                 return;
             }
             indent(depth);
-            out += "<array>\n";
+            *this += "<array>\n";
             for (const ArchiveValue& item : items)
                 value(item, depth + 1);
             indent(depth);
-            out += "</array>\n";
+            *this += "</array>\n";
             return;
         }
         case ArchiveValue::Type::Dictionary:
@@ -278,19 +283,19 @@ private:
         }
         indent(depth);
         if (kept.empty()) {
-            out += "<dict/>\n";
+            *this += "<dict/>\n";
             return;
         }
-        out += "<dict>\n";
+        *this += "<dict>\n";
         for (const auto& [key, item] : kept) {
             indent(depth + 1);
-            out += "<key>";
+            *this += "<key>";
             escaped(key);
-            out += "</key>\n";
+            *this += "</key>\n";
             value(*item, depth + 1);
         }
         indent(depth);
-        out += "</dict>\n";
+        *this += "</dict>\n";
     }
 
     static std::string cleanText(const std::string& s) {
@@ -321,11 +326,11 @@ private:
                                                : nullptr;
             if (!entity)
                 continue;
-            out.append(s, from, i - from);
-            out += entity;
+            *this += s.substr(from, i - from);
+            *this += entity;
             from = i + 1;
         }
-        out.append(s, from, std::string_view::npos);
+        *this += s.substr(from);
     }
 
     static std::string real(double v) {
@@ -340,16 +345,16 @@ private:
 
     void tagged(int depth, std::string_view tag, std::string_view content) {
         indent(depth);
-        out += '<';
-        out += tag;
-        out += '>';
-        out += content;
-        out += "</";
-        out += tag;
-        out += ">\n";
+        *this += "<";
+        *this += tag;
+        *this += ">";
+        *this += content;
+        *this += "</";
+        *this += tag;
+        *this += ">\n";
     }
 
-    void indent(int depth) { out.append(static_cast<std::size_t>(depth), '\t'); }
+    void indent(int depth) { out.insert(out.end(), static_cast<std::size_t>(depth), '\t'); }
 };
 
 } // namespace
@@ -365,13 +370,13 @@ std::string writeXml(const ArchiveValue& root) {
     if (plainForXml(root) && root.type() != ArchiveValue::Type::Null &&
         root.type() != ArchiveValue::Type::Object) {
         XmlText xml;
-        xml.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                  "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                  "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-                  "<plist version=\"1.0\">\n";
+        xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+               "<plist version=\"1.0\">\n";
         xml.value(root, 0);
-        xml.out += "</plist>\n";
-        return std::move(xml.out);
+        xml += "</plist>\n";
+        return std::string(xml.out.data(), xml.out.size());
     }
     return writeXmlWithLibplist(root);
 }
