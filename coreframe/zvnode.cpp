@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <stdexcept>
 #include <unordered_set>
@@ -19,6 +20,20 @@ const bool registered = [] {
 
 bool lessName(const ZVNodeData::value_type& entry, std::string_view name) {
     return std::string_view(entry.first) < name;
+}
+
+// The text of a new entry's name, shared with the last entries made under the same name: the
+// nodes of a document carry the same few names, so they then hold one text each, not one per
+// node, and walks over many nodes compare names that are already at hand.
+platform::SharedString sharedName(std::string_view name) {
+    if (name.size() > 48)
+        return platform::SharedString(name);
+    thread_local std::vector<platform::SharedString> recent(256);
+    std::size_t h = std::hash<std::string_view>()(name);
+    platform::SharedString& slot = recent[(h ^ (h >> 17)) & 255];
+    if (std::string_view(slot) != name)
+        slot = platform::SharedString(name);
+    return slot;
 }
 
 // Whether a data value is or holds a node (looked for a few levels down).
@@ -104,7 +119,7 @@ ZVNodeData::Value& ZVNodeData::operator[](std::string_view name) {
     Entries& e = own();
     auto it = std::lower_bound(e.begin(), e.end(), name, lessName);
     if (it == e.end() || std::string_view(it->first) != name)
-        it = e.emplace(it, platform::SharedString(name), Value());
+        it = e.emplace(it, sharedName(name), Value());
     return it->second;
 }
 
@@ -146,6 +161,11 @@ ZVNodeIDMaker& ZVNodeIDMaker::shared() {
 }
 
 ZVNode::ZVNode() : id_(makeNodeID()) {}
+
+std::uint64_t ZVNode::nextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 ZVNode::~ZVNode() = default;
 

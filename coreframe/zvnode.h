@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -197,6 +198,10 @@ public:
     // lying inside another's subtree.
     static Children minimumNodeCoverFromNodesInArray(const Children& nodes);
 
+    // A number no other node of this run has had: a table of nodes keyed by address tells by it
+    // a node from a later one made at the same address, without holding a reference.
+    std::uint64_t serial() const { return serial_; }
+
     bool isLeaf() const { return leaf_.value_or(false); }
     bool isGroup() const { return !isLeaf(); }
     bool isExpandable() const { return !children_.empty(); }
@@ -234,6 +239,8 @@ private:
     Data data_;
     std::optional<bool> leaf_;
     platform::SharedString id_;
+    std::uint64_t serial_ = nextSerial();
+    static std::uint64_t nextSerial();
 };
 
 // Reading a tree from an archive: while one of these lives, every node the archive decodes is

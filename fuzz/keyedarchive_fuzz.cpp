@@ -121,6 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     made.clear();
     if (auto value = plist::read(bytes, &error)) {
         const std::string xml = plist::writeXml(*value);
+        // The XML writer writes what libplist writes.
+        if (xml != plist::writeXmlWithLibplist(*value))
+            __builtin_trap();
         const Bytes binary = plist::writeBinary(*value);
         const Bytes xmlBytes(xml.begin(), xml.end());
         // What the writers make must read back.

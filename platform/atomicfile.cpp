@@ -206,6 +206,19 @@ WriteResult writeFileAtomically(const QString& path, const QByteArray& data) {
     return writeFile(path, [&](int fd) { return writeAll(fd, data); });
 }
 
+WriteResult writeFileAtomically(const QString& path,
+                                const std::function<bool(const PieceWriter& write)>& produce) {
+    return writeFile(path, [&](int fd) {
+        int error = 0;
+        const bool made = produce([&](QByteArrayView piece) {
+            if (error == 0)
+                error = writeAll(fd, piece);
+            return error == 0;
+        });
+        return error != 0 ? error : made ? 0 : EIO;
+    });
+}
+
 WriteResult copyFileAtomically(const QString& from, const QString& to) {
     const int source = ::open(encodeFileName(from).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (source < 0)

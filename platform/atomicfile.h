@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 
 namespace platform {
 
@@ -27,6 +28,13 @@ struct WriteResult {
 // - A replaced file keeps its permissions (and, where allowed, its owner and group). A new file
 //   gets read and write permission for everyone less the user's umask, as every editor gives it.
 WriteResult writeFileAtomically(const QString& path, const QByteArray& data);
+
+// The same for contents made piece by piece, so that no copy of the whole is held: produce
+// hands each piece to write in order (write answers false once one could not be written) and
+// answers whether it made all of them; when it did not, the old file stays.
+using PieceWriter = std::function<bool(QByteArrayView piece)>;
+WriteResult writeFileAtomically(const QString& path,
+                                const std::function<bool(const PieceWriter& write)>& produce);
 
 // Copies the file at from to the path to, in the same way, reading and writing piece by piece so
 // a file of any size is copied. A source that cannot be read fails with its own reason.

@@ -57,6 +57,15 @@ FileVersion FileVersion::ofContents(const QString& path, const QByteArray& bytes
 GuardedWriteResult writeGuarded(const QString& path, const QByteArray& bytes, FileVersion& known,
                                 FileFingerprint kind, OnChange onChange, std::chrono::milliseconds lockWait,
                                 qint64 maxBytes) {
+    return writeGuarded(
+        path, [&](const PieceWriter& write) { return write(bytes); }, known, kind, onChange, lockWait,
+        maxBytes);
+}
+
+GuardedWriteResult writeGuarded(const QString& path,
+                                const std::function<bool(const PieceWriter& write)>& produce,
+                                FileVersion& known, FileFingerprint kind, OnChange onChange,
+                                std::chrono::milliseconds lockWait, qint64 maxBytes) {
     GuardedWriteResult result;
     FileLock lock(path);
     if (!lock.lock(lockWait)) {
@@ -74,10 +83,17 @@ GuardedWriteResult writeGuarded(const QString& path, const QByteArray& bytes, Fi
         result.error = QStringLiteral("The file was changed by another program since it was opened.");
         return result;
     }
-    static_cast<WriteResult&>(result) = writeFileAtomically(path, bytes);
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    static_cast<WriteResult&>(result) = writeFileAtomically(path, [&](const PieceWriter& write) {
+        return produce([&](QByteArrayView piece) {
+            if (kind == FileFingerprint::Contents)
+                digest.addData(piece);
+            return write(piece);
+        });
+    });
     if (result)
         known = kind == FileFingerprint::Stamp ? FileVersion::current(path, kind, maxBytes)
-                                               : FileVersion::ofContents(path, bytes);
+                                               : FileVersion{canonicalPath(path), digest.result()};
     return result;
 }
 

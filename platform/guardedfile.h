@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <functional>
 
 namespace platform {
 
@@ -59,6 +60,13 @@ enum class OnChange { Keep, Overwrite };
 // write known is the version written.
 GuardedWriteResult writeGuarded(const QString& path, const QByteArray& bytes, FileVersion& known,
                                 FileFingerprint kind, OnChange onChange,
+                                std::chrono::milliseconds lockWait = FileLock::kDefaultWait,
+                                qint64 maxBytes = 256 * 1024 * 1024);
+// The same for a file made piece by piece (see writeFileAtomically): no copy of the whole file
+// is held, and its digest is taken on the way.
+GuardedWriteResult writeGuarded(const QString& path,
+                                const std::function<bool(const PieceWriter& write)>& produce,
+                                FileVersion& known, FileFingerprint kind, OnChange onChange,
                                 std::chrono::milliseconds lockWait = FileLock::kDefaultWait,
                                 qint64 maxBytes = 256 * 1024 * 1024);
 

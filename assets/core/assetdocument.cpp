@@ -208,13 +208,23 @@ void cleanTree(const NodePtr& root) {
 
 } // namespace
 
-QByteArray AssetDocument::dataRepresentation() const {
-    platform::KeyedArchiver archiver;
+void AssetDocument::encode(platform::KeyedArchiver& archiver) const {
     archiver.encodeObject("rootNode",
                           Value(std::static_pointer_cast<platform::Archivable>(olds_.rootNode())));
     archiver.encodeObject("defaultBlankImage", defaultBlankImage_);
-    const platform::Bytes bytes = archiver.finishBinary();
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray AssetDocument::dataRepresentation() const {
+    platform::KeyedArchiver archiver;
+    encode(archiver);
+    QByteArray bytes;
+    archiver.finishBinary([&](std::size_t total) { bytes.reserve(static_cast<qsizetype>(total)); },
+                          [&](std::span<const std::uint8_t> piece) {
+                              bytes.append(reinterpret_cast<const char*>(piece.data()),
+                                           static_cast<qsizetype>(piece.size()));
+                              return true;
+                          });
+    return bytes;
 }
 
 bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* error) {
@@ -311,8 +321,17 @@ bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* erro
 }
 
 AssetDocument::SaveResult AssetDocument::saveToFile(const QString& path, OnChange onChange) {
-    SaveResult result = platform::writeGuarded(path, dataRepresentation(), disk_,
-                                               platform::FileFingerprint::Stamp, onChange, lockWait_);
+    // The archive goes to the file as it is finished, with no copy of the whole document.
+    platform::KeyedArchiver archiver;
+    encode(archiver);
+    SaveResult result = platform::writeGuarded(
+        path,
+        [&](const platform::PieceWriter& write) {
+            return archiver.finishBinary(nullptr, [&](std::span<const std::uint8_t> piece) {
+                return write(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+            });
+        },
+        disk_, platform::FileFingerprint::Stamp, onChange, lockWait_);
     if (result)
         markSaved();
     return result;

@@ -88,6 +88,9 @@ Q_SIGNALS:
     void inventoryChanged();
 
 private:
+    // The document's objects coded into an archive, which then gives its bytes.
+    void encode(platform::KeyedArchiver& archiver) const;
+
     Preferences preferences_;
     OutlineDatasource olds_;
     EditorTableDatasource etds_;

@@ -32,7 +32,7 @@ QString sqlType(const QString& code);
 // A name, a math code and one value in the slot the code chooses (text for "STRING", a date for
 // "CALDATE", a number for every other code). Treated as an immutable value: an edit builds a
 // new field.
-class AssetField : public platform::Archivable {
+class AssetField final : public platform::Archivable {
 public:
     static constexpr const char* className = "AssetField";
     using Ptr = std::shared_ptr<AssetField>;

@@ -8,6 +8,7 @@
 #include "coreframe/zvnode.h"
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace tallymere {
@@ -53,10 +54,12 @@ std::vector<AssetField::Ptr> fieldsOf(const ZVNode& node);
 // without building a list.
 template <class F>
 void forEachFieldIn(const Value& list, F&& f) {
+    // Nothing derives from AssetField: comparing the type is enough and much cheaper than a
+    // cast that searches the hierarchy.
     for (const Value& item : list.toArray())
-        if (item.type() == Value::Type::Object)
-            if (auto* field = dynamic_cast<const AssetField*>(item.toObject().get()))
-                f(*field);
+        if (const platform::Archivable* object = item.objectPointer())
+            if (typeid(*object) == typeid(AssetField))
+                f(static_cast<const AssetField&>(*object));
 }
 template <class F>
 void forEachField(const ZVNode& node, F&& f) {

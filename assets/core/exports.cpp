@@ -291,6 +291,14 @@ QString delimitedText(const ZVNode& root, const QString& lineEnd, const QString&
         put(numberText(a, key::assetSalvageValue));
         forEachField(a, [&](const AssetField& f) { put(fieldText(f, dates)); });
         out += lineEnd;
+        // The first lines tell about how long the text will be: room for it all at once, where
+        // growing step by step would copy it again and again (within a bound, against one
+        // outsized line).
+        if (i + 1 == std::min<std::size_t>(assets.size(), 16)) {
+            const double perLine = static_cast<double>(out.size()) / static_cast<double>(i + 1);
+            const double expected = perLine * static_cast<double>(assets.size()) * 1.1;
+            out.reserve(static_cast<qsizetype>(std::min(expected, double(1 << 26))));
+        }
         report(progress, static_cast<double>(i + 1) / static_cast<double>(assets.size()) * 100.0);
     }
     report(progress, 0);

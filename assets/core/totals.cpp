@@ -188,14 +188,14 @@ struct InventoryTotals::State {
     // fields in the same order, so one comparison finds the key.
     std::vector<int> recentKeys;
 
-    // Entries are keyed by the node's address and hold a weak reference to it, so an entry left
+    // Entries are keyed by the node's address and hold its serial number, so an entry left
     // behind by a node that is gone can never be taken for a new node at the same address.
     struct Below {
-        std::weak_ptr<const ZVNode> node;
+        std::uint64_t node = 0;
         GroupTotals totals;
     };
     struct Own {
-        std::weak_ptr<const ZVNode> node;
+        std::uint64_t node = 0;
         AssetFigures figures;
     };
     std::unordered_map<const ZVNode*, Below> below; // the totals under every group
@@ -307,7 +307,7 @@ struct InventoryTotals::State {
         auto it = map.find(&n);
         if (it == map.end())
             return static_cast<decltype(&it->second)>(nullptr);
-        if (it->second.node.lock().get() != &n) {
+        if (it->second.node != n.serial()) {
             map.erase(it);
             return static_cast<decltype(&it->second)>(nullptr);
         }
@@ -318,7 +318,7 @@ struct InventoryTotals::State {
         if (auto* b = find(below, n))
             return b->totals;
         auto& entry = below[&n];
-        entry.node = n.weak_from_this();
+        entry.node = n.serial();
         return entry.totals;
     }
 
@@ -341,7 +341,7 @@ struct InventoryTotals::State {
                     continue;
                 if (child->isLeaf() && child->children().empty()) {
                     auto& entry = own[child];
-                    entry.node = child->weak_from_this();
+                    entry.node = child->serial();
                     entry.figures = figuresOf(*child);
                     frame.totals.add(*this, entry.figures);
                     below.erase(child);
@@ -356,13 +356,13 @@ struct InventoryTotals::State {
             GroupTotals seen = under;
             if (done.node->isLeaf()) {
                 auto& entry = own[done.node];
-                entry.node = done.node->weak_from_this();
+                entry.node = done.node->serial();
                 entry.figures = figuresOf(*done.node);
                 add(seen, entry.figures, 1);
             } else {
                 own.erase(done.node);
             }
-            below[done.node] = {done.node->weak_from_this(), std::move(under)};
+            below[done.node] = {done.node->serial(), std::move(under)};
             if (stack.empty())
                 result = std::move(seen);
             else

@@ -61,7 +61,7 @@ void LoanDocument::markSaved() {
 
 // --- File ---------------------------------------------------------------------------------------
 
-QByteArray LoanDocument::dataRepresentation() {
+void LoanDocument::encode(platform::KeyedArchiver& archiver) {
     getSolverFields();
     platform::ArchiveValue::Array rows;
     rows.reserve(items_.size());
@@ -71,12 +71,22 @@ QByteArray LoanDocument::dataRepresentation() {
     for (const SolverFields& s : solvers_)
         records.emplace_back(std::shared_ptr<platform::Archivable>(std::make_shared<SolverFields>(s)));
 
-    platform::KeyedArchiver archiver;
     archiver.encodeObject("Items", platform::ArchiveValue(std::move(rows)).setClassName("NSMutableArray"));
     archiver.encodeObject("Solver",
                           platform::ArchiveValue(std::move(records)).setClassName("NSMutableArray"));
-    const platform::Bytes bytes = archiver.finishBinary();
-    return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
+}
+
+QByteArray LoanDocument::dataRepresentation() {
+    platform::KeyedArchiver archiver;
+    encode(archiver);
+    QByteArray bytes;
+    archiver.finishBinary([&](std::size_t total) { bytes.reserve(static_cast<qsizetype>(total)); },
+                          [&](std::span<const std::uint8_t> piece) {
+                              bytes.append(reinterpret_cast<const char*>(piece.data()),
+                                           static_cast<qsizetype>(piece.size()));
+                              return true;
+                          });
+    return bytes;
 }
 
 bool LoanDocument::loadDataRepresentation(const QByteArray& data, QString* error) {
@@ -128,25 +138,20 @@ bool LoanDocument::loadDataRepresentation(const QByteArray& data, QString* error
     return true;
 }
 
-namespace {
-
-QByteArray digestOf(const QByteArray& bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-}
-
-QString canonical(const QString& path) {
-    const QFileInfo info(path);
-    const QString real = info.canonicalFilePath();
-    return real.isEmpty() ? info.absoluteFilePath() : real;
-}
-
-} // namespace
-
 LoanDocument::SaveResult LoanDocument::saveToFile(const QString& path, OnChange onChange) {
     // A loan document is a few megabytes at most: its versions are told apart by their bytes.
+    // The archive goes to the file as it is finished, its digest taken on the way.
+    platform::KeyedArchiver archiver;
+    encode(archiver);
     platform::FileVersion known{diskPath_, diskDigest_};
     const platform::GuardedWriteResult written = platform::writeGuarded(
-        path, dataRepresentation(), known, platform::FileFingerprint::Contents,
+        path,
+        [&](const platform::PieceWriter& write) {
+            return archiver.finishBinary(nullptr, [&](std::span<const std::uint8_t> piece) {
+                return write(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+            });
+        },
+        known, platform::FileFingerprint::Contents,
         onChange == OnChange::Keep ? platform::OnChange::Keep : platform::OnChange::Overwrite, lockWait_,
         qint64{64} * 1024 * 1024);
     SaveResult result;
@@ -170,8 +175,9 @@ bool LoanDocument::readFromFile(const QString& path, QString* error) {
     }
     if (!loadDataRepresentation(r.data, error))
         return false;
-    diskPath_ = canonical(path);
-    diskDigest_ = digestOf(r.data);
+    const platform::FileVersion read = platform::FileVersion::ofContents(path, r.data);
+    diskPath_ = read.path;
+    diskDigest_ = read.fingerprint;
     markSaved();
     return true;
 }

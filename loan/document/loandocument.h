@@ -208,6 +208,9 @@ Q_SIGNALS:
     void reportsChanged();
 
 private:
+    // The document's rows and solver fields coded into an archive, which then gives its bytes.
+    void encode(platform::KeyedArchiver& archiver);
+
     void buildSchedule(bool fresh);
     void updateAllReports(const ScheduleSummary& summary);
     void updatePrincipalReportFields(const ScheduleSummary& summary);

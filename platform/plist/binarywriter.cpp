@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <sys/mman.h>
 
 namespace platform::plist::internal {
 
@@ -46,17 +48,105 @@ std::uint32_t nextCodePoint(const unsigned char* s, std::size_t n, std::size_t& 
     return cp;
 }
 
+constexpr std::size_t kLargeBlock = std::size_t{1} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t mappedLength(std::size_t bytes) {
+    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+// Puts big-endian numbers and markers into a buffer that has room for them.
+struct Cursor {
+    std::uint8_t* p;
+    void put(std::uint64_t v, unsigned size) {
+        for (unsigned i = 0; i < size; ++i)
+            p[i] = static_cast<std::uint8_t>(v >> (8 * (size - 1 - i)));
+        p += size;
+    }
+    void marker(unsigned kind, std::uint64_t length) {
+        if (length < 15) {
+            *p++ = static_cast<std::uint8_t>((kind << 4) | length);
+            return;
+        }
+        *p++ = static_cast<std::uint8_t>((kind << 4) | 0x0f);
+        const unsigned size = bytesFor(length);
+        *p++ = static_cast<std::uint8_t>(0x10 | log2Of(size));
+        put(length, size);
+    }
+};
+
+std::size_t markerLength(std::uint64_t length) {
+    return length < 15 ? 1 : 2 + bytesFor(length);
+}
+
+// The finished list's tail (containers, offset table, trailer) goes out through a buffer of
+// fixed size, flushed to the sink as it fills.
+class Pieces {
+public:
+    explicit Pieces(BinaryWriter::Sink& sink) : sink_(sink), buffer_(kChunk + kSlack) {}
+    // Room for at least kSlack more bytes.
+    Cursor& room() {
+        if (cursor_.p - buffer_.data() >= static_cast<std::ptrdiff_t>(kChunk))
+            flush();
+        return cursor_;
+    }
+    bool flush() {
+        const auto n = static_cast<std::size_t>(cursor_.p - buffer_.data());
+        cursor_.p = buffer_.data();
+        if (n > 0 && ok_)
+            ok_ = sink_.write({buffer_.data(), n});
+        return ok_;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 20;
+    static constexpr std::size_t kSlack = 64;
+    BinaryWriter::Sink& sink_;
+    std::vector<std::uint8_t> buffer_;
+    Cursor cursor_{buffer_.data()};
+    bool ok_ = true;
+};
+
 } // namespace
+
+void* allocateLarge(std::size_t bytes) {
+    if (bytes < kLargeBlock)
+        return ::operator new(bytes);
+    void* p =
+        ::mmap(nullptr, mappedLength(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    (void)::madvise(p, mappedLength(bytes), MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void freeLarge(void* p, std::size_t bytes) {
+    if (!p)
+        return;
+    if (bytes < kLargeBlock)
+        ::operator delete(p);
+    else
+        ::munmap(p, mappedLength(bytes));
+}
+
+// Hashes of the keys of the recent leaves.
+std::size_t recentSlot(std::uint64_t h) {
+    h ^= h >> 31;
+    h *= 0x7fb5d329728ea185ULL;
+    h ^= h >> 27;
+    return static_cast<std::size_t>(h) & (BinaryWriter::kRecentSlots - 1);
+}
 
 BinaryWriter::BinaryWriter() : slots_(1024, 0) {
     out_.assign({'b', 'p', 'l', 'i', 's', 't', '0', '0'});
 }
 
 void BinaryWriter::put(std::uint64_t v, unsigned size) {
-    std::uint8_t bytes[8];
-    for (unsigned i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(v >> (8 * (size - 1 - i)));
-    out_.insert(out_.end(), bytes, bytes + size);
+    const std::size_t at = out_.size();
+    out_.resize(at + size);
+    Cursor{out_.data() + at}.put(v, size);
 }
 
 void BinaryWriter::marker(unsigned kind, std::uint64_t length) {
@@ -114,11 +204,10 @@ BinaryWriter::Ref BinaryWriter::leaf(std::size_t start) {
             return earlier;
         }
     }
-    const auto ref = static_cast<Ref>(offsets_.size());
-    offsets_.push_back(start);
+    const Ref ref = added(start);
     slots_[i] = (std::uint64_t{hash} << 32) | (std::uint64_t{ref} + 1);
     if (++leaves_ * 2 > slots_.size()) {
-        std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+        LargeVector<std::uint64_t> old(slots_.size() * 2, 0);
         old.swap(slots_);
         mask = slots_.size() - 1;
         for (std::uint64_t slot : old) {
@@ -133,10 +222,32 @@ BinaryWriter::Ref BinaryWriter::leaf(std::size_t start) {
     return ref;
 }
 
+BinaryWriter::Ref BinaryWriter::added(std::size_t start) {
+    const auto ref = static_cast<Ref>(offsets_.size());
+    offsets_.push_back(start);
+    return ref;
+}
+
 BinaryWriter::Ref BinaryWriter::string(std::string_view text) {
     // Text ends at a NUL, as C text does for libplist.
     if (const void* nul = std::memchr(text.data(), 0, text.size()))
         text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+    RecentText* recent = nullptr;
+    if (text.size() <= sizeof recent->text && keepsRecent()) {
+        recent = &recentText_[recentSlot(std::hash<std::string_view>()(text))];
+        if (recent->length == text.size() && std::memcmp(recent->text, text.data(), text.size()) == 0)
+            return recent->ref;
+    }
+    const Ref ref = newString(text);
+    if (recent) {
+        recent->length = static_cast<std::uint8_t>(text.size());
+        std::memcpy(recent->text, text.data(), text.size());
+        recent->ref = ref;
+    }
+    return ref;
+}
+
+BinaryWriter::Ref BinaryWriter::newString(std::string_view text) {
     const std::size_t start = out_.size();
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
@@ -167,29 +278,45 @@ BinaryWriter::Ref BinaryWriter::string(std::string_view text) {
     return leaf(start);
 }
 
-BinaryWriter::Ref BinaryWriter::integer(std::int64_t v) {
+bool BinaryWriter::keepsRecent() {
+    // A small list (a record copied through an archive) is done before the tables would pay.
+    if (!recentNumbers_.empty())
+        return true;
+    if (leaves_ < 256)
+        return false;
+    recentText_.resize(kRecentSlots);
+    recentNumbers_.resize(kRecentSlots);
+    return true;
+}
+
+BinaryWriter::Ref BinaryWriter::number(std::uint8_t marker, std::uint64_t bits, unsigned size) {
+    RecentNumber* recent = keepsRecent() ? &recentNumbers_[recentSlot(bits ^ marker)] : nullptr;
+    if (recent && recent->kind == marker && recent->bits == bits)
+        return recent->ref;
     const std::size_t start = out_.size();
+    out_.push_back(marker);
+    put(bits, size);
+    const Ref ref = leaf(start);
+    if (recent)
+        *recent = {bits, marker, ref};
+    return ref;
+}
+
+BinaryWriter::Ref BinaryWriter::integer(std::int64_t v) {
     const auto bits = static_cast<std::uint64_t>(v);
     // Negative numbers (and anything from 2^32) take all eight bytes, as the desktop writes them.
     const unsigned size = bits >= (std::uint64_t{1} << 32) ? 8 : bytesFor(bits);
-    out_.push_back(static_cast<std::uint8_t>(0x10 | log2Of(size)));
-    put(bits, size);
-    return leaf(start);
+    return number(static_cast<std::uint8_t>(0x10 | log2Of(size)), bits, size);
 }
 
 BinaryWriter::Ref BinaryWriter::real(double v) {
-    const std::size_t start = out_.size();
     std::uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
-    out_.push_back(0x23);
-    put(bits, 8);
-    return leaf(start);
+    return number(0x23, bits, 8);
 }
 
 BinaryWriter::Ref BinaryWriter::boolean(bool v) {
-    const std::size_t start = out_.size();
-    out_.push_back(v ? 0x09 : 0x08);
-    return leaf(start);
+    return number(v ? 0x09 : 0x08, 0, 0);
 }
 
 BinaryWriter::Ref BinaryWriter::uid(std::uint64_t v) {
@@ -201,8 +328,11 @@ BinaryWriter::Ref BinaryWriter::uid(std::uint64_t v) {
     const unsigned size = bytesFor(v);
     out_.push_back(static_cast<std::uint8_t>(0x80 | (size - 1)));
     put(v, size);
-    const Ref ref = leaf(start);
-    if (v < (std::uint64_t{1} << 26)) {
+    // A UID the table below keeps is new here (no other kind of leaf has its bytes), so it is
+    // not looked for among the leaves.
+    const bool kept = v < (std::uint64_t{1} << 26);
+    const Ref ref = kept ? added(start) : leaf(start);
+    if (kept) {
         if (v >= uids_.size())
             uids_.resize(std::max<std::size_t>(static_cast<std::size_t>(v) + 1, uids_.size() * 2), 0);
         uids_[v] = ref + 1;
@@ -211,12 +341,9 @@ BinaryWriter::Ref BinaryWriter::uid(std::uint64_t v) {
 }
 
 BinaryWriter::Ref BinaryWriter::date(double secondsSince2001) {
-    const std::size_t start = out_.size();
     std::uint64_t bits = 0;
     std::memcpy(&bits, &secondsSince2001, sizeof bits);
-    out_.push_back(0x33);
-    put(bits, 8);
-    return leaf(start);
+    return number(0x33, bits, 8);
 }
 
 BinaryWriter::Ref BinaryWriter::data(std::span<const std::uint8_t> bytes) {
@@ -231,7 +358,7 @@ BinaryWriter::Ref BinaryWriter::data(std::span<const std::uint8_t> bytes) {
 BinaryWriter::Ref BinaryWriter::array(std::span<const Ref> items) {
     const auto ref = static_cast<Ref>(offsets_.size());
     offsets_.push_back(kContainer);
-    containers_.push_back({ref, false, refs_.size(), items.size()});
+    containers_.push_back({refs_.size(), false, ref, static_cast<std::uint32_t>(items.size())});
     refs_.insert(refs_.end(), items.begin(), items.end());
     return ref;
 }
@@ -239,40 +366,78 @@ BinaryWriter::Ref BinaryWriter::array(std::span<const Ref> items) {
 BinaryWriter::Ref BinaryWriter::dictionary(std::span<const Ref> keys, std::span<const Ref> values) {
     const auto ref = static_cast<Ref>(offsets_.size());
     offsets_.push_back(kContainer);
-    containers_.push_back({ref, true, refs_.size(), keys.size() * 2});
+    containers_.push_back({refs_.size(), true, ref, static_cast<std::uint32_t>(keys.size() * 2)});
     refs_.insert(refs_.end(), keys.begin(), keys.end());
     refs_.insert(refs_.end(), values.begin(), values.end());
     return ref;
 }
 
+BinaryWriter::Ref BinaryWriter::dictionary(std::span<const Pair> entries) {
+    const auto ref = static_cast<Ref>(offsets_.size());
+    offsets_.push_back(kContainer);
+    const std::size_t first = refs_.size();
+    containers_.push_back({first, true, ref, static_cast<std::uint32_t>(entries.size() * 2)});
+    refs_.resize(first + entries.size() * 2);
+    Ref* keys = refs_.data() + first;
+    Ref* values = keys + entries.size();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        keys[i] = entries[i].key;
+        values[i] = entries[i].value;
+    }
+    return ref;
+}
+
 Bytes BinaryWriter::finish(Ref top) {
+    struct Into : Sink {
+        Bytes bytes;
+        void begin(std::size_t total) override { bytes.reserve(total); }
+        bool write(std::span<const std::uint8_t> b) override {
+            bytes.insert(bytes.end(), b.begin(), b.end());
+            return true;
+        }
+    } into;
+    finish(top, into);
+    return std::move(into.bytes);
+}
+
+bool BinaryWriter::finish(Ref top, Sink& sink) {
+    // The containers follow the text and scalars, now that the size of a reference is known.
     const std::uint64_t count = offsets_.size();
     const unsigned refSize = minimalBytes(count);
-    // The containers follow the text and scalars, now that the size of a reference is known.
-    std::size_t containerBytes = 0;
-    for (const Container& c : containers_)
-        containerBytes += 10 + c.count * refSize;
-    out_.reserve(out_.size() + containerBytes + count * 8 + 32);
+    std::uint64_t at = out_.size();
     for (const Container& c : containers_) {
-        offsets_[c.ref] = out_.size();
-        marker(c.dictionary ? 0xD : 0xA, c.dictionary ? c.count / 2 : c.count);
-        for (std::size_t i = 0; i < c.count; ++i)
-            put(refs_[c.first + i], refSize);
+        offsets_[c.ref] = at;
+        at += markerLength(c.dictionary ? c.count / 2 : c.count) + std::uint64_t{c.count} * refSize;
     }
-    const std::uint64_t tableAt = out_.size();
+    const std::uint64_t tableAt = at;
     const unsigned offsetSize = minimalBytes(tableAt);
+    sink.begin(static_cast<std::size_t>(tableAt + count * offsetSize + 32));
+
+    if (!sink.write({out_.data(), out_.size()})) {
+        *this = BinaryWriter();
+        return false;
+    }
+    LargeVector<std::uint8_t>().swap(out_);
+    Pieces pieces(sink);
+    for (const Container& c : containers_) {
+        pieces.room().marker(c.dictionary ? 0xD : 0xA, c.dictionary ? c.count / 2 : c.count);
+        const Ref* refs = refs_.data() + c.first;
+        for (std::uint32_t i = 0; i < c.count; ++i)
+            pieces.room().put(refs[i], refSize);
+    }
     for (std::uint64_t off : offsets_)
-        put(off, offsetSize);
+        pieces.room().put(off, offsetSize);
+    Cursor& trailer = pieces.room();
     for (int i = 0; i < 6; ++i)
-        out_.push_back(0);
-    out_.push_back(static_cast<std::uint8_t>(offsetSize));
-    out_.push_back(static_cast<std::uint8_t>(refSize));
-    put(count, 8);
-    put(top, 8);
-    put(tableAt, 8);
-    Bytes result = std::move(out_);
+        *trailer.p++ = 0;
+    *trailer.p++ = static_cast<std::uint8_t>(offsetSize);
+    *trailer.p++ = static_cast<std::uint8_t>(refSize);
+    trailer.put(count, 8);
+    trailer.put(top, 8);
+    trailer.put(tableAt, 8);
+    const bool ok = pieces.flush();
     *this = BinaryWriter();
-    return result;
+    return ok;
 }
 
 } // namespace platform::plist::internal

@@ -120,6 +120,28 @@ std::size_t utf8Sequence(const unsigned char* s, std::size_t n, std::size_t i, s
 // Serialises a libplist tree as XML (xmlwriter.cpp).
 std::string toXml(plist_t root);
 
+// Memory for the writer's large tables. A block of a megabyte or more comes straight from the
+// system with transparent huge pages asked for: a document's tables run to hundreds of
+// megabytes, and touching them a small page at a time costs more than writing them.
+void* allocateLarge(std::size_t bytes);
+void freeLarge(void* p, std::size_t bytes);
+
+template <class T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <class U>
+    LargeAllocator(const LargeAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { freeLarge(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const LargeAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+template <class T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
+
 // Writes the binary property list format object by object, with no tree on the way
 // (binarywriter.cpp). A value is written when it is added and answers its object number; a
 // container is given the numbers of its items. Text and scalars equal to one added before are
@@ -129,6 +151,19 @@ std::string toXml(plist_t root);
 class BinaryWriter {
 public:
     using Ref = std::uint32_t;
+    // Slots of the tables of recent leaves (a power of two).
+    static constexpr std::size_t kRecentSlots = 4096;
+    struct Pair {
+        Ref key;
+        Ref value;
+    };
+    // Where the finished list goes: its whole length first, then its bytes in order. write
+    // answers false to stop the writing.
+    struct Sink {
+        virtual ~Sink() = default;
+        virtual void begin(std::size_t /*total*/) {}
+        virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+    };
 
     BinaryWriter();
     Ref string(std::string_view text);
@@ -140,31 +175,54 @@ public:
     Ref data(std::span<const std::uint8_t> bytes);
     Ref array(std::span<const Ref> items);
     Ref dictionary(std::span<const Ref> keys, std::span<const Ref> values);
+    Ref dictionary(std::span<const Pair> entries);
     std::size_t objectCount() const { return offsets_.size(); }
     // The finished list with top as its root object. The writer is empty afterwards.
     Bytes finish(Ref top);
+    // The same handed to sink piece by piece; false when the sink stopped it.
+    bool finish(Ref top, Sink& sink);
 
 private:
     struct Container {
-        Ref ref;
-        bool dictionary;
-        std::size_t first; // in refs_
-        std::size_t count; // references (a dictionary's keys and values)
+        std::uint64_t first : 63; // in refs_
+        std::uint64_t dictionary : 1;
+        std::uint32_t ref;
+        std::uint32_t count; // references (a dictionary's keys and values)
     };
-    Ref leaf(std::size_t start); // the object written from start on, or an equal earlier one
+    Ref leaf(std::size_t start);          // the object written from start on, or an equal earlier one
+    Ref newString(std::string_view text); // text not among the recent leaves
+    Ref added(std::size_t start);         // the object written from start on, known to be new
     std::size_t leafLength(std::uint64_t at) const;
     void marker(unsigned kind, std::uint64_t length);
     void put(std::uint64_t v, unsigned size);
 
-    Bytes out_;
-    std::vector<std::uint64_t> offsets_; // per object; containers get theirs when finished
-    std::vector<Container> containers_;
-    std::vector<Ref> refs_;
+    LargeVector<std::uint8_t> out_;
+    LargeVector<std::uint64_t> offsets_; // per object; containers get theirs when finished
+    LargeVector<Container> containers_;
+    LargeVector<Ref> refs_;
     // Open addressing over the leaves written: the hash in the high half, the object number
     // plus one in the low half, 0 for a free slot.
-    std::vector<std::uint64_t> slots_;
+    LargeVector<std::uint64_t> slots_;
     std::size_t leaves_ = 0;
-    std::vector<Ref> uids_; // the object of each UID written, plus one; 0 for none yet
+    LargeVector<Ref> uids_; // the object of each UID written, plus one; 0 for none yet
+
+    // The leaves written last for each of a few thousand hashes of short text and of numbers:
+    // keys and common values come again and again, and are found here without writing and
+    // hashing their bytes.
+    struct RecentText {
+        std::uint8_t length = 0xff; // 0xff: none
+        char text[23];
+        Ref ref;
+    };
+    struct RecentNumber {
+        std::uint64_t bits = 0;
+        std::uint8_t kind = 0; // 0: none, else the marker byte
+        Ref ref = 0;
+    };
+    std::vector<RecentText> recentText_;
+    std::vector<RecentNumber> recentNumbers_;
+    bool keepsRecent();
+    Ref number(std::uint8_t marker, std::uint64_t bits, unsigned size);
 };
 
 // Keyed archives (keyedarchive.cpp).

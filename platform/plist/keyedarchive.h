@@ -84,6 +84,11 @@ public:
 
     // Closes the archive. The archiver can not be used afterwards.
     Bytes finishBinary();
+    // The same bytes handed out piece by piece, with no copy of the whole: begin (when set) is
+    // told their length first, then write gets them in order and answers false to stop. False
+    // when the writing stopped.
+    bool finishBinary(const std::function<void(std::size_t)>& begin,
+                      const std::function<bool(std::span<const std::uint8_t>)>& write);
     std::string finishXml();
 
     // Convenience: an archive whose "$top" holds the given values.

@@ -2,6 +2,7 @@
 
 #include "platform/plist/internal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
@@ -13,9 +14,59 @@ namespace platform {
 namespace {
 
 using plist::internal::BinaryWriter;
+using plist::internal::LargeVector;
 using Ref = BinaryWriter::Ref;
 
-constexpr std::uint64_t kUnfilled = ~std::uint64_t{0};
+constexpr Ref kUnfilled = ~Ref{0};
+
+// The archive object of each record and container met, by its address: open addressing over a
+// flat table, as a document has hundreds of thousands of them.
+class IdentityMap {
+public:
+    IdentityMap() : slots_(1024) {}
+    // The object stored for p, or nullptr.
+    const std::uint64_t* find(const void* p) const {
+        for (std::size_t i = start(p);; i = (i + 1) & mask()) {
+            if (!slots_[i].key)
+                return nullptr;
+            if (slots_[i].key == p)
+                return &slots_[i].uid;
+        }
+    }
+    void insert(const void* p, std::uint64_t uid) {
+        if ((size_ + 1) * 2 > slots_.size())
+            grow();
+        place({p, uid});
+        ++size_;
+    }
+
+private:
+    struct Slot {
+        const void* key = nullptr;
+        std::uint64_t uid = 0;
+    };
+    std::size_t mask() const { return slots_.size() - 1; }
+    std::size_t start(const void* p) const {
+        auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+        h = (h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ULL;
+        return static_cast<std::size_t>(h ^ (h >> 32)) & mask();
+    }
+    void place(const Slot& slot) {
+        std::size_t i = start(slot.key);
+        while (slots_[i].key)
+            i = (i + 1) & mask();
+        slots_[i] = slot;
+    }
+    void grow() {
+        LargeVector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.key)
+                place(slot);
+    }
+    LargeVector<Slot> slots_;
+    std::size_t size_ = 0;
+};
 
 } // namespace
 
@@ -23,15 +74,12 @@ struct KeyedArchiver::Impl {
     BinaryWriter w;
     // The plist object of each archive object; index 0 is "$null". A slot is reserved before an
     // object's contents are coded, so that references back to it (cycles) already have its number.
-    std::vector<std::uint64_t> objects;
+    LargeVector<Ref> objects;
     bool finished = false;
 
     // The entries of every dictionary being coded, the innermost last; a frame is where one
     // dictionary's entries begin. The first frame is "$top".
-    struct Entry {
-        Ref key;
-        Ref value;
-    };
+    using Entry = BinaryWriter::Pair;
     std::vector<Entry> entries;
     struct Frame {
         std::size_t first;
@@ -40,13 +88,14 @@ struct KeyedArchiver::Impl {
     std::vector<Frame> frames{{0, 0}};
 
     std::unordered_map<std::string, std::uint64_t> classes;
-    std::unordered_map<const Archivable*, std::uint64_t> records;
-    std::unordered_map<const void*, std::uint64_t> containers;
-    // The archive object of each text and number written as one, by its plist object: equal
-    // values are one plist object, so they are one archive object too.
-    std::unordered_map<Ref, std::uint64_t> leaves;
-    // Keeps the containers whose addresses identify them alive until the archive is closed.
-    std::vector<ArchiveValue> keepAlive;
+    // Records and containers by address (both are kept alive, so no two share one).
+    IdentityMap identities;
+    // The archive object of each text and number written as one, by its plist object, plus one:
+    // equal values are one plist object, so they are one archive object too.
+    LargeVector<std::uint32_t> leaves;
+    // Keeps the records and containers whose addresses identify them alive until the archive
+    // is closed.
+    std::vector<std::shared_ptr<const void>> keepAlive;
     std::vector<Ref> generatedKeys; // "$0", "$1" ... as written
     // The references of the containers being coded, the innermost last: one list for all of
     // them, so that coding a container allocates nothing of its own.
@@ -67,10 +116,13 @@ struct KeyedArchiver::Impl {
     // The archive object holding a text or a number, one per distinct value. The "$null" entry
     // is not one of them: a text "$null" is an object of its own, not a nil reference.
     std::uint64_t leafUid(Ref ref) {
-        auto [it, added] = leaves.try_emplace(ref, objects.size());
-        if (added)
+        if (ref >= leaves.size())
+            leaves.resize(std::max<std::size_t>(std::size_t{ref} + 1, leaves.size() * 2), 0);
+        if (leaves[ref] == 0) {
             objects.push_back(ref);
-        return it->second;
+            leaves[ref] = static_cast<std::uint32_t>(objects.size());
+        }
+        return leaves[ref] - 1;
     }
 
     Ref uidRef(std::uint64_t uid) { return w.uid(uid); }
@@ -96,15 +148,11 @@ struct KeyedArchiver::Impl {
 
     // A dictionary of fixed keys, in the order given.
     Ref dictionary(std::initializer_list<std::pair<std::string_view, Ref>> items) {
-        std::vector<Ref> keys;
-        std::vector<Ref> values;
-        keys.reserve(items.size());
-        values.reserve(items.size());
-        for (const auto& [k, v] : items) {
-            keys.push_back(key(k));
-            values.push_back(v);
-        }
-        return w.dictionary(keys, values);
+        Entry pairs[4];
+        std::size_t n = 0;
+        for (const auto& [k, v] : items)
+            pairs[n++] = {key(k), v};
+        return w.dictionary(std::span<const Entry>(pairs, n));
     }
 
     std::uint64_t classUid(const std::string& name, const std::vector<std::string>& chain) {
@@ -203,12 +251,14 @@ struct KeyedArchiver::Impl {
         case T::Array:
         case T::Dictionary: {
             const void* identity = containerIdentity(v);
-            auto it = containers.find(identity);
-            if (it != containers.end())
-                return it->second;
+            if (const std::uint64_t* known = identities.find(identity))
+                return *known;
             const std::uint64_t uid = reserve();
-            containers.emplace(identity, uid);
-            keepAlive.push_back(v);
+            identities.insert(identity, uid);
+            if (v.type() == T::Array)
+                keepAlive.push_back(v.sharedArray());
+            else
+                keepAlive.push_back(v.sharedDictionary());
             Ref d = 0;
             // Items (a dictionary's keys, then its values) go onto the pending list; what an item
             // pushes there while it is coded is gone again when it returns.
@@ -250,13 +300,13 @@ struct KeyedArchiver::Impl {
             return uid;
         }
         case T::Object: {
-            const std::shared_ptr<Archivable> record = v.toObject();
-            auto it = records.find(record.get());
-            if (it != records.end())
-                return it->second;
+            std::shared_ptr<Archivable> record = v.toObject();
+            if (const std::uint64_t* known = identities.find(record.get()))
+                return *known;
             const std::uint64_t uid = reserve();
-            records.emplace(record.get(), uid);
-            keepAlive.push_back(v);
+            identities.insert(record.get(), uid);
+            Archivable& coded = *record;
+            keepAlive.push_back(std::move(record));
             // The record's frame ends here also when its coding method throws; its slot then
             // stays unfilled and is written as "$null".
             struct Close {
@@ -268,8 +318,8 @@ struct KeyedArchiver::Impl {
                 }
             } close{*this, entries.size()};
             frames.push_back({entries.size(), 0});
-            record->encodeWithCoder(*self);
-            set(classKey, uidRef(recordClassUid(record->archiveClassName())));
+            coded.encodeWithCoder(*self);
+            set(classKey, uidRef(recordClassUid(coded.archiveClassName())));
             objects[uid] = frameDictionary();
             return uid;
         }
@@ -291,15 +341,7 @@ struct KeyedArchiver::Impl {
     // Writes the entries of the dictionary being coded.
     Ref frameDictionary() {
         const std::size_t first = frames.back().first;
-        std::vector<Ref> keys;
-        std::vector<Ref> values;
-        keys.reserve(entries.size() - first);
-        values.reserve(entries.size() - first);
-        for (std::size_t i = first; i < entries.size(); ++i) {
-            keys.push_back(entries[i].key);
-            values.push_back(entries[i].value);
-        }
-        return w.dictionary(keys, values);
+        return w.dictionary(std::span<const Entry>(entries.data() + first, entries.size() - first));
     }
 
     // A key as the archive stores it: one more "$" in front of a key that begins with one.
@@ -311,22 +353,37 @@ struct KeyedArchiver::Impl {
     Ref nextGeneratedKey() { return generatedKey(frames.back().generated++); }
 
     Bytes finish() {
+        struct Into : BinaryWriter::Sink {
+            Bytes bytes;
+            void begin(std::size_t total) override { bytes.reserve(total); }
+            bool write(std::span<const std::uint8_t> b) override {
+                bytes.insert(bytes.end(), b.begin(), b.end());
+                return true;
+            }
+        } into;
+        finish(into);
+        return std::move(into.bytes);
+    }
+
+    bool finish(BinaryWriter::Sink& sink) {
         finished = true;
         const Ref top = frameDictionary();
         const Ref null = objects[0];
         std::vector<Ref> list;
         list.reserve(objects.size());
-        for (std::uint64_t o : objects)
-            list.push_back(o == kUnfilled ? null : static_cast<Ref>(o));
+        for (Ref o : objects)
+            list.push_back(o == kUnfilled ? null : o);
         const Ref objectList = w.array(list);
         const Ref root = dictionary({{"$archiver", w.string(plist::internal::kArchiverName)},
                                      {"$objects", objectList},
                                      {"$top", top},
                                      {"$version", w.integer(plist::internal::kArchiveVersion)}});
-        objects.clear();
+        LargeVector<Ref>().swap(objects);
+        LargeVector<std::uint32_t>().swap(leaves);
         entries.clear();
         keepAlive.clear();
-        return w.finish(root);
+        list = {};
+        return w.finish(root, sink);
     }
 };
 
@@ -398,6 +455,25 @@ Bytes KeyedArchiver::finishBinary() {
     if (d->finished)
         return {};
     return d->finish();
+}
+
+bool KeyedArchiver::finishBinary(const std::function<void(std::size_t)>& begin,
+                                 const std::function<bool(std::span<const std::uint8_t>)>& write) {
+    if (d->finished)
+        return false;
+    struct Through : BinaryWriter::Sink {
+        const std::function<void(std::size_t)>& onBegin;
+        const std::function<bool(std::span<const std::uint8_t>)>& onWrite;
+        Through(const std::function<void(std::size_t)>& b,
+                const std::function<bool(std::span<const std::uint8_t>)>& w)
+            : onBegin(b), onWrite(w) {}
+        void begin(std::size_t total) override {
+            if (onBegin)
+                onBegin(total);
+        }
+        bool write(std::span<const std::uint8_t> bytes) override { return onWrite(bytes); }
+    } through(begin, write);
+    return d->finish(through);
 }
 
 std::string KeyedArchiver::finishXml() {

@@ -12,6 +12,8 @@ namespace platform::plist {
 // Reads a binary or XML property list. Returns nullopt and sets *error on bad input.
 std::optional<ArchiveValue> read(const Bytes& data, std::string* error);
 std::string writeXml(const ArchiveValue& root);
+// The same text through the tree libplist builds: slower, kept to check writeXml against.
+std::string writeXmlWithLibplist(const ArchiveValue& root);
 Bytes writeBinary(const ArchiveValue& root);
 
 } // namespace platform::plist

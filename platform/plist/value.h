@@ -137,6 +137,12 @@ public:
     std::shared_ptr<const Dictionary> sharedDictionary() const;
     const ArchiveValue* find(std::string_view key) const; // in a dictionary; nullptr when absent
     std::shared_ptr<Archivable> toObject() const;
+    // The record itself, without a share in it (for a walk over many values); nullptr for a
+    // value of another type.
+    Archivable* objectPointer() const {
+        auto* o = std::get_if<std::shared_ptr<Archivable>>(&v_);
+        return o ? o->get() : nullptr;
+    }
     template <class T>
     std::shared_ptr<T> toObjectOf() const {
         return std::dynamic_pointer_cast<T>(toObject());

@@ -678,6 +678,37 @@ TEST(PropertyListTest, DatesBeyondWhatLibplistHoldsAreMovedToTheNearestEnd) {
     EXPECT_EQ(v->toArray().at(0), ArchiveValue(ArchiveDate{2147483647}));
 }
 
+TEST(PropertyListTest, XmlIsWhatLibplistWrites) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string bad = "caf\xc3\xa9 \xff\xfe x";
+    const std::string withNul("before\0after", 12);
+    const ArchiveValue node(std::static_pointer_cast<Archivable>(std::make_shared<TestNode>()));
+    ArchiveValue::Dictionary many;
+    for (int i = 0; i < 40; ++i)
+        many.emplace_back("k" + std::to_string(i % 35), i);
+    const ArchiveValue cases[] = {
+        ArchiveValue(ArchiveValue::Dictionary{{"a<&>b", "x<y>&z\"q'"}, {"", ""}, {"tab", "a\tb\r\nc\x01"}}),
+        ArchiveValue(ArchiveValue::Array{std::int64_t{-1}, std::numeric_limits<std::int64_t>::min(),
+                                         std::numeric_limits<std::int64_t>::max(), 0, true, false}),
+        ArchiveValue(ArchiveValue::Array{inf, -inf, std::nan(""), -0.0, 0.1, 644.3, 1e300, 5e-324}),
+        ArchiveValue(ArchiveValue::Array{ArchiveValue::Array{}, ArchiveValue::Dictionary{},
+                                         ArchiveValue::Array{ArchiveValue(), node},
+                                         ArchiveValue::Dictionary{{"gone", ArchiveValue()}}}),
+        // Keys equal once cut at the NUL or made well-formed: one entry, in the first place.
+        ArchiveValue(
+            ArchiveValue::Dictionary{{"before", 1}, {bad, withNul}, {withNul, 2}, {"x", bad}, {bad, 3}}),
+        ArchiveValue(std::move(many)),
+        ArchiveValue("just text"),
+        ArchiveValue(7),
+        ArchiveValue(),
+        node,
+        ArchiveValue(ArchiveValue::Array{
+            ArchiveValue::Array{ArchiveValue::Dictionary{{"deep", ArchiveValue::Array{1}}}}}),
+    };
+    for (const ArchiveValue& v : cases)
+        EXPECT_EQ(plist::writeXml(v), plist::writeXmlWithLibplist(v));
+}
+
 TEST(PropertyListTest, NullsAndRecordsAreLeftOut) {
     const ArchiveValue root(ArchiveValue::Array{
         1, ArchiveValue(), ArchiveValue(std::static_pointer_cast<Archivable>(std::make_shared<TestNode>())),
