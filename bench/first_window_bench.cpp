@@ -1,10 +1,12 @@
 // Start to first frame of a program's first window: the program is started on an X server of
 // the benchmark's own (Xvfb, black root) and the clock stops when the first pixel of its first
 // mapped window is no longer the root's black, read back from the server. A Qt hello-world window
-// started the same way in the same run is the anchor; the "ratio" counter is the program's time
-// over the anchor's (goal: within 1.5).
+// started the same way in the same run is the anchor, started just before each run of the program;
+// the "ratio" counter is the median of the program's times over the median of the anchor's (goal:
+// within 1.5). Medians, as a busy machine stretches a run now and then.
 #include <QByteArray>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
@@ -143,6 +145,12 @@ struct XServer {
     }
 };
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void BM_FirstWindow(benchmark::State& state, const char* name, const char* path) {
     XServer x;
     QTemporaryDir home;
@@ -154,7 +162,7 @@ void BM_FirstWindow(benchmark::State& state, const char* name, const char* path)
     // Once each first, so that both find the font and shader caches made.
     x.firstFrame(HELLO_WINDOW_PROGRAM, dir);
     x.firstFrame(path, dir);
-    double hello = 0, program = 0;
+    std::vector<double> hello, program;
     for (auto _ : state) {
         const double h = x.firstFrame(HELLO_WINDOW_PROGRAM, dir);
         const double p = x.firstFrame(path, dir);
@@ -162,21 +170,34 @@ void BM_FirstWindow(benchmark::State& state, const char* name, const char* path)
             state.SkipWithError("a program showed no window");
             return;
         }
-        hello += h;
-        program += p;
+        hello.push_back(h);
+        program.push_back(p);
         state.SetIterationTime(p);
     }
-    state.counters["hello_ms"] = hello * 1000 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = program / hello;
+    state.counters["hello_ms"] = median(hello) * 1000;
+    state.counters["median_ms"] = median(program) * 1000;
+    state.counters["ratio"] = median(program) / median(hello);
     state.SetLabel(name);
 }
 BENCHMARK_CAPTURE(BM_FirstWindow, quillo, "quillo", QUILLO_PROGRAM)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(11)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstWindow, tallymere, "tallymere", TALLYMERE_PROGRAM)
+    ->UseManualTime()
+    ->Iterations(11)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstWindow, salatrix, "salatrix", SALATRIX_PROGRAM)
+    ->UseManualTime()
+    ->Iterations(11)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstWindow, lorestash, "lorestash", LORESTASH_PROGRAM)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(11)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstWindow, carddrop, "carddrop", CARDDROP_PROGRAM)
+    ->UseManualTime()
+    ->Iterations(11)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
