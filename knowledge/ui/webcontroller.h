@@ -8,6 +8,7 @@
 #include "knowledge/core/attachments.h"
 #include "knowledge/core/browserbookmarks.h"
 #include "knowledge/core/lorpost.h"
+#include "knowledge/ui/webside.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,7 +28,7 @@ class BookmarksSheet;
 class BookmarkWindow;
 class DownloadWindow;
 
-class KQWebController : public QObject {
+class KQWebController : public QObject, public WebSide {
     Q_OBJECT
 public:
     explicit KQWebController(LorpostController& controller, QObject* parent = nullptr);
@@ -40,11 +41,11 @@ public:
     QWebEnginePage* page() const { return page_; }
     const DownloadSession& download() const { return session_; }
 
-    void showWindow();
-    void hideWindow();
-    bool isWebWindowVisible() const;
+    void showWindow() override;
+    void hideWindow() override;
+    bool isWebWindowVisible() const override;
     // The start page and the search service, after the preferences changed.
-    void applySettings();
+    void applySettings() override;
     void loadFentrowWeb();
     QString getWebURLField() const;
     QString getWebTitle() const { return titleString_; }
@@ -54,7 +55,7 @@ public:
     void search(const QString& text);
 
     // --- bookmarks sheet ---
-    void showBookmarks();
+    void showBookmarks() override;
     void hideBookmarks();
     void pickSafariOrKq();
     void updateKQ();
@@ -65,7 +66,7 @@ public:
     QStringList bookmarkSources() const;
 
     // --- bookmark window ---
-    void addBookmark();
+    void addBookmark() override;
     void openBookmarkWin();
     void updateBookmarkCat();
     void selectedBookmarkCategory();
@@ -87,10 +88,10 @@ public:
     void showDownloadErrorInfoSheet();
 
     // The Close command for one of this controller's windows; false when active is none of them.
-    bool handlesClose(QWidget* active);
+    bool handlesClose(QWidget* active) override;
     // Quitting: offers to publish what the bookmark and download windows hold.
-    void offerUnfinishedInput();
-    void refillTemplatePopups(const QStringList& names);
+    void offerUnfinishedInput() override;
+    void refillTemplatePopups(const QStringList& names) override;
 
 Q_SIGNALS:
     // A bookmark or download became a post (or failed to); for tests and the status of the window.
