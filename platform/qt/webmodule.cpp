@@ -32,7 +32,16 @@ void prepareSharedContext() {
     ownShareContext->create();
     qt_gl_set_global_share_context(ownShareContext);
     qAddPostRoutine(dropShareContext);
+    // The windows' OpenGL contexts share with it once the attribute is set. Qt warns that it is
+    // set late, as it would have made the context itself at the start: it has been made above.
+    static QtMessageHandler previous = nullptr;
+    previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (!text.contains(QLatin1String("must be set before QCoreApplication is created")))
+                previous(type, context, text);
+        });
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(previous);
 }
 
 } // namespace

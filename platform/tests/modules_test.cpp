@@ -21,7 +21,8 @@ TEST(Modules, ModuleLoadsOnceFromAnyThread) {
     std::vector<std::thread> threads;
     std::vector<char> loaded(4, 0);
     for (std::size_t i = 0; i < loaded.size(); ++i)
-        threads.emplace_back([&loaded, i] { loaded[i] = platform::loadModule(QStringLiteral("zv_test_module")); });
+        threads.emplace_back(
+            [&loaded, i] { loaded[i] = platform::loadModule(QStringLiteral("zv_test_module")); });
     for (std::thread& t : threads)
         t.join();
     for (char ok : loaded)

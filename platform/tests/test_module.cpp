@@ -4,7 +4,8 @@
 
 namespace {
 [[maybe_unused]] const bool counted = [] {
-    qputenv("ZV_TEST_MODULE_LOADS", QByteArray::number(qEnvironmentVariableIntValue("ZV_TEST_MODULE_LOADS") + 1));
+    qputenv("ZV_TEST_MODULE_LOADS",
+            QByteArray::number(qEnvironmentVariableIntValue("ZV_TEST_MODULE_LOADS") + 1));
     return true;
 }();
 } // namespace
