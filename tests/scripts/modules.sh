@@ -5,8 +5,8 @@
 # Usage: modules.sh PROGRAM MODULE [PROGRAM MODULE ...]
 set -u
 status=0
-defined() { # the dynamic symbols an object defines, without their versions
-  nm -D --defined-only "$1" 2>/dev/null | awk '{print $3}' | sed 's/@.*//'
+defined() { # the dynamic symbols the objects define, without their versions
+  nm -D --defined-only "$@" 2>/dev/null | awk 'NF == 3 {print $3}' | sed 's/@.*//'
 }
 libraries() {
   ldd "$1" | awk '/=> \//{print $3}'
@@ -15,8 +15,8 @@ while [ $# -ge 2 ]; do
   program=$1 module=$2
   shift 2
   have=$(mktemp)
-  { defined "$program"; for lib in $({ libraries "$program"; libraries "$module"; } | sort -u); do defined "$lib"; done; } |
-    sort -u >"$have"
+  # shellcheck disable=SC2046 # one library path a word
+  defined "$program" $({ libraries "$program"; libraries "$module"; } | sort -u) | sort -u >"$have"
   # Weak references (w, v) may stay unresolved.
   missing=$(nm -D --undefined-only "$module" | awk '$1 == "U" {print $2}' | sed 's/@.*//' | sort -u |
     comm -23 - "$have")
