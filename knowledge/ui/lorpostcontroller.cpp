@@ -10,7 +10,6 @@
 #include "knowledge/ui/templatesheet.h"
 #include "knowledge/ui/templatewindow.h"
 #include "knowledge/ui/viewwindow.h"
-#include "knowledge/ui/webcontroller.h"
 #include "knowledge/ui/windowhelpers.h"
 
 #include "ui_backupssheet.h"
@@ -1176,12 +1175,12 @@ KQWebController* LorpostController::webController() {
         }
         web_ = webSideFactory(*this);
     }
-    return static_cast<KQWebController*>(web_.get());
+    return web_->controller();
 }
 
 void LorpostController::showWebView() {
-    if (KQWebController* web = webController())
-        web->showWindow();
+    if (webController())
+        web_->showWindow();
     updateControls();
 }
 

@@ -34,6 +34,7 @@ public:
     explicit KQWebController(LorpostController& controller, QObject* parent = nullptr);
     ~KQWebController() override;
 
+    KQWebController* controller() override { return this; }
     WebWindow* webWindow() const { return webWindow_.get(); }
     BookmarksSheet* bookmarksSheet() const { return bookmarksSheet_.get(); }
     BookmarkWindow* bookmarkWindow() const { return bookmarkWindow_.get(); }

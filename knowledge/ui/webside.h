@@ -10,11 +10,15 @@ class QWidget;
 
 namespace lorestash {
 
+class KQWebController;
 class LorpostController;
 
 class WebSide {
 public:
     virtual ~WebSide() = default;
+
+    // The controller itself, for the code that has the module's classes (tests).
+    virtual KQWebController* controller() = 0;
 
     virtual void showWindow() = 0;
     virtual void hideWindow() = 0;
