@@ -9,8 +9,6 @@
 int main(int argc, char** argv) {
     const platform::ProgramInfo info{QStringLiteral("Tallymere"), QStringLiteral("tallymere"),
                                      QStringLiteral("An inventory of possessions.")};
-    // The detail viewer's web engine shares its drawing contexts with the windows.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return platform::runProgram(argc, argv, info, tallymere::subcommands(),
                                 [&](QApplication&, const QStringList& paths) {
                                     return tallymere::ApplicationController::instance()->start(paths);

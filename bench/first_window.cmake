@@ -9,9 +9,12 @@ endif()
 zv_add_benchmark(NAME bench_first_window SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/first_window_bench.cpp
     LIBS PkgConfig::ZV_XCB Qt6::Core)
 if(TARGET bench_first_window)
-  add_dependencies(bench_first_window bench_hello_window_program quillo lorestash)
+  add_dependencies(bench_first_window bench_hello_window_program quillo tallymere salatrix lorestash carddrop)
   target_compile_definitions(bench_first_window PRIVATE
     HELLO_WINDOW_PROGRAM="$<TARGET_FILE:bench_hello_window_program>"
     QUILLO_PROGRAM="$<TARGET_FILE:quillo>"
-    LORESTASH_PROGRAM="$<TARGET_FILE:lorestash>")
+    TALLYMERE_PROGRAM="$<TARGET_FILE:tallymere>"
+    SALATRIX_PROGRAM="$<TARGET_FILE:salatrix>"
+    LORESTASH_PROGRAM="$<TARGET_FILE:lorestash>"
+    CARDDROP_PROGRAM="$<TARGET_FILE:carddrop>")
 endif()

@@ -1,15 +1,20 @@
 // Start to first frame of a program's first window: the program is started on an X server of
 // the benchmark's own (Xvfb, black root) and the clock stops when the first pixel of its first
 // mapped window is no longer the root's black, read back from the server. A Qt hello-world window
-// started the same way in the same run is the anchor; the "ratio" counter is the program's time
-// over the anchor's (goal: within 1.5).
+// started the same way in the same run is the anchor, started just before each run of the program;
+// the "ratio" counter is the median of the program's times over the median of the anchor's (goal:
+// within 1.5). Medians, as a busy machine stretches a run now and then; "cpu_ratio" compares the
+// processor time both had used by their first frames, which a busy machine stretches less.
 #include <QByteArray>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -48,6 +53,26 @@ void stop(pid_t pid) {
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+}
+
+// The processor time of every thread of a process so far, from /proc/PID/task/*/schedstat.
+double processorSeconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double total = 0;
+    if (DIR* dir = opendir(tasks.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.')
+                continue;
+            if (FILE* f = std::fopen((tasks + "/" + e->d_name + "/schedstat").c_str(), "r")) {
+                unsigned long long ns = 0;
+                if (std::fscanf(f, "%llu", &ns) == 1)
+                    total += static_cast<double>(ns) / 1e9;
+                std::fclose(f);
+            }
+        }
+        closedir(dir);
+    }
+    return total;
 }
 
 // An X server for the run, on the first free display it finds.
@@ -108,8 +133,10 @@ struct XServer {
         return any;
     }
 
-    // Seconds from starting the program to its first drawn window; negative when it failed.
-    double firstFrame(const std::string& program, const std::string& home) {
+    // Seconds from starting the program to its first drawn window; negative when it failed. The
+    // processor time the program had used by then, over all its threads, goes to *cpu: on a
+    // busy machine it says more than the time on the clock.
+    double firstFrame(const std::string& program, const std::string& home, double* cpu = nullptr) {
         const std::vector<std::string> env = {"DISPLAY=" + display,
                                               "QT_QPA_PLATFORM=xcb",
                                               "HOME=" + home,
@@ -131,6 +158,8 @@ struct XServer {
             }
             if (mapped && drawn(mapped)) {
                 result = std::chrono::duration<double>(Clock::now() - t0).count();
+                if (cpu)
+                    *cpu = processorSeconds(child);
                 break;
             }
             int status = 0;
@@ -143,6 +172,12 @@ struct XServer {
     }
 };
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void BM_FirstWindow(benchmark::State& state, const char* name, const char* path) {
     XServer x;
     QTemporaryDir home;
@@ -154,29 +189,48 @@ void BM_FirstWindow(benchmark::State& state, const char* name, const char* path)
     // Once each first, so that both find the font and shader caches made.
     x.firstFrame(HELLO_WINDOW_PROGRAM, dir);
     x.firstFrame(path, dir);
-    double hello = 0, program = 0;
+    std::vector<double> hello, program, helloCpu, programCpu;
     for (auto _ : state) {
-        const double h = x.firstFrame(HELLO_WINDOW_PROGRAM, dir);
-        const double p = x.firstFrame(path, dir);
+        double hc = 0, pc = 0;
+        const double h = x.firstFrame(HELLO_WINDOW_PROGRAM, dir, &hc);
+        const double p = x.firstFrame(path, dir, &pc);
         if (h < 0 || p < 0) {
             state.SkipWithError("a program showed no window");
             return;
         }
-        hello += h;
-        program += p;
+        hello.push_back(h);
+        program.push_back(p);
+        helloCpu.push_back(hc);
+        programCpu.push_back(pc);
         state.SetIterationTime(p);
     }
-    state.counters["hello_ms"] = hello * 1000 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = program / hello;
+    state.counters["hello_ms"] = median(hello) * 1000;
+    state.counters["median_ms"] = median(program) * 1000;
+    state.counters["ratio"] = median(program) / median(hello);
+    // The same for the processor time used until the first frame.
+    state.counters["cpu_ms"] = median(programCpu) * 1000;
+    state.counters["cpu_ratio"] = median(programCpu) / median(helloCpu);
     state.SetLabel(name);
 }
 BENCHMARK_CAPTURE(BM_FirstWindow, quillo, "quillo", QUILLO_PROGRAM)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(11)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstWindow, tallymere, "tallymere", TALLYMERE_PROGRAM)
+    ->UseManualTime()
+    ->Iterations(11)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstWindow, salatrix, "salatrix", SALATRIX_PROGRAM)
+    ->UseManualTime()
+    ->Iterations(11)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstWindow, lorestash, "lorestash", LORESTASH_PROGRAM)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(11)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstWindow, carddrop, "carddrop", CARDDROP_PROGRAM)
+    ->UseManualTime()
+    ->Iterations(11)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,8 @@
 # How the suite installs: the usual prefix layout, the same for every program.
 #
 #   bin/PROGRAM                                   the program
-#   lib/zelvox/lib*.so                            the suite's shared libraries, private to it
+#   lib/zelvox/lib*.so                            the suite's shared libraries, private to it, and
+#                                                 the programs' modules (platform/modules.h)
 #   share/applications/PROGRAM.desktop            the menu entry
 #   share/metainfo/ID.metainfo.xml                what software centres show
 #   share/icons/hicolor/{NxN,scalable}/apps/      the icon, drawn from its SVG at every size
@@ -32,6 +33,14 @@ function(zv_install_libraries)
     set_target_properties(${lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
     install(TARGETS ${lib} LIBRARY DESTINATION ${ZV_INSTALL_PRIVATE_LIBDIR})
   endforeach()
+endfunction()
+
+# zv_install_module(TARGET)
+# Installs a program's module (a MODULE library, platform/modules.h) beside the shared libraries,
+# where the program looks for it.
+function(zv_install_module target)
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${target} LIBRARY DESTINATION ${ZV_INSTALL_PRIVATE_LIBDIR})
 endfunction()
 
 # zv_install_program(TARGET [DATA file ...])

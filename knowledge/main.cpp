@@ -26,9 +26,6 @@ int main(int argc, char** argv) {
                                return 0;
                            },
                            true});
-    // The web window's engine shares its drawing with the windows; it must be said before the
-    // application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     std::unique_ptr<platform::PreferencesStore> prefs;
     std::unique_ptr<lorestash::LorpostController> controller;
     return platform::runProgram(

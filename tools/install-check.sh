@@ -57,7 +57,7 @@ for f in "share/salatrix/Salatrix Main Atlas" "share/salatrix/Salatrix Main Atla
   share/lorestash/QuickGuide.pdf share/mime/packages/quillo.xml share/mime/packages/tallymere.xml; do
   if [ -s "$prefix/$f" ]; then ok "$f"; else fail "$f is installed"; fi
 done
-for lib in ZelvoxFinancialFrame ZelvoxCoreFrame; do
+for lib in ZelvoxFinancialFrame ZelvoxCoreFrame lorestash_web tallymere_web carddrop_eds; do
   if [ -f "$prefix/lib/zelvox/lib$lib.so" ]; then ok "lib$lib.so in lib/zelvox"; else fail "lib$lib.so in lib/zelvox"; fi
 done
 

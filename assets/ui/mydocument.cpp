@@ -14,6 +14,7 @@
 #include "coreframe/ui/zvextensions.h"
 #include "coreframe/ui/zvimageandtextcell.h"
 #include "platform/cformat.h"
+#include "platform/qt/firstframe.h"
 #include "platform/services.h"
 #include "ui_depschedulesheet.h"
 #include "ui_mydocument.h"
@@ -37,7 +38,6 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
-#include <QWebEngineView>
 
 namespace tallymere {
 
@@ -226,8 +226,7 @@ MyDocument::MyDocument(platform::PreferencesStore& preferences, QWidget* parent)
         return acceptOutlineDrop(data, action, row, parent);
     };
     // The filter's clear button is a control of its own for a screen reader.
-    for (QToolButton* clear : ui_->filterField->findChildren<QToolButton*>())
-        clear->setAccessibleName(tr("Clear filter"));
+    platform::enableClearButtonWhenDrawn(ui_->filterField, tr("Clear filter"));
     MyOutlineView* outline = ui_->outlineView;
     outline->setModel(filter_);
     outline->setItemDelegateForColumn(OutlineDatasource::ItemNameColumn, new ZVImageAndTextCell(outline));
@@ -341,8 +340,7 @@ MyDocument::MyDocument(platform::PreferencesStore& preferences, QWidget* parent)
 
 MyDocument::~MyDocument() {
     // The web view's page goes before the window's other parts.
-    delete webView_;
-    webView_ = nullptr;
+    viewer_.reset();
 }
 
 QString MyDocument::displayName() const {
@@ -1332,23 +1330,23 @@ bool MyDocument::saveChart() {
     return false;
 }
 
-void MyDocument::ensureWebView() {
-    if (webView_)
-        return;
-    webView_ = new QWebEngineView(ui_->viewerContainer);
-    webView_->setObjectName(QStringLiteral("webView"));
-    webView_->setAccessibleName(tr("Asset page"));
-    webView_->setContextMenuPolicy(Qt::NoContextMenu);
-    ui_->viewerContainer->layout()->setContentsMargins(0, 0, 0, 0);
-    ui_->viewerContainer->layout()->addWidget(webView_);
-    webView_->show();
+bool MyDocument::ensureWebView() {
+    if (viewer_)
+        return true;
+    QString error;
+    viewer_ = WebViewer::make(ui_->viewerContainer, &error);
+    if (!viewer_) {
+        showAlert(tr("The viewer could not be started."), error);
+        return false;
+    }
     viewerStale_ = true;
+    return true;
 }
 
 void MyDocument::updateViewer() {
     // The page is written only for a viewer on show: every asset selected would otherwise
     // write three pictures and a page to the disk.
-    if (!webView_ || ui_->tabView->currentWidget() != ui_->viewTab) {
+    if (!viewer_ || ui_->tabView->currentWidget() != ui_->viewTab) {
         viewerStale_ = true;
         return;
     }
@@ -1356,32 +1354,34 @@ void MyDocument::updateViewer() {
     const Nodes& selected = doc_->olds().selectedNodes();
     if (selected.size() != 1) {
         if (viewerPage_.isEmpty())
-            webView_->setHtml(loadTemplate(QStringLiteral("default_page")));
+            viewer_->setHtml(loadTemplate(QStringLiteral("default_page")));
         return;
     }
     const NodePtr node = selected.front();
     if (node->isGroup()) {
         viewerPage_ = QStringLiteral("default_page");
-        webView_->setHtml(loadTemplate(QStringLiteral("default_page")));
+        viewer_->setHtml(loadTemplate(QStringLiteral("default_page")));
         return;
     }
     if (auto page =
             displayAssetInViewer(*node, doc_->defaultBlankImage(), doc_->preferences().fieldDateFormat())) {
         viewerPage_ = *page;
-        webView_->load(QUrl::fromLocalFile(*page));
+        viewer_->load(QUrl::fromLocalFile(*page));
     }
 }
 
 void MyDocument::refreshViewer() {
-    ensureWebView();
+    if (!ensureWebView())
+        return;
     if (ui_->tabView->currentWidget() != ui_->viewTab)
         ui_->tabView->setCurrentWidget(ui_->viewTab);
     updateViewer();
-    webView_->reload();
+    viewer_->reload();
 }
 
 void MyDocument::printViewer() {
-    ensureWebView();
+    if (!ensureWebView())
+        return;
     auto* printer = new QPrinter(QPrinter::HighResolution);
     QPrintDialog dialog(printer, this);
     dialog.setWindowTitle(tr("Print Page"));
@@ -1389,10 +1389,7 @@ void MyDocument::printViewer() {
         delete printer;
         return;
     }
-    connect(
-        webView_, &QWebEngineView::printFinished, this, [printer](bool) { delete printer; },
-        Qt::SingleShotConnection);
-    webView_->print(printer);
+    viewer_->print(printer, [printer] { delete printer; });
 }
 
 void MyDocument::refreshTotals() {

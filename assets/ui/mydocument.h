@@ -13,6 +13,7 @@
 
 #include "assets/core/assetdocument.h"
 #include "assets/core/fieldeditor.h"
+#include "assets/ui/webviewer.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -101,7 +102,7 @@ public:
     void refreshViewer();
     void printViewer();
     // The detail viewer's web view, made when the viewer is first shown.
-    QWebEngineView* webView() const { return webView_; }
+    QWebEngineView* webView() const { return viewer_ ? viewer_->view() : nullptr; }
     // The page the viewer shows ("asset.html" in the data folder, or the default page).
     const QString& viewerPage() const { return viewerPage_; }
 
@@ -153,7 +154,8 @@ private:
     void noteChangeOutsideUndo();
     void showAlert(const QString& title, const QString& message);
     void reportWriteFailure(const QString& what, const platform::WriteResult& result);
-    void ensureWebView();
+    // Makes the viewer on first need; false when it can not be made (the user has been told).
+    bool ensureWebView();
     void showProgress(double percent);
     bool isInTree(const ZVNode* node) const;
     void rememberExpansion();
@@ -166,7 +168,7 @@ private:
     QDialog* scheduleSheet_ = nullptr;
     OutlineFilterModel* filter_ = nullptr;
     QUndoStack* undoStack_ = nullptr;
-    QWebEngineView* webView_ = nullptr;
+    std::unique_ptr<WebViewer> viewer_;
     QProgressBar* exportProgress_ = nullptr;
     QLabel* convertedNote_ = nullptr;
     QAction* duplicateAction_ = nullptr;

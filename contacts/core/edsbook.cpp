@@ -1,5 +1,5 @@
-// The desktop's address books through libebook. The GLib headers come first: they use names
-// ("signals") that Qt defines as macros.
+// The desktop's address books through libebook: the carddrop_eds module. The GLib headers come
+// first: they use names ("signals") that Qt defines as macros.
 #include <libebook/libebook.h>
 
 #include "contacts/core/sources.h"
@@ -141,9 +141,7 @@ LoadResult readDesktopBooks(DesktopRead& read, int timeoutMs) {
     return result;
 }
 
-} // namespace
-
-LoadResult loadDesktopAddressBooks(int timeoutMs) {
+LoadResult readDesktopAddressBooks(int timeoutMs) {
     auto read = std::make_shared<DesktopRead>();
     std::thread([read, timeoutMs] {
         LoadResult result = readDesktopBooks(*read, timeoutMs);
@@ -163,5 +161,14 @@ LoadResult loadDesktopAddressBooks(int timeoutMs) {
     }
     return std::move(read->result);
 }
+
+// The reader is this code, in the program (its carddrop_eds module, loaded on the first read) or
+// in a test that links it.
+[[maybe_unused]] const bool readerGiven = [] {
+    setDesktopBooksReader(readDesktopAddressBooks);
+    return true;
+}();
+
+} // namespace
 
 } // namespace carddrop

@@ -3,9 +3,11 @@
 #include "contacts/core/vcardreader.h"
 #include "platform/atomicfile.h"
 #include "platform/filenames.h"
+#include "platform/modules.h"
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace carddrop {
@@ -131,6 +133,28 @@ CsvResult exportVCardPaths(const QStringList& paths, const NameOrdering& book, T
     if (!result.ok)
         result.bytes.clear();
     return result;
+}
+
+namespace {
+std::atomic<DesktopBooksReader> desktopBooksReader{nullptr};
+}
+
+void setDesktopBooksReader(DesktopBooksReader reader) {
+    desktopBooksReader = reader;
+}
+
+LoadResult loadDesktopAddressBooks(int timeoutMs) {
+    QString error;
+    if (!desktopBooksReader && platform::loadModule(QStringLiteral("carddrop_eds"), &error) &&
+        !desktopBooksReader)
+        error = QStringLiteral("the module carddrop_eds has no reader");
+    if (const DesktopBooksReader reader = desktopBooksReader)
+        return reader(timeoutMs);
+    LoadResult missing;
+    missing.error =
+        QCoreApplication::translate("carddrop::Sources", "The desktop’s address books cannot be read: %1")
+            .arg(error);
+    return missing;
 }
 
 LoadResult loadSource(const Source& source, int desktopTimeoutMs) {

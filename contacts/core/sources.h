@@ -47,8 +47,12 @@ CsvResult exportVCardPaths(const QStringList& paths, const NameOrdering& book, T
 
 // Reads every contact of every enabled address book of evolution-data-server. Fails with a
 // clear reason, never hangs, when there is no session bus, no address book service, or the
-// service does not answer within timeoutMs.
+// service does not answer within timeoutMs. The reader (libebook and the many libraries it
+// brings) is the carddrop_eds module, loaded on the first read (platform/modules.h).
 LoadResult loadDesktopAddressBooks(int timeoutMs = 20000);
+// Given by the module's code as it loads (or as a test that links it starts).
+using DesktopBooksReader = LoadResult (*)(int timeoutMs);
+void setDesktopBooksReader(DesktopBooksReader reader);
 
 LoadResult loadSource(const Source& source, int desktopTimeoutMs = 20000);
 

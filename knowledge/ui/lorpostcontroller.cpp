@@ -10,7 +10,6 @@
 #include "knowledge/ui/templatesheet.h"
 #include "knowledge/ui/templatewindow.h"
 #include "knowledge/ui/viewwindow.h"
-#include "knowledge/ui/webcontroller.h"
 #include "knowledge/ui/windowhelpers.h"
 
 #include "ui_backupssheet.h"
@@ -27,6 +26,8 @@
 
 #include "platform/paths.h"
 #include "platform/preferences.h"
+#include "platform/qt/firstframe.h"
+#include "platform/qt/webmodule.h"
 #include "platform/services.h"
 
 #include <QApplication>
@@ -198,7 +199,7 @@ void LorpostController::start() {
     b.browsInfoTextField->setText(tr("Loading the knowledge base…"));
     b.browsProgressIndicator->show();
     present(browse_.get());
-    whenFirstDrawn(browse_.get(), this, [this] { load(); });
+    platform::whenFirstDrawn(browse_.get(), this, [this] { load(); });
 }
 
 void LorpostController::load() {
@@ -1153,14 +1154,33 @@ void LorpostController::goToHelp() {
 
 // --- the web window ---
 
+namespace {
+WebSide::Factory webSideFactory = nullptr;
+}
+
+void LorpostController::setWebSideFactory(WebSide::Factory factory) {
+    webSideFactory = factory;
+}
+
 KQWebController* LorpostController::webController() {
-    if (!web_)
-        web_ = std::make_unique<KQWebController>(*this);
-    return web_.get();
+    if (!web_) {
+        QString error;
+        if (!webSideFactory && platform::loadWebModule(QStringLiteral("lorestash_web"), &error) &&
+            !webSideFactory)
+            error = tr("The web module has no web window.");
+        if (!webSideFactory) {
+            inform(browse_.get(), tr("The web window could not be opened."), error,
+                   platform::Alert::Style::Critical);
+            return nullptr;
+        }
+        web_ = webSideFactory(*this);
+    }
+    return web_->controller();
 }
 
 void LorpostController::showWebView() {
-    webController()->showWindow();
+    if (webController())
+        web_->showWindow();
     updateControls();
 }
 

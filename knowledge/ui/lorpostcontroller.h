@@ -7,6 +7,7 @@
 
 #include "knowledge/core/knowledgebase.h"
 #include "knowledge/core/rules.h"
+#include "knowledge/ui/webside.h"
 
 #include <QObject>
 #include <QPointer>
@@ -58,8 +59,11 @@ public:
     PrefsWindow* prefsWindow() const { return prefsWindow_.get(); }
     BackupsSheet* backupsSheet() const { return backupsSheet_.get(); }
     HelpWindow* helpWindow() const { return help_.get(); }
-    // The web window's controller; made on first use, as the web engine is slow to start.
+    // The web window's controller; made on first use, as the web engine is slow to start (its
+    // module is loaded then). Null when the module can not be loaded (the user has been told).
     KQWebController* webController();
+    // Given by the web module as it loads, or by web code linked into the program.
+    static void setWebSideFactory(WebSide::Factory factory);
     bool hasWebController() const { return web_ != nullptr; }
     PrivateTempFolder& tempFolder() { return *temp_; }
 
@@ -171,7 +175,7 @@ private:
     std::unique_ptr<PrefsWindow> prefsWindow_;
     std::unique_ptr<BackupsSheet> backupsSheet_;
     std::unique_ptr<HelpWindow> help_;
-    std::unique_ptr<KQWebController> web_;
+    std::unique_ptr<WebSide> web_;
     BrowseTableModel* browseModel_ = nullptr;
     QStringListModel categoryRows_;
     QStringListModel templateRows_;

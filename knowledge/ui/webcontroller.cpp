@@ -48,6 +48,15 @@ bool filled(const PostFields& f) {
     return !f.topic.isEmpty() && !f.category.isEmpty() && !f.entry.isEmpty();
 }
 
+// The web window's side is made by this code, in the program (its web module, loaded when the
+// web window first opens) or in a test that links it.
+[[maybe_unused]] const bool factoryGiven = [] {
+    LorpostController::setWebSideFactory([](LorpostController& controller) -> std::unique_ptr<WebSide> {
+        return std::make_unique<KQWebController>(controller);
+    });
+    return true;
+}();
+
 } // namespace
 
 KQWebController::KQWebController(LorpostController& controller, QObject* parent)

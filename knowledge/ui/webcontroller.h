@@ -8,6 +8,7 @@
 #include "knowledge/core/attachments.h"
 #include "knowledge/core/browserbookmarks.h"
 #include "knowledge/core/lorpost.h"
+#include "knowledge/ui/webside.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,12 +28,13 @@ class BookmarksSheet;
 class BookmarkWindow;
 class DownloadWindow;
 
-class KQWebController : public QObject {
+class KQWebController : public QObject, public WebSide {
     Q_OBJECT
 public:
     explicit KQWebController(LorpostController& controller, QObject* parent = nullptr);
     ~KQWebController() override;
 
+    KQWebController* controller() override { return this; }
     WebWindow* webWindow() const { return webWindow_.get(); }
     BookmarksSheet* bookmarksSheet() const { return bookmarksSheet_.get(); }
     BookmarkWindow* bookmarkWindow() const { return bookmarkWindow_.get(); }
@@ -40,11 +42,11 @@ public:
     QWebEnginePage* page() const { return page_; }
     const DownloadSession& download() const { return session_; }
 
-    void showWindow();
-    void hideWindow();
-    bool isWebWindowVisible() const;
+    void showWindow() override;
+    void hideWindow() override;
+    bool isWebWindowVisible() const override;
     // The start page and the search service, after the preferences changed.
-    void applySettings();
+    void applySettings() override;
     void loadFentrowWeb();
     QString getWebURLField() const;
     QString getWebTitle() const { return titleString_; }
@@ -54,7 +56,7 @@ public:
     void search(const QString& text);
 
     // --- bookmarks sheet ---
-    void showBookmarks();
+    void showBookmarks() override;
     void hideBookmarks();
     void pickSafariOrKq();
     void updateKQ();
@@ -65,7 +67,7 @@ public:
     QStringList bookmarkSources() const;
 
     // --- bookmark window ---
-    void addBookmark();
+    void addBookmark() override;
     void openBookmarkWin();
     void updateBookmarkCat();
     void selectedBookmarkCategory();
@@ -87,10 +89,10 @@ public:
     void showDownloadErrorInfoSheet();
 
     // The Close command for one of this controller's windows; false when active is none of them.
-    bool handlesClose(QWidget* active);
+    bool handlesClose(QWidget* active) override;
     // Quitting: offers to publish what the bookmark and download windows hold.
-    void offerUnfinishedInput();
-    void refillTemplatePopups(const QStringList& names);
+    void offerUnfinishedInput() override;
+    void refillTemplatePopups(const QStringList& names) override;
 
 Q_SIGNALS:
     // A bookmark or download became a post (or failed to); for tests and the status of the window.

@@ -2,12 +2,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 namespace lorestash {
 
@@ -57,51 +54,6 @@ void present(QWidget* window) {
     window->show();
     window->raise();
     window->activateWindow();
-}
-
-namespace {
-
-// Waits on a window for its first expose: the window draws itself while handling it, so what
-// is queued after it runs once the frame is out.
-class FirstDrawn : public QObject {
-public:
-    FirstDrawn(QWindow* window, QObject* context, std::function<void()> then)
-        : QObject(window), context_(context), then_(std::move(then)) {
-        window->installEventFilter(this);
-        QTimer::singleShot(2000, this, &FirstDrawn::fire);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
-            QTimer::singleShot(0, this, &FirstDrawn::fire);
-        return false;
-    }
-
-private:
-    void fire() {
-        if (fired_)
-            return;
-        fired_ = true;
-        if (context_)
-            then_();
-        deleteLater();
-    }
-
-    QPointer<QObject> context_;
-    std::function<void()> then_;
-    bool fired_ = false;
-};
-
-} // namespace
-
-void whenFirstDrawn(QWidget* window, QObject* context, std::function<void()> then) {
-    QWindow* handle = window->windowHandle();
-    if (!handle || handle->isExposed()) {
-        QTimer::singleShot(0, context, std::move(then));
-        return;
-    }
-    new FirstDrawn(handle, context, std::move(then));
 }
 
 } // namespace lorestash

@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class QComboBox;
 class QObject;
@@ -29,8 +28,5 @@ void setComboItems(QComboBox* combo, const QStringList& items, const QString& te
 // A template popup and its button: enabled, with their tooltips, only when there are templates.
 void setTemplateControls(QComboBox* popup, QPushButton* button, bool anyTemplates);
 void present(QWidget* window);
-// Runs then, while context lives, once the shown window has been drawn on screen for the first
-// time (or after two seconds, should the screen never show it).
-void whenFirstDrawn(QWidget* window, QObject* context, std::function<void()> then);
 
 } // namespace lorestash

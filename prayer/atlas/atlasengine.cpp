@@ -166,8 +166,11 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
             return;
         }
         const QByteArray bytes = file->read(kMaxAtlasBytes + 1);
-        QString why = bytes.size() > kMaxAtlasBytes ? QStringLiteral("it is larger than any atlas")
-                                                    : atlasDataProblem(bytes);
+        QString why;
+        if (bytes.size() > kMaxAtlasBytes)
+            why = QStringLiteral("it is larger than any atlas");
+        else if (checksRecords_)
+            why = atlasDataProblem(bytes);
         if (!why.isEmpty() && problem_.isEmpty())
             problem_ = damaged(path, why) + repairHint(path);
         data = wholeRecords(bytes.left(kMaxAtlasBytes));

@@ -99,6 +99,10 @@ public:
     // unreadable or damaged, a damaged user atlas); empty when they are whole. The engine still
     // lists the whole records it could read.
     const QString& problem() const { return problem_; }
+    // Whether opening checks every city record of the files for problem() (the default). An
+    // engine whose reader does not ask for problem() (a look-up at start) skips the check, which
+    // reads the whole atlas record by record; it lists the same records either way.
+    void setChecksRecords(bool check) { checksRecords_ = check; }
 
     bool editable() const { return editable_; }
     bool filesOpen() const { return filesOpen_; }
@@ -151,6 +155,7 @@ private:
     std::size_t last_ = 0;
     std::size_t count_ = 0;
     QString problem_;
+    bool checksRecords_ = true;
     QString lastError_;
     std::chrono::milliseconds lockWait_ = platform::FileLock::kDefaultWait;
 };

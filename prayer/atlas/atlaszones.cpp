@@ -2,19 +2,31 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cstring>
 
 namespace salatrix {
 
 namespace {
 
-// FNV-1a over the whole record: copies of a record are byte for byte the same.
+// A hash of the whole record, eight bytes at a time (a multiply-xorshift mix): copies of a record
+// are byte for byte the same. Every record of the atlas is hashed as it opens, before the first
+// window: a byte at a time was the larger part of that.
 std::uint64_t recordKey(const std::uint8_t* bytes) {
+    auto mix = [](std::uint64_t h, std::uint64_t word) {
+        h ^= word;
+        h *= 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 29);
+    };
     std::uint64_t h = 14695981039346656037ull;
-    for (std::size_t i = 0; i < CityRecord::kSize; ++i) {
-        h ^= bytes[i];
-        h *= 1099511628211ull;
+    std::size_t i = 0;
+    for (; i + 8 <= CityRecord::kSize; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        h = mix(h, word);
     }
-    return h;
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes + i, CityRecord::kSize - i);
+    return mix(h, tail);
 }
 
 QDateTime utc(TimeValue t) {

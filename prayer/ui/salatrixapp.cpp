@@ -1,6 +1,7 @@
 #include "prayer/ui/salatrixapp.h"
 
 #include "platform/preferences.h"
+#include "platform/qt/firstframe.h"
 #include "platform/qt/qtservices.h"
 #include "platform/services.h"
 #include "prayer/app/citylookup.h"
@@ -154,6 +155,7 @@ PrefsDefaults SalatrixApp::defaults() {
     if (!defaults_) {
         // The factory home city is the atlas city the system's time zone names.
         AtlasEngine engine(atlasLocation(), false);
+        engine.setChecksRecords(false);
         engine.Atlas_InitEngine();
         defaults_ = userPrefsDefaults(&engine, QTimeZone::systemTimeZoneId());
     }
@@ -189,16 +191,25 @@ bool SalatrixApp::start() {
         startDesktopIntegration();
     rescheduleMonitor();
 
-    if (prefs_.firstRun)
-        PrefsWindow_Open();
     // The front window was recorded first; opening it last puts it in front again.
     const QList<OpenWindowPrefs> saved = prefs_.openWindows;
+    QiblaWindow* front = nullptr;
     for (auto it = saved.crbegin(); it != saved.crend(); ++it)
-        Qibla_NewWindow(false, it->location, QPoint(it->posH, it->posV), it->disclosure);
+        front = Qibla_NewWindow(false, it->location, QPoint(it->posH, it->posV), it->disclosure);
     if (saved.isEmpty())
-        Qibla_NewWindow(true);
-    if (prefsWindow_)
+        front = Qibla_NewWindow(true);
+    if (prefs_.firstRun && !prefsWindow_) {
+        // The welcome comes in front of the first window, once that is on screen: the preferences
+        // read the whole atlas for their list of cities.
+        platform::whenFirstDrawn(front, this, [this] {
+            if (prefs_.firstRun && !quitting_)
+                PrefsWindow_Open();
+        });
+    } else if (prefs_.firstRun) {
+        PrefsWindow_Open();
+    } else if (prefsWindow_) {
         prefsWindow_->raise();
+    }
     return true;
 }
 

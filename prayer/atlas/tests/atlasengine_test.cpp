@@ -301,6 +301,12 @@ TEST(AtlasFiles, DamageIsReportedWithTheFile) {
         }
         // What can be read is still listed.
         EXPECT_GE(e.indexLength(), 8u) << c.what;
+        // A look-up that skips the check of the records lists the same records.
+        AtlasEngine unchecked({tmp.path(), QString()}, false);
+        unchecked.setChecksRecords(false);
+        unchecked.Atlas_InitEngine();
+        EXPECT_EQ(unchecked.indexLength(), e.indexLength()) << c.what;
+        EXPECT_EQ(names(unchecked, true), names(e, true)) << c.what;
     }
     QTemporaryDir empty;
     AtlasEngine e({empty.path(), QString()}, false);

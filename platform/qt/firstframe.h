@@ -1,0 +1,25 @@
+// Work that can wait until a window is on screen: a program shows its first window, then builds
+// what is not yet seen (other windows, panels, sheets, large data).
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QLineEdit;
+class QObject;
+class QWidget;
+
+namespace platform {
+
+// Runs then, while context lives, once the shown window has been drawn on screen for the first
+// time (or after two seconds, should the screen never show it); at the next turn of the event
+// loop when it is already on screen.
+void whenFirstDrawn(QWidget* window, QObject* context, std::function<void()> then);
+
+// Gives a search field its clear button once its window has been shown and drawn. The button
+// shows only once there is text, and its icon is the first picture a window would load (the
+// picture plugins and the icon theme are read for it). A screen reader names the button
+// accessibleName when one is given.
+void enableClearButtonWhenDrawn(QLineEdit* field, const QString& accessibleName = {});
+
+} // namespace platform
