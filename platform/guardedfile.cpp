@@ -97,4 +97,21 @@ GuardedWriteResult writeGuarded(const QString& path,
     return result;
 }
 
+QByteArray archiveBytes(KeyedArchiver& archiver) {
+    QByteArray bytes;
+    archiver.finishBinary([&](std::size_t total) { bytes.reserve(static_cast<qsizetype>(total)); },
+                          [&](std::span<const std::uint8_t> piece) {
+                              bytes.append(reinterpret_cast<const char*>(piece.data()),
+                                           static_cast<qsizetype>(piece.size()));
+                              return true;
+                          });
+    return bytes;
+}
+
+bool writeArchive(KeyedArchiver& archiver, const PieceWriter& write) {
+    return archiver.finishBinary(nullptr, [&](std::span<const std::uint8_t> piece) {
+        return write(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+    });
+}
+
 } // namespace platform

@@ -12,6 +12,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/filelock.h"
+#include "platform/plist/keyedarchive.h"
 
 #include <QByteArray>
 #include <QString>
@@ -69,5 +70,10 @@ GuardedWriteResult writeGuarded(const QString& path,
                                 FileVersion& known, FileFingerprint kind, OnChange onChange,
                                 std::chrono::milliseconds lockWait = FileLock::kDefaultWait,
                                 qint64 maxBytes = 256 * 1024 * 1024);
+
+// A document's keyed archive in its binary form: as one block, or piece by piece into a file as
+// it is finished (the produce of writeGuarded and writeFileAtomically).
+QByteArray archiveBytes(KeyedArchiver& archiver);
+bool writeArchive(KeyedArchiver& archiver, const PieceWriter& write);
 
 } // namespace platform

@@ -217,14 +217,7 @@ void AssetDocument::encode(platform::KeyedArchiver& archiver) const {
 QByteArray AssetDocument::dataRepresentation() const {
     platform::KeyedArchiver archiver;
     encode(archiver);
-    QByteArray bytes;
-    archiver.finishBinary([&](std::size_t total) { bytes.reserve(static_cast<qsizetype>(total)); },
-                          [&](std::span<const std::uint8_t> piece) {
-                              bytes.append(reinterpret_cast<const char*>(piece.data()),
-                                           static_cast<qsizetype>(piece.size()));
-                              return true;
-                          });
-    return bytes;
+    return platform::archiveBytes(archiver);
 }
 
 bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* error) {
@@ -325,12 +318,7 @@ AssetDocument::SaveResult AssetDocument::saveToFile(const QString& path, OnChang
     platform::KeyedArchiver archiver;
     encode(archiver);
     SaveResult result = platform::writeGuarded(
-        path,
-        [&](const platform::PieceWriter& write) {
-            return archiver.finishBinary(nullptr, [&](std::span<const std::uint8_t> piece) {
-                return write(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
-            });
-        },
+        path, [&](const platform::PieceWriter& write) { return platform::writeArchive(archiver, write); },
         disk_, platform::FileFingerprint::Stamp, onChange, lockWait_);
     if (result)
         markSaved();

@@ -79,14 +79,7 @@ void LoanDocument::encode(platform::KeyedArchiver& archiver) {
 QByteArray LoanDocument::dataRepresentation() {
     platform::KeyedArchiver archiver;
     encode(archiver);
-    QByteArray bytes;
-    archiver.finishBinary([&](std::size_t total) { bytes.reserve(static_cast<qsizetype>(total)); },
-                          [&](std::span<const std::uint8_t> piece) {
-                              bytes.append(reinterpret_cast<const char*>(piece.data()),
-                                           static_cast<qsizetype>(piece.size()));
-                              return true;
-                          });
-    return bytes;
+    return platform::archiveBytes(archiver);
 }
 
 bool LoanDocument::loadDataRepresentation(const QByteArray& data, QString* error) {
@@ -145,12 +138,7 @@ LoanDocument::SaveResult LoanDocument::saveToFile(const QString& path, OnChange 
     encode(archiver);
     platform::FileVersion known{diskPath_, diskDigest_};
     const platform::GuardedWriteResult written = platform::writeGuarded(
-        path,
-        [&](const platform::PieceWriter& write) {
-            return archiver.finishBinary(nullptr, [&](std::span<const std::uint8_t> piece) {
-                return write(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
-            });
-        },
+        path, [&](const platform::PieceWriter& write) { return platform::writeArchive(archiver, write); },
         known, platform::FileFingerprint::Contents,
         onChange == OnChange::Keep ? platform::OnChange::Keep : platform::OnChange::Overwrite, lockWait_,
         qint64{64} * 1024 * 1024);
