@@ -21,14 +21,14 @@ void say(platform::CommandStream& err, const QString& message) {
 
 ParsedExport parseExportArguments(const QStringList& args) {
     ParsedExport parsed;
-    platform::OptionSpec spec;
+    platform::OptionSpec accepted;
     // "--vcf a.vcf b.vcf": the paths that follow, up to the next option, belong to it.
-    spec.values = {{QStringLiteral("vcf"), platform::oneOrMore},
-                   {QStringLiteral("output"), 1},
-                   {QStringLiteral("encoding"), 1}};
-    spec.repeatable = {QStringLiteral("vcf"), QStringLiteral("encoding")};
-    spec.flags = {QStringLiteral("last-first")};
-    const platform::ParsedArguments p = platform::parseArguments(args, spec);
+    accepted.values = {{QStringLiteral("vcf"), platform::oneOrMore},
+                       {QStringLiteral("output"), 1},
+                       {QStringLiteral("encoding"), 1}};
+    accepted.repeatable = {QStringLiteral("vcf"), QStringLiteral("encoding")};
+    accepted.flags = {QStringLiteral("last-first")};
+    const platform::ParsedArguments p = platform::parseArguments(args, accepted);
     if (!p.error.isEmpty()) {
         parsed.error = p.error;
         return parsed;

@@ -21,11 +21,11 @@ struct Parsed {
 // value, and every command takes --data-folder.
 std::optional<Parsed> parseArgs(const QStringList& args, const QStringList& known, qsizetype positionals,
                                 CommandContext& c) {
-    platform::OptionSpec spec;
-    spec.repeatable = known + QStringList{QStringLiteral("data-folder")};
-    for (const QString& name : spec.repeatable)
-        spec.values[name] = 1;
-    const platform::ParsedArguments parsed = platform::parseArguments(args, spec);
+    platform::OptionSpec accepted;
+    accepted.repeatable = known + QStringList{QStringLiteral("data-folder")};
+    for (const QString& name : accepted.repeatable)
+        accepted.values[name] = 1;
+    const platform::ParsedArguments parsed = platform::parseArguments(args, accepted);
     if (!parsed.error.isEmpty()) {
         c.err << parsed.error << '\n';
         return std::nullopt;

@@ -38,12 +38,12 @@ struct Parsed {
 };
 
 Parsed parse(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions) {
-    platform::OptionSpec spec;
+    platform::OptionSpec accepted;
     for (const QString& name : valueOptions)
-        spec.values[name] = 1;
-    spec.flags = flagOptions;
-    spec.repeatable = valueOptions;
-    const platform::ParsedArguments a = platform::parseArguments(args, spec);
+        accepted.values[name] = 1;
+    accepted.flags = flagOptions;
+    accepted.repeatable = valueOptions;
+    const platform::ParsedArguments a = platform::parseArguments(args, accepted);
     Parsed p{{}, a.flags, a.positional, a.error};
     for (const auto& [name, values] : a.values)
         p.values[name] = values.last();
@@ -315,13 +315,14 @@ public:
 Request parseRequest(const QStringList& args) {
     if (args.isEmpty())
         throw UsageError(QStringLiteral("name a calculator: %1").arg(QLatin1String(names)));
-    platform::OptionSpec spec;
-    spec.values = {{QStringLiteral("choice"), 1}, {QStringLiteral("loan"), 1}, {QStringLiteral("keys"), 1}};
-    spec.repeatable = {QStringLiteral("choice"), QStringLiteral("loan"), QStringLiteral("keys")};
-    spec.flags = {QStringLiteral("example")};
+    platform::OptionSpec accepted;
+    accepted.values = {
+        {QStringLiteral("choice"), 1}, {QStringLiteral("loan"), 1}, {QStringLiteral("keys"), 1}};
+    accepted.repeatable = {QStringLiteral("choice"), QStringLiteral("loan"), QStringLiteral("keys")};
+    accepted.flags = {QStringLiteral("example")};
     // Every other option is a field of the panel, named by its outlet: "--l1_Principal 1".
-    spec.passThrough = true;
-    const platform::ParsedArguments p = platform::parseArguments(args.mid(1), spec);
+    accepted.passThrough = true;
+    const platform::ParsedArguments p = platform::parseArguments(args.mid(1), accepted);
     if (!p.error.isEmpty())
         throw UsageError(p.error);
     if (!p.positional.isEmpty())

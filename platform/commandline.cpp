@@ -47,7 +47,7 @@ QStringList ParsedArguments::all(const QString& name) const {
     return it == values.end() ? QStringList() : it->second;
 }
 
-ParsedArguments parseArguments(const QStringList& args, const OptionSpec& spec) {
+ParsedArguments parseArguments(const QStringList& args, const OptionSpec& accepted) {
     ParsedArguments p;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -69,7 +69,7 @@ ParsedArguments parseArguments(const QStringList& args, const OptionSpec& spec) 
             name.truncate(eq);
         }
         const QString option = QStringLiteral("--") + name;
-        if (spec.flags.contains(name)) {
+        if (accepted.flags.contains(name)) {
             if (inlineValue) {
                 p.error = QStringLiteral("The option %1 takes no value.").arg(option);
                 return p;
@@ -78,9 +78,9 @@ ParsedArguments parseArguments(const QStringList& args, const OptionSpec& spec) 
                 p.flags << name;
             continue;
         }
-        auto it = spec.values.find(name);
-        if (it == spec.values.end()) {
-            if (!spec.passThrough || name.isEmpty()) {
+        auto it = accepted.values.find(name);
+        if (it == accepted.values.end()) {
+            if (!accepted.passThrough || name.isEmpty()) {
                 p.error = QStringLiteral("Unknown option %1.").arg(option);
                 return p;
             }
@@ -94,7 +94,7 @@ ParsedArguments parseArguments(const QStringList& args, const OptionSpec& spec) 
             p.passed.emplace_back(name, first);
             continue;
         }
-        if (p.values.count(name) && !spec.repeatable.contains(name)) {
+        if (p.values.count(name) && !accepted.repeatable.contains(name)) {
             p.error = QStringLiteral("The option %1 is given twice.").arg(option);
             return p;
         }

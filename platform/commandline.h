@@ -85,7 +85,7 @@ struct ParsedArguments {
 
 // Any other argument that starts with "--" is an error, as is an option given twice that is not
 // repeatable, a flag given a value, or an option without its values.
-ParsedArguments parseArguments(const QStringList& args, const OptionSpec& spec);
+ParsedArguments parseArguments(const QStringList& args, const OptionSpec& accepted);
 
 // A program's command line: PROGRAM SUBCOMMAND [ARGS...], headless on the program's core.
 // Exit codes: 0 success, 1 bad input or a failure (the reason on standard error), 2 a usage

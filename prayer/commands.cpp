@@ -35,11 +35,11 @@ struct Args {
 };
 
 Args parseArgs(const QStringList& args, const QStringList& known) {
-    platform::OptionSpec spec;
+    platform::OptionSpec accepted;
     for (const QString& name : known)
-        spec.values[name] = 1;
-    spec.repeatable = known;
-    const platform::ParsedArguments p = platform::parseArguments(args, spec);
+        accepted.values[name] = 1;
+    accepted.repeatable = known;
+    const platform::ParsedArguments p = platform::parseArguments(args, accepted);
     Args a{p.positional, {}, p.error};
     for (const auto& [name, values] : p.values)
         a.options.insert(name, values.last());

@@ -300,10 +300,10 @@ QString bashCompletion(const ProgramInfo& info, const std::vector<Subcommand>& s
             QStringList kinds;
             for (const QString& v : o.values)
                 kinds << valueKind(v);
-            QString spec = kinds.join(QLatin1Char(','));
-            if (o.repeats && !spec.isEmpty())
-                spec += QStringLiteral("...");
-            entries << QStringLiteral("[%1]=%2").arg(o.name, shellQuoted(spec));
+            QString accepted = kinds.join(QLatin1Char(','));
+            if (o.repeats && !accepted.isEmpty())
+                accepted += QStringLiteral("...");
+            entries << QStringLiteral("[%1]=%2").arg(o.name, shellQuoted(accepted));
         }
         QString positional = QStringLiteral("-");
         for (const QString& p : usage.positional) {

@@ -10,16 +10,16 @@ using platform::parseArguments;
 
 namespace {
 
-const platform::OptionSpec spec{.values = {{"output", 1}, {"range", 2}, {"vcf", platform::oneOrMore}},
-                                .flags = {"quiet"},
-                                .repeatable = {"vcf"}};
+const platform::OptionSpec accepted{.values = {{"output", 1}, {"range", 2}, {"vcf", platform::oneOrMore}},
+                                    .flags = {"quiet"},
+                                    .repeatable = {"vcf"}};
 
 } // namespace
 
 TEST(CommandLine, OptionsFlagsAndPositionals) {
     auto p = parseArguments(
         {"in.file", "--output", "out", "--range", "1", "9", "--quiet", "--vcf", "a", "--vcf", "b", "c"},
-        spec);
+        accepted);
     EXPECT_TRUE(p.error.isEmpty()) << p.error.toStdString();
     EXPECT_EQ(p.positional, QStringList{"in.file"});
     EXPECT_EQ(p.value("output"), "out");
@@ -41,7 +41,7 @@ TEST(CommandLine, OptionsFlagsAndPositionals) {
           Case{{"--vcf", "--quiet"}, "The option --vcf needs a value."},
           Case{{"--quiet=yes"}, "The option --quiet takes no value."},
           Case{{"--output", "a", "--output=b"}, "The option --output is given twice."}}) {
-        EXPECT_EQ(parseArguments(c.args, spec).error, c.error) << c.args.join(' ').toStdString();
+        EXPECT_EQ(parseArguments(c.args, accepted).error, c.error) << c.args.join(' ').toStdString();
     }
 }
 
@@ -54,14 +54,14 @@ TEST(CommandLine, BothSpellingsOfAnOptionMeanTheSame) {
          {Case{{"--output", "x.csv"}, {"--output=x.csv"}}, Case{{"--output", "a=b"}, {"--output=a=b"}},
           Case{{"--output", ""}, {"--output="}}, Case{{"--output", "-3"}, {"--output=-3"}},
           Case{{"--range", "1", "9"}, {"--range=1", "9"}}, Case{{"--vcf", "a"}, {"--vcf=a"}}}) {
-        const auto a = parseArguments(c.spaced, spec);
-        const auto b = parseArguments(c.joined, spec);
+        const auto a = parseArguments(c.spaced, accepted);
+        const auto b = parseArguments(c.joined, accepted);
         EXPECT_TRUE(a.error.isEmpty() && b.error.isEmpty()) << c.joined.join(' ').toStdString();
         EXPECT_EQ(a.values, b.values) << c.joined.join(' ').toStdString();
         EXPECT_EQ(a.positional, b.positional);
     }
     // "--vcf=a" names one path: what follows is positional.
-    EXPECT_EQ(parseArguments({"--vcf=a", "b"}, spec).positional, QStringList{"b"});
+    EXPECT_EQ(parseArguments({"--vcf=a", "b"}, accepted).positional, QStringList{"b"});
 }
 
 TEST(CommandLine, RepeatedPassedThroughAndEndOfOptions) {
@@ -80,7 +80,7 @@ TEST(CommandLine, RepeatedPassedThroughAndEndOfOptions) {
     EXPECT_EQ(parseArguments({"--example=1"}, calc).error, "The option --example takes no value.");
 
     // After "--" everything is positional: a file may be named like an option.
-    p = parseArguments({"--quiet", "--", "--output", "-", "--"}, spec);
+    p = parseArguments({"--quiet", "--", "--output", "-", "--"}, accepted);
     EXPECT_TRUE(p.error.isEmpty());
     EXPECT_EQ(p.positional, (QStringList{"--output", "-", "--"}));
     EXPECT_FALSE(p.has("output"));
