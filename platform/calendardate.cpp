@@ -101,9 +101,53 @@ QString pad(qint64 v, int width) {
     return QString::number(v).rightJustified(width, QLatin1Char('0'));
 }
 
+struct Fields {
+    std::optional<int> year, month, day, yday, hour, hour12, minute, second, msec;
+    std::optional<bool> pm;
+    std::optional<int> offset; // seconds east of UTC, when the text names one
+};
+
+// The conversions that read a plain number into one field, with their widest digit count.
+struct NumericField {
+    char letter;
+    std::optional<int> Fields::*member;
+    int width;
+};
+
+constexpr std::array kNumericFields{
+    NumericField{'Y', &Fields::year, 4},   NumericField{'m', &Fields::month, 2},
+    NumericField{'d', &Fields::day, 2},    NumericField{'e', &Fields::day, 2},
+    NumericField{'H', &Fields::hour, 2},   NumericField{'I', &Fields::hour12, 2},
+    NumericField{'M', &Fields::minute, 2}, NumericField{'S', &Fields::second, 2},
+    NumericField{'F', &Fields::msec, 3},   NumericField{'j', &Fields::yday, 3},
+};
+
+const NumericField* numericField(QChar k) {
+    for (const NumericField& nf : kNumericFields)
+        if (k.unicode() == char16_t(nf.letter))
+            return &nf;
+    return nullptr;
+}
+
+// The numeric fields of a local date and time, as formatting shows them.
+Fields fieldsOf(const QDate& d, const QTime& t) {
+    Fields f;
+    f.year = d.year();
+    f.month = d.month();
+    f.day = d.day();
+    f.yday = d.dayOfYear();
+    f.hour = t.hour();
+    f.hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    f.minute = t.minute();
+    f.second = t.second();
+    f.msec = t.msec();
+    return f;
+}
+
 void formatInto(QString& out, const QString& format, const Local& l) {
     const QDate& d = l.date;
     const QTime t = QTime::fromMSecsSinceStartOfDay(int(l.msOfDay));
+    const Fields shown = fieldsOf(d, t);
     const int n = format.size();
     for (int i = 0; i < n; ++i) {
         const QChar c = format.at(i);
@@ -112,36 +156,17 @@ void formatInto(QString& out, const QString& format, const Local& l) {
             continue;
         }
         const QChar k = format.at(++i);
+        // %e is the day without padding.
+        if (const NumericField* nf = numericField(k); nf && k != QLatin1Char('e')) {
+            out += pad(*(shown.*(nf->member)), nf->width);
+            continue;
+        }
         switch (k.unicode()) {
-        case 'Y':
-            out += pad(d.year(), 4);
-            break;
         case 'y':
             out += pad(floorMod(d.year(), 100), 2);
             break;
-        case 'm':
-            out += pad(d.month(), 2);
-            break;
-        case 'd':
-            out += pad(d.day(), 2);
-            break;
         case 'e':
             out += QString::number(d.day());
-            break;
-        case 'H':
-            out += pad(t.hour(), 2);
-            break;
-        case 'I':
-            out += pad(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2);
-            break;
-        case 'M':
-            out += pad(t.minute(), 2);
-            break;
-        case 'S':
-            out += pad(t.second(), 2);
-            break;
-        case 'F':
-            out += pad(t.msec(), 3);
             break;
         case 'p':
             out += QLatin1String(t.hour() < 12 ? "AM" : "PM");
@@ -157,9 +182,6 @@ void formatInto(QString& out, const QString& format, const Local& l) {
             break;
         case 'A':
             out += QLatin1String(kDayNames[d.dayOfWeek() % 7]);
-            break;
-        case 'j':
-            out += pad(d.dayOfYear(), 3);
             break;
         case 'x':
             formatInto(out, QStringLiteral("%m/%d/%y"), l);
@@ -192,12 +214,6 @@ void formatInto(QString& out, const QString& format, const Local& l) {
 }
 
 // ---- parsing ----------------------------------------------------------------------------
-
-struct Fields {
-    std::optional<int> year, month, day, yday, hour, hour12, minute, second, msec;
-    std::optional<bool> pm;
-    std::optional<int> offset; // seconds east of UTC, when the text names one
-};
 
 int twoDigitYear(int y) {
     return y < 69 ? 2000 + y : 1900 + y;
@@ -287,48 +303,16 @@ bool parseInto(const QString& text, int& pos, const QString& format, Fields& f) 
         }
         const QChar k = format.at(++i);
         std::optional<int> v;
-        switch (k.unicode()) {
-        case 'Y':
-            if (!(f.year = readNumber(text, pos, 4)))
+        if (const NumericField* nf = numericField(k)) {
+            if (!(f.*(nf->member) = readNumber(text, pos, nf->width)))
                 return false;
-            break;
+            continue;
+        }
+        switch (k.unicode()) {
         case 'y':
             if (!(v = readNumber(text, pos, 2)))
                 return false;
             f.year = twoDigitYear(*v);
-            break;
-        case 'm':
-            if (!(f.month = readNumber(text, pos, 2)))
-                return false;
-            break;
-        case 'd':
-        case 'e':
-            if (!(f.day = readNumber(text, pos, 2)))
-                return false;
-            break;
-        case 'H':
-            if (!(f.hour = readNumber(text, pos, 2)))
-                return false;
-            break;
-        case 'I':
-            if (!(f.hour12 = readNumber(text, pos, 2)))
-                return false;
-            break;
-        case 'M':
-            if (!(f.minute = readNumber(text, pos, 2)))
-                return false;
-            break;
-        case 'S':
-            if (!(f.second = readNumber(text, pos, 2)))
-                return false;
-            break;
-        case 'F':
-            if (!(f.msec = readNumber(text, pos, 3)))
-                return false;
-            break;
-        case 'j':
-            if (!(f.yday = readNumber(text, pos, 3)))
-                return false;
             break;
         case 'p':
             if (startsWithCI(text, pos, QStringLiteral("AM")))
@@ -660,6 +644,21 @@ std::optional<CalendarDate> parseNatural(const QString& input, const CalendarDat
     if (text.endsWith(QLatin1Char(',')))
         text.chop(1);
 
+    // The date found, at the time given (midnight without one).
+    auto buildOn = [&](std::optional<int> year, std::optional<int> month, std::optional<int> day) {
+        Fields f;
+        f.year = year;
+        f.month = month;
+        f.day = day;
+        if (time) {
+            f.hour = time->hour;
+            f.minute = time->minute;
+            f.second = time->second;
+            f.msec = time->msec;
+            f.offset = time->offset;
+        }
+        return build(f, reference, format);
+    };
     const Local ref = localOf(reference.msecsSinceEpoch());
     QDate date;
     if (text.isEmpty()) {
@@ -701,34 +700,12 @@ std::optional<CalendarDate> parseNatural(const QString& input, const CalendarDat
                 d = monthNameDate(text);
             if (!d)
                 return std::nullopt;
-            Fields f;
-            f.year = d->year;
-            f.month = d->month;
-            f.day = d->day;
-            if (time) {
-                f.hour = time->hour;
-                f.minute = time->minute;
-                f.second = time->second;
-                f.msec = time->msec;
-                f.offset = time->offset;
-            }
-            return build(f, reference, format);
+            return buildOn(d->year, d->month, d->day);
         }
     }
     if (!date.isValid())
         return std::nullopt;
-    Fields f;
-    f.year = date.year();
-    f.month = date.month();
-    f.day = date.day();
-    if (time) {
-        f.hour = time->hour;
-        f.minute = time->minute;
-        f.second = time->second;
-        f.msec = time->msec;
-        f.offset = time->offset;
-    }
-    return build(f, reference, format);
+    return buildOn(date.year(), date.month(), date.day());
 }
 
 } // namespace

@@ -34,9 +34,14 @@ public:
         shown.push_back(p);
         if (answers.empty())
             return std::nullopt;
-        auto a = answers.front();
+        // The answer's text is moved out rather than the optional copied, which GCC's -O2 takes
+        // for a read of an uninitialised value.
+        const bool cancelled = !answers.front().has_value();
+        QString path = cancelled ? QString() : std::move(*answers.front());
         answers.pop_front();
-        return a;
+        if (cancelled)
+            return std::nullopt;
+        return path;
     }
     std::optional<QString> savePath(const FilePanel& p) override { return next(p); }
     std::optional<QString> openPath(const FilePanel& p) override { return next(p); }

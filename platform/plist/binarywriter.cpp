@@ -388,14 +388,7 @@ BinaryWriter::Ref BinaryWriter::dictionary(std::span<const Pair> entries) {
 }
 
 Bytes BinaryWriter::finish(Ref top) {
-    struct Into : Sink {
-        Bytes bytes;
-        void begin(std::size_t total) override { bytes.reserve(total); }
-        bool write(std::span<const std::uint8_t> b) override {
-            bytes.insert(bytes.end(), b.begin(), b.end());
-            return true;
-        }
-    } into;
+    BytesSink into;
     finish(top, into);
     return std::move(into.bytes);
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
@@ -164,6 +165,15 @@ public:
         virtual void begin(std::size_t /*total*/) {}
         virtual bool write(std::span<const std::uint8_t> bytes) = 0;
     };
+    // The finished list as one block of bytes.
+    struct BytesSink : Sink {
+        Bytes bytes;
+        void begin(std::size_t total) override { bytes.reserve(total); }
+        bool write(std::span<const std::uint8_t> b) override {
+            bytes.insert(bytes.end(), b.begin(), b.end());
+            return true;
+        }
+    };
 
     BinaryWriter();
     Ref string(std::string_view text);
@@ -254,5 +264,38 @@ struct ScalarRules {
     bool dates = false;
 };
 std::optional<ArchiveValue> scalarOf(plist_t node, ScalarRules rules);
+
+// Calls f(item) for the items of an array node in order, as long as f answers true.
+template <class F>
+void forEachItem(plist_t array, F&& f) {
+    const std::uint32_t count = plist_array_get_size(array);
+    plist_array_iter it = nullptr;
+    plist_array_new_iter(array, &it);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        plist_t item = nullptr;
+        plist_array_next_item(array, it, &item);
+        if (!f(item))
+            break;
+    }
+    free(it);
+}
+
+// Calls f(key, item) for the entries of a dictionary node in order (key null where libplist gives
+// none), as long as f answers true.
+template <class F>
+void forEachEntry(plist_t dict, F&& f) {
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(dict, &it);
+    for (;;) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(dict, it, &key, &item);
+        const bool more = item && f(static_cast<const char*>(key), item);
+        free(key);
+        if (!more)
+            break;
+    }
+    free(it);
+}
 
 } // namespace platform::plist::internal

@@ -353,14 +353,7 @@ struct KeyedArchiver::Impl {
     Ref nextGeneratedKey() { return generatedKey(frames.back().generated++); }
 
     Bytes finish() {
-        struct Into : BinaryWriter::Sink {
-            Bytes bytes;
-            void begin(std::size_t total) override { bytes.reserve(total); }
-            bool write(std::span<const std::uint8_t> b) override {
-                bytes.insert(bytes.end(), b.begin(), b.end());
-                return true;
-            }
-        } into;
+        BinaryWriter::BytesSink into;
         finish(into);
         return std::move(into.bytes);
     }

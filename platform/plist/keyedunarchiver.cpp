@@ -83,35 +83,16 @@ public:
 
     template <class F>
     static void forEachItem(Node array, F&& f) {
-        const std::uint32_t count = plist_array_get_size(array);
-        plist_array_iter iter = nullptr;
-        plist_array_new_iter(array, &iter);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            plist_t item = nullptr;
-            plist_array_next_item(array, iter, &item);
-            if (!f(item))
-                break;
-        }
-        free(iter);
+        plist::internal::forEachItem(array, f);
     }
 
     template <class F>
     static void forEachKey(Node dict, F&& f) {
-        plist_dict_iter iter = nullptr;
-        plist_dict_new_iter(dict, &iter);
-        for (;;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(dict, iter, &key, &item);
-            if (!item) {
-                free(key);
-                break;
-            }
+        plist::internal::forEachEntry(dict, [&](const char* key, plist_t) {
             if (key)
                 f(std::string_view(key));
-            free(key);
-        }
-        free(iter);
+            return true;
+        });
     }
 
     static std::string text(Node n) { return plist::internal::stringOf(n); }

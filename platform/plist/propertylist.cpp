@@ -21,35 +21,20 @@ ArchiveValue fromNode(plist_t node) {
     switch (plist_get_node_type(node)) {
     case PLIST_ARRAY: {
         ArchiveValue::Array items;
-        const std::uint32_t count = plist_array_get_size(node);
-        items.reserve(count);
-        plist_array_iter it = nullptr;
-        plist_array_new_iter(node, &it);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            plist_t item = nullptr;
-            plist_array_next_item(node, it, &item);
+        items.reserve(plist_array_get_size(node));
+        internal::forEachItem(node, [&](plist_t item) {
             if (item)
                 items.push_back(fromNode(item));
-        }
-        free(it);
+            return true;
+        });
         return {std::move(items)};
     }
     case PLIST_DICT: {
         ArchiveValue::Dictionary entries;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            if (!item) {
-                free(key);
-                break;
-            }
+        internal::forEachEntry(node, [&](const char* key, plist_t item) {
             entries.emplace_back(key ? std::string(key) : std::string(), fromNode(item));
-            free(key);
-        }
-        free(it);
+            return true;
+        });
         return {std::move(entries)};
     }
     default:

@@ -20,34 +20,19 @@ void collectReals(plist_t node, std::vector<double>& out) {
         plist_set_real_val(node, 0);
         break;
     }
-    case PLIST_ARRAY: {
-        const std::uint32_t count = plist_array_get_size(node);
-        plist_array_iter it = nullptr;
-        plist_array_new_iter(node, &it);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            plist_t item = nullptr;
-            plist_array_next_item(node, it, &item);
+    case PLIST_ARRAY:
+        internal::forEachItem(node, [&](plist_t item) {
             if (item)
                 collectReals(item, out);
-        }
-        free(it);
+            return true;
+        });
         break;
-    }
-    case PLIST_DICT: {
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            free(key);
-            if (!item)
-                break;
+    case PLIST_DICT:
+        internal::forEachEntry(node, [&](const char*, plist_t item) {
             collectReals(item, out);
-        }
-        free(it);
+            return true;
+        });
         break;
-    }
     default:
         break;
     }
