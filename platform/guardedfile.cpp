@@ -114,4 +114,31 @@ bool writeArchive(KeyedArchiver& archiver, const PieceWriter& write) {
     });
 }
 
+bool GuardedDocument::readGuarded(const QString& path,
+                                  const std::function<bool(const QByteArray& data, QString* error)>& load,
+                                  QString* error) {
+    // Saves replace the file in one step, so reading needs no lock. A stamp is taken first: a
+    // save by another program between the two then makes this document's next save ask, where
+    // the other order could let it write over that save unasked.
+    const FileVersion stamp =
+        kind_ == FileFingerprint::Stamp ? FileVersion::current(path, kind_, maxBytes_) : FileVersion{};
+    const ReadResult r = readFile(path, maxBytes_);
+    if (!r.ok) {
+        if (error)
+            *error = r.error;
+        return false;
+    }
+    if (!load(r.data, error))
+        return false;
+    known_ = kind_ == FileFingerprint::Stamp ? stamp : FileVersion::ofContents(path, r.data);
+    return true;
+}
+
+GuardedWriteResult GuardedDocument::writeGuarded(const QString& path, KeyedArchiver& archiver,
+                                                 OnChange onChange) {
+    return platform::writeGuarded(
+        path, [&](const PieceWriter& write) { return writeArchive(archiver, write); }, known_, kind_,
+        onChange, lockWait_, maxBytes_);
+}
+
 } // namespace platform

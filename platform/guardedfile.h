@@ -76,4 +76,32 @@ GuardedWriteResult writeGuarded(const QString& path,
 QByteArray archiveBytes(KeyedArchiver& archiver);
 bool writeArchive(KeyedArchiver& archiver, const PieceWriter& write);
 
+// What a document that saves through writeGuarded keeps of its file: the version it last read
+// or wrote, told apart by kind, and how long a save waits for another program's lock. Files
+// larger than maxBytes are not read.
+class GuardedDocument {
+public:
+    using SaveResult = GuardedWriteResult;
+    using OnChange = platform::OnChange;
+
+    // How long a save waits for another program's lock on the file.
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+
+protected:
+    GuardedDocument(FileFingerprint kind, qint64 maxBytes) : kind_(kind), maxBytes_(maxBytes) {}
+    ~GuardedDocument() = default;
+    // Reads the file at path whole and hands its bytes to load; its version is kept when load
+    // takes them.
+    bool readGuarded(const QString& path,
+                     const std::function<bool(const QByteArray& data, QString* error)>& load, QString* error);
+    // Writes archiver's archive to path, piece by piece as it is finished (see writeGuarded).
+    SaveResult writeGuarded(const QString& path, KeyedArchiver& archiver, OnChange onChange);
+
+private:
+    FileFingerprint kind_;
+    qint64 maxBytes_;
+    FileVersion known_;
+    std::chrono::milliseconds lockWait_ = FileLock::kDefaultWait;
+};
+
 } // namespace platform

@@ -64,6 +64,18 @@ Log* currentLog = &systemLog;
 
 } // namespace
 
+int runSheetAlert(QWidget* parent, const QString& title, const QString& message, const QStringList& buttons,
+                  Alert::Style style) {
+    Alert a;
+    a.title = title;
+    a.message = message;
+    a.buttons = buttons;
+    a.style = style;
+    a.sheet = true;
+    a.parent = parent;
+    return Services::alerts().runAlert(a);
+}
+
 Alerts& Services::alerts() {
     return *currentAlerts;
 }

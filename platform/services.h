@@ -32,6 +32,11 @@ public:
     virtual void beep() = 0;
 };
 
+// Shows an alert as a sheet of parent through Services::alerts(); the index of the button chosen.
+int runSheetAlert(QWidget* parent, const QString& title, const QString& message,
+                  const QStringList& buttons = {QStringLiteral("OK")},
+                  Alert::Style style = Alert::Style::Warning);
+
 struct FilePanel {
     QString title;
     QString message;

@@ -27,7 +27,9 @@ platform::Alert versionOneAlert() {
 }
 
 AssetDocument::AssetDocument(platform::PreferencesStore& preferences, QObject* parent)
-    : QObject(parent), preferences_(preferences), defaultBlankImage_(imageValue(platform::Bytes{})) {
+    // Inventories may be large: their versions are told apart by the file's stamp, not its bytes.
+    : QObject(parent), GuardedDocument(platform::FileFingerprint::Stamp, qint64{256} * 1024 * 1024),
+      preferences_(preferences), defaultBlankImage_(imageValue(platform::Bytes{})) {
     setCustomPreferenceFields();
     // An edit in the field table changes the user's data like any other edit, so it marks the
     // document changed: closing without saving would otherwise lose it without a question.
@@ -317,30 +319,15 @@ AssetDocument::SaveResult AssetDocument::saveToFile(const QString& path, OnChang
     // The archive goes to the file as it is finished, with no copy of the whole document.
     platform::KeyedArchiver archiver;
     encode(archiver);
-    SaveResult result = platform::writeGuarded(
-        path, [&](const platform::PieceWriter& write) { return platform::writeArchive(archiver, write); },
-        disk_, platform::FileFingerprint::Stamp, onChange, lockWait_);
+    SaveResult result = writeGuarded(path, archiver, onChange);
     if (result)
         markSaved();
     return result;
 }
 
 bool AssetDocument::readFromFile(const QString& path, QString* error) {
-    // Saves replace the file in one step, so reading needs no lock. The stamp is taken first: a
-    // save by another program between the two then makes this document's next save ask, where
-    // the other order could let it write over that save unasked.
-    const platform::FileVersion version =
-        platform::FileVersion::current(path, platform::FileFingerprint::Stamp);
-    const platform::ReadResult r = platform::readFile(path);
-    if (!r.ok) {
-        if (error)
-            *error = r.error;
-        return false;
-    }
-    if (!loadDataRepresentation(r.data, error))
-        return false;
-    disk_ = version;
-    return true;
+    return readGuarded(
+        path, [this](const QByteArray& data, QString* e) { return loadDataRepresentation(data, e); }, error);
 }
 
 // --- Tree commands -------------------------------------------------------------------------

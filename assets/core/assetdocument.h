@@ -24,7 +24,7 @@ inline constexpr const char* documentExtension = "tallymere";
 // The alert shown before a version-1 document is converted.
 platform::Alert versionOneAlert();
 
-class AssetDocument : public QObject {
+class AssetDocument : public QObject, public platform::GuardedDocument {
     Q_OBJECT
 public:
     // The preferences store is the program's (or a test's); it outlives the document.
@@ -66,12 +66,8 @@ public:
     bool loadDataRepresentation(const QByteArray& data, QString* error);
     // Saving is platform::writeGuarded: a file that another program changed since this document
     // read or wrote it is not overwritten unless asked for (changedElsewhere).
-    using SaveResult = platform::GuardedWriteResult;
-    using OnChange = platform::OnChange;
     SaveResult saveToFile(const QString& path, OnChange onChange = OnChange::Keep);
     bool readFromFile(const QString& path, QString* error);
-    // How long a save waits for another program's lock on the file.
-    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
     // True when the last document read was a version-1 document.
     bool wasConverted() const { return converted_; }
 
@@ -100,8 +96,6 @@ private:
     bool converted_ = false;
     // The file this document last read or wrote, and what the file system said of it then.
     // An inventory may be tens of megabytes: its versions are told apart without reading them.
-    platform::FileVersion disk_;
-    std::chrono::milliseconds lockWait_ = platform::FileLock::kDefaultWait;
 };
 
 // The detail viewer's data folder, in the per-user cache folder: "Tallymere Data".

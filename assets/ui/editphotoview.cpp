@@ -29,12 +29,7 @@ platform::Bytes bytesOf(const QByteArray& a) {
 }
 
 void alert(QWidget* parent, const QString& title, const QString& message) {
-    platform::Alert a;
-    a.title = title;
-    a.message = message;
-    a.sheet = true;
-    a.parent = parent ? parent->window() : nullptr;
-    platform::Services::alerts().runAlert(a);
+    platform::runSheetAlert(parent ? parent->window() : nullptr, title, message);
 }
 
 bool offersPicture(const QMimeData* data) {

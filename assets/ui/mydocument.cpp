@@ -14,6 +14,7 @@
 #include "coreframe/ui/zvextensions.h"
 #include "coreframe/ui/zvimageandtextcell.h"
 #include "platform/cformat.h"
+#include "platform/qt/documentprogram.h"
 #include "platform/qt/firstframe.h"
 #include "platform/services.h"
 #include "ui_depschedulesheet.h"
@@ -1418,12 +1419,7 @@ void MyDocument::applyDefaultImage(const Value& image) {
 }
 
 void MyDocument::showAlert(const QString& title, const QString& message) {
-    platform::Alert a;
-    a.title = title;
-    a.message = message;
-    a.sheet = true;
-    a.parent = this;
-    platform::Services::alerts().runAlert(a);
+    platform::runSheetAlert(this, title, message);
 }
 
 void MyDocument::reportWriteFailure(const QString& what, const platform::WriteResult& result) {
@@ -1532,9 +1528,7 @@ bool MyDocument::readFromFile(const QString& path, QString* error) {
 }
 
 bool MyDocument::save() {
-    if (filePath_.isEmpty())
-        return saveAs();
-    return saveToPath(filePath_);
+    return filePath_.isEmpty() ? saveAs() : saveToPath(filePath_);
 }
 
 bool MyDocument::saveAs() {
@@ -1551,11 +1545,10 @@ bool MyDocument::saveToPath(const QString& path) {
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
         if (auto* edit = qobject_cast<QLineEdit*>(focus); edit && ui_->standardFieldsBox->isAncestorOf(edit))
             Q_EMIT edit->editingFinished();
-    const platform::WriteResult r = doc_->saveToFile(path);
-    if (!r) {
-        reportWriteFailure(tr("The document “%1” could not be saved.").arg(QFileInfo(path).fileName()), r);
+    if (!platform::saveGuardedDocument(this, displayName(), [&](platform::OnChange onChange) {
+            return doc_->saveToFile(path, onChange);
+        }))
         return false;
-    }
     filePath_ = QFileInfo(path).absoluteFilePath();
     undoStack_->setClean();
     doc_->markSaved();

@@ -14,14 +14,7 @@ void beep() {
 
 int ask(QWidget* parent, const QString& title, const QString& message, const QStringList& buttons,
         platform::Alert::Style style) {
-    platform::Alert alert;
-    alert.title = title;
-    alert.message = message;
-    alert.buttons = buttons;
-    alert.style = style;
-    alert.sheet = true;
-    alert.parent = parent;
-    return platform::Services::alerts().runAlert(alert);
+    return platform::runSheetAlert(parent, title, message, buttons, style);
 }
 
 void inform(QWidget* parent, const QString& title, const QString& message, platform::Alert::Style style) {

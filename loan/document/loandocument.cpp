@@ -11,7 +11,10 @@
 namespace quillo {
 
 LoanDocument::LoanDocument(const Preferences& preferences, QObject* parent)
-    : QObject(parent), preferences_(preferences) {
+    // A loan document with 20001 rows is a few megabytes, anything far beyond is not one; its
+    // versions are told apart by their bytes.
+    : QObject(parent), GuardedDocument(platform::FileFingerprint::Contents, qint64{64} * 1024 * 1024),
+      preferences_(preferences) {
     solvers_.push_back(SolverFields::blankSolver(platform::CalendarDate(now())));
     // A new loan prints the program's icon as its logo until the user gives it another.
     form_.reportImageWell = solvers_.front().reportImage;
@@ -132,40 +135,20 @@ bool LoanDocument::loadDataRepresentation(const QByteArray& data, QString* error
 }
 
 LoanDocument::SaveResult LoanDocument::saveToFile(const QString& path, OnChange onChange) {
-    // A loan document is a few megabytes at most: its versions are told apart by their bytes.
     // The archive goes to the file as it is finished, its digest taken on the way.
     platform::KeyedArchiver archiver;
     encode(archiver);
-    platform::FileVersion known{diskPath_, diskDigest_};
-    const platform::GuardedWriteResult written = platform::writeGuarded(
-        path, [&](const platform::PieceWriter& write) { return platform::writeArchive(archiver, write); },
-        known, platform::FileFingerprint::Contents,
-        onChange == OnChange::Keep ? platform::OnChange::Keep : platform::OnChange::Overwrite, lockWait_,
-        qint64{64} * 1024 * 1024);
-    SaveResult result;
-    static_cast<platform::WriteResult&>(result) = written;
-    result.changedElsewhere = written.changedElsewhere;
-    if (result) {
-        diskPath_ = known.path;
-        diskDigest_ = known.fingerprint;
+    const SaveResult result = writeGuarded(path, archiver, onChange);
+    if (result)
         markSaved();
-    }
     return result;
 }
 
 bool LoanDocument::readFromFile(const QString& path, QString* error) {
-    // A loan document with 20001 rows is a few megabytes; anything far beyond is not one.
-    const platform::ReadResult r = platform::readFile(path, qint64{64} * 1024 * 1024);
-    if (!r.ok) {
-        if (error)
-            *error = r.error;
+    if (!readGuarded(
+            path, [this](const QByteArray& data, QString* e) { return loadDataRepresentation(data, e); },
+            error))
         return false;
-    }
-    if (!loadDataRepresentation(r.data, error))
-        return false;
-    const platform::FileVersion read = platform::FileVersion::ofContents(path, r.data);
-    diskPath_ = read.path;
-    diskDigest_ = read.fingerprint;
     markSaved();
     return true;
 }
@@ -191,43 +174,99 @@ void LoanDocument::documentDidOpen() {
 
 // --- Record and form ----------------------------------------------------------------------------
 
+namespace {
+
+// The number fields of the form and the record's entries that keep them, read and written in
+// one way.
+struct NumberLink {
+    NumberField LoanForm::*field;
+    Number SolverFields::*record;
+};
+
+const NumberLink kNumberLinks[] = {
+    NumberLink{&LoanForm::buyPriceField, &SolverFields::buyPrice},
+    NumberLink{&LoanForm::depositField, &SolverFields::deposit},
+    NumberLink{&LoanForm::mortgageInsuranceField, &SolverFields::mortgageInsurance},
+    NumberLink{&LoanForm::loanCostsField, &SolverFields::loanCosts},
+    NumberLink{&LoanForm::interestRateField, &SolverFields::interestRate},
+    NumberLink{&LoanForm::paymentField, &SolverFields::payment},
+    NumberLink{&LoanForm::extraPaymentField, &SolverFields::extraPayment},
+    NumberLink{&LoanForm::paymentsPerYearField, &SolverFields::paymentsPerYear},
+    NumberLink{&LoanForm::periodField, &SolverFields::period},
+    NumberLink{&LoanForm::principalField, &SolverFields::principal},
+    NumberLink{&LoanForm::tpyicField, &SolverFields::tpyic},
+    NumberLink{&LoanForm::appreciationField, &SolverFields::appreciation},
+    NumberLink{&LoanForm::balloonPeriodField, &SolverFields::balloonPeriod},
+    NumberLink{&LoanForm::balloonPaymentField, &SolverFields::balloonPayment},
+    NumberLink{&LoanForm::futureValueField, &SolverFields::futureValue},
+    NumberLink{&LoanForm::propertyTaxField, &SolverFields::annualPropertyTax},
+    NumberLink{&LoanForm::propertyInsuranceField, &SolverFields::annualPropertyInsurance},
+    NumberLink{&LoanForm::estPITIField, &SolverFields::estPITI},
+    NumberLink{&LoanForm::pq_combinedIncomeField, &SolverFields::pq_combinedIncome},
+    NumberLink{&LoanForm::pq_loansField, &SolverFields::pq_loans},
+    NumberLink{&LoanForm::pq_creditCardsField, &SolverFields::pq_creditCards},
+    NumberLink{&LoanForm::pq_linesOfCreditField, &SolverFields::pq_linesOfCredit},
+    NumberLink{&LoanForm::pq_leasesField, &SolverFields::pq_leases},
+    NumberLink{&LoanForm::pq_otherDebtsField, &SolverFields::pq_otherDebt},
+    NumberLink{&LoanForm::pq_propertyTaxesField, &SolverFields::pq_propertyTaxes},
+    NumberLink{&LoanForm::pq_heatingCostsField, &SolverFields::pq_heatingCosts},
+    NumberLink{&LoanForm::pq_condoFeesField, &SolverFields::pq_condoFees},
+    NumberLink{&LoanForm::pq_landLeaseField, &SolverFields::pq_landLease},
+    NumberLink{&LoanForm::pq_loanRateField, &SolverFields::pq_loanRate},
+    NumberLink{&LoanForm::pq_loanTermField, &SolverFields::pq_loanTerm},
+    NumberLink{&LoanForm::pq_loanTPYICField, &SolverFields::pq_loanTPYIC},
+    NumberLink{&LoanForm::pq_loanPPYField, &SolverFields::pq_loanPPY},
+    NumberLink{&LoanForm::pq_gdsRatioField, &SolverFields::pq_gdsRatio},
+    NumberLink{&LoanForm::pq_tdsRatioField, &SolverFields::pq_tdsRatio},
+    NumberLink{&LoanForm::pq_maxGDSRatioField, &SolverFields::pq_maxGDSRatio},
+    NumberLink{&LoanForm::pq_maxTDSRatioField, &SolverFields::pq_maxTDSRatio},
+    NumberLink{&LoanForm::pq_maxGDSRPaymentField, &SolverFields::pq_maxGDSRPayment},
+    NumberLink{&LoanForm::pq_maxTDSRPaymentField, &SolverFields::pq_maxTDSRPayment},
+    NumberLink{&LoanForm::pq_maxMortgageField, &SolverFields::pq_maxMortgage},
+    NumberLink{&LoanForm::pq_totalMonthlyDebtField, &SolverFields::pq_totalMonthlyDebt},
+    NumberLink{&LoanForm::pq_totalMonthlyCostsField, &SolverFields::pq_totalMonthlyCosts},
+};
+
+// The working figures of the last calculation and the record's "g_" entries that keep them.
+struct FigureLink {
+    double LoanDocument::Figures::*figure;
+    Number SolverFields::*record;
+};
+
+const FigureLink kFigureLinks[] = {
+    FigureLink{&LoanDocument::Figures::p, &SolverFields::g_p},
+    FigureLink{&LoanDocument::Figures::fv, &SolverFields::g_fv},
+    FigureLink{&LoanDocument::Figures::payment, &SolverFields::g_payment},
+    FigureLink{&LoanDocument::Figures::pmt, &SolverFields::g_pmt},
+    FigureLink{&LoanDocument::Figures::epmt, &SolverFields::g_epmt},
+    FigureLink{&LoanDocument::Figures::ir, &SolverFields::g_ir},
+    FigureLink{&LoanDocument::Figures::n, &SolverFields::g_n},
+    FigureLink{&LoanDocument::Figures::ppy, &SolverFields::g_ppy},
+    FigureLink{&LoanDocument::Figures::tpyic, &SolverFields::g_tpyic},
+    FigureLink{&LoanDocument::Figures::ear, &SolverFields::g_ear},
+    FigureLink{&LoanDocument::Figures::irpp, &SolverFields::g_irpp},
+    FigureLink{&LoanDocument::Figures::edr, &SolverFields::g_edr},
+    FigureLink{&LoanDocument::Figures::tip, &SolverFields::g_tip},
+    FigureLink{&LoanDocument::Figures::tipx, &SolverFields::g_tipx},
+    FigureLink{&LoanDocument::Figures::otip, &SolverFields::g_otip},
+    FigureLink{&LoanDocument::Figures::botip, &SolverFields::g_botip},
+    FigureLink{&LoanDocument::Figures::bt, &SolverFields::g_bt},
+    FigureLink{&LoanDocument::Figures::bp, &SolverFields::g_bp},
+};
+
+} // namespace
+
 void LoanDocument::getSolverFields() {
     SolverFields s;
     const LoanForm& f = form_;
-    s.buyPrice = f.buyPriceField.value();
-    s.deposit = f.depositField.value();
+    for (const NumberLink& n : kNumberLinks)
+        s.*n.record = (f.*n.field).value();
+    for (const FigureLink& g : kFigureLinks)
+        s.*g.record = figures_.*g.figure;
     s.depositPM = f.depositPM;
-    s.mortgageInsurance = f.mortgageInsuranceField.value();
-    s.loanCosts = f.loanCostsField.value();
-    s.interestRate = f.interestRateField.value();
-    s.payment = f.paymentField.value();
-    s.extraPayment = f.extraPaymentField.value();
-    s.paymentsPerYear = f.paymentsPerYearField.value();
-    s.period = f.periodField.value();
-    s.principal = f.principalField.value();
     s.startDate = f.startDateField;
-    s.tpyic = f.tpyicField.value();
     s.history = f.historyField;
-    s.appreciation = f.appreciationField.value();
     s.appreciationPM = f.appreciationPM;
-    s.g_p = figures_.p;
-    s.g_fv = figures_.fv;
-    s.g_payment = figures_.payment;
-    s.g_pmt = figures_.pmt;
-    s.g_epmt = figures_.epmt;
-    s.g_ir = figures_.ir;
-    s.g_n = figures_.n;
-    s.g_ppy = figures_.ppy;
-    s.g_tpyic = figures_.tpyic;
-    s.g_ear = figures_.ear;
-    s.g_irpp = figures_.irpp;
-    s.g_edr = figures_.edr;
-    s.g_tip = figures_.tip;
-    s.g_tipx = figures_.tipx;
-    s.g_otip = figures_.otip;
-    s.g_botip = figures_.botip;
-    s.g_bt = figures_.bt;
-    s.g_bp = figures_.bp;
     s.g_rowPI = static_cast<double>(figures_.rowPI);
     s.ld_Lender = f.ld_LenderField;
     s.ld_Asset = f.ld_AssetField;
@@ -236,35 +275,6 @@ void LoanDocument::getSolverFields() {
     s.reportImage = f.reportImageWell;
     s.reportShowAccount = f.reportShowAccountButton ? 1.0 : 0.0;
     s.isBalloon = f.isBalloonButton ? 1.0 : 0.0;
-    s.balloonPeriod = f.balloonPeriodField.value();
-    s.balloonPayment = f.balloonPaymentField.value();
-    s.futureValue = f.futureValueField.value();
-    s.annualPropertyTax = f.propertyTaxField.value();
-    s.annualPropertyInsurance = f.propertyInsuranceField.value();
-    s.estPITI = f.estPITIField.value();
-    s.pq_combinedIncome = f.pq_combinedIncomeField.value();
-    s.pq_loans = f.pq_loansField.value();
-    s.pq_creditCards = f.pq_creditCardsField.value();
-    s.pq_linesOfCredit = f.pq_linesOfCreditField.value();
-    s.pq_leases = f.pq_leasesField.value();
-    s.pq_otherDebt = f.pq_otherDebtsField.value();
-    s.pq_propertyTaxes = f.pq_propertyTaxesField.value();
-    s.pq_heatingCosts = f.pq_heatingCostsField.value();
-    s.pq_condoFees = f.pq_condoFeesField.value();
-    s.pq_landLease = f.pq_landLeaseField.value();
-    s.pq_loanRate = f.pq_loanRateField.value();
-    s.pq_loanTerm = f.pq_loanTermField.value();
-    s.pq_loanTPYIC = f.pq_loanTPYICField.value();
-    s.pq_loanPPY = f.pq_loanPPYField.value();
-    s.pq_gdsRatio = f.pq_gdsRatioField.value();
-    s.pq_tdsRatio = f.pq_tdsRatioField.value();
-    s.pq_maxGDSRatio = f.pq_maxGDSRatioField.value();
-    s.pq_maxTDSRatio = f.pq_maxTDSRatioField.value();
-    s.pq_maxGDSRPayment = f.pq_maxGDSRPaymentField.value();
-    s.pq_maxTDSRPayment = f.pq_maxTDSRPaymentField.value();
-    s.pq_maxMortgage = f.pq_maxMortgageField.value();
-    s.pq_totalMonthlyDebt = f.pq_totalMonthlyDebtField.value();
-    s.pq_totalMonthlyCosts = f.pq_totalMonthlyCostsField.value();
     if (solvers_.empty())
         solvers_.push_back(std::move(s));
     else
@@ -287,22 +297,12 @@ void LoanDocument::updateSolverFields() {
     const SolverFields s =
         solvers_.empty() ? SolverFields::blankSolver(platform::CalendarDate(now())) : solvers_.front();
     LoanForm& f = form_;
-    f.buyPriceField = s.buyPrice;
-    f.depositField = s.deposit;
+    for (const NumberLink& n : kNumberLinks)
+        f.*n.field = s.*n.record;
     selectByTitle(f.depositPM, s.depositPM, depositMenu);
-    f.mortgageInsuranceField = s.mortgageInsurance;
-    f.loanCostsField = s.loanCosts;
-    f.interestRateField = s.interestRate;
-    f.paymentField = s.payment;
-    f.extraPaymentField = s.extraPayment;
-    f.paymentsPerYearField = s.paymentsPerYear;
-    f.periodField = s.period;
-    f.principalField = s.principal;
     f.startDateField = s.startDate;
     if (f.startDateField)
         f.startDateField->setCalendarFormat(f.fieldDateFormat);
-    f.tpyicField = s.tpyic;
-    f.appreciationField = s.appreciation;
     selectByTitle(f.appreciationPM, s.appreciationPM, appreciationMenu);
     f.ld_LenderField = s.ld_Lender;
     f.ld_AssetField = s.ld_Asset;
@@ -311,58 +311,13 @@ void LoanDocument::updateSolverFields() {
     f.reportImageWell = s.reportImage;
     f.reportShowAccountButton = s.reportShowAccount.value_or(0) != 0;
     f.isBalloonButton = s.isBalloon.value_or(0) != 0;
-    f.balloonPeriodField = s.balloonPeriod;
-    f.balloonPaymentField = s.balloonPayment;
-    f.futureValueField = s.futureValue;
-    f.propertyTaxField = s.annualPropertyTax;
-    f.propertyInsuranceField = s.annualPropertyInsurance;
-    f.estPITIField = s.estPITI;
-    f.pq_combinedIncomeField = s.pq_combinedIncome;
-    f.pq_loansField = s.pq_loans;
-    f.pq_creditCardsField = s.pq_creditCards;
-    f.pq_linesOfCreditField = s.pq_linesOfCredit;
-    f.pq_leasesField = s.pq_leases;
-    f.pq_otherDebtsField = s.pq_otherDebt;
-    f.pq_propertyTaxesField = s.pq_propertyTaxes;
-    f.pq_heatingCostsField = s.pq_heatingCosts;
-    f.pq_condoFeesField = s.pq_condoFees;
-    f.pq_landLeaseField = s.pq_landLease;
-    f.pq_loanRateField = s.pq_loanRate;
-    f.pq_loanTermField = s.pq_loanTerm;
-    f.pq_loanTPYICField = s.pq_loanTPYIC;
-    f.pq_loanPPYField = s.pq_loanPPY;
-    f.pq_gdsRatioField = s.pq_gdsRatio;
-    f.pq_tdsRatioField = s.pq_tdsRatio;
-    f.pq_maxGDSRatioField = s.pq_maxGDSRatio;
-    f.pq_maxTDSRatioField = s.pq_maxTDSRatio;
-    f.pq_maxGDSRPaymentField = s.pq_maxGDSRPayment;
-    f.pq_maxTDSRPaymentField = s.pq_maxTDSRPayment;
-    f.pq_maxMortgageField = s.pq_maxMortgage;
-    f.pq_totalMonthlyDebtField = s.pq_totalMonthlyDebt;
-    f.pq_totalMonthlyCostsField = s.pq_totalMonthlyCosts;
     updateYearsAndMonthsField();
     updatePpyPM();
     updateTpyicPM();
     f.historyField += s.history;
 
-    figures_.p = s.g_p.value_or(0);
-    figures_.fv = s.g_fv.value_or(0);
-    figures_.payment = s.g_payment.value_or(0);
-    figures_.pmt = s.g_pmt.value_or(0);
-    figures_.epmt = s.g_epmt.value_or(0);
-    figures_.ir = s.g_ir.value_or(0);
-    figures_.n = s.g_n.value_or(0);
-    figures_.ppy = s.g_ppy.value_or(0);
-    figures_.tpyic = s.g_tpyic.value_or(0);
-    figures_.ear = s.g_ear.value_or(0);
-    figures_.irpp = s.g_irpp.value_or(0);
-    figures_.edr = s.g_edr.value_or(0);
-    figures_.tip = s.g_tip.value_or(0);
-    figures_.tipx = s.g_tipx.value_or(0);
-    figures_.otip = s.g_otip.value_or(0);
-    figures_.botip = s.g_botip.value_or(0);
-    figures_.bt = s.g_bt.value_or(0);
-    figures_.bp = s.g_bp.value_or(0);
+    for (const FigureLink& g : kFigureLinks)
+        figures_.*g.figure = (s.*g.record).value_or(0);
     figures_.rowPI = truncToInt(s.g_rowPI.value_or(0));
 
     updateExtraReportFields();

@@ -15,6 +15,7 @@
 #include "loan/document/solverfields.h"
 #include "platform/atomicfile.h"
 #include "platform/filelock.h"
+#include "platform/guardedfile.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -33,7 +34,7 @@ class Preferences;
 inline constexpr const char* documentExtension = "quillo";
 inline constexpr const char* documentMimeType = "application/x-quillo-loan";
 
-class LoanDocument : public QObject {
+class LoanDocument : public QObject, public platform::GuardedDocument {
     Q_OBJECT
 public:
     // preferences (the values in force) must outlive the document.
@@ -93,14 +94,8 @@ public:
     // Saving holds the file's lock (platform::FileLock) while it writes. A file that another
     // program changed since this document read or wrote it is not overwritten unless asked
     // for: the result then says changedElsewhere, and the file is left as it is.
-    struct SaveResult : platform::WriteResult {
-        bool changedElsewhere = false;
-    };
-    enum class OnChange { Keep, Overwrite };
     SaveResult saveToFile(const QString& path, OnChange onChange = OnChange::Keep);
     bool readFromFile(const QString& path, QString* error);
-    // How long a save waits for another program's lock on the file.
-    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
     // What opening a document does once it has been read: fill the form, apply the
     // preferences, recompute a stored schedule (keeping its extra and skipped payments), the
     // labels and the reports.
@@ -238,9 +233,6 @@ private:
     QString lastSortColumn_;
     mutable std::unique_ptr<LocalCalendar> calendar_;
     // The file this document last read or wrote, and a digest of its bytes then.
-    QString diskPath_;
-    QByteArray diskDigest_;
-    std::chrono::milliseconds lockWait_ = platform::FileLock::kDefaultWait;
     // The payments-per-year report's three terms and the figures they were solved for.
     std::optional<std::pair<std::array<float, 6>, std::array<float, 3>>> ppyTerms_;
 };

@@ -11,13 +11,8 @@ void showResult(QWidget* window, const ActionResult& result) {
         platform::Services::alerts().beep();
     if (!result.alert)
         return;
-    platform::Alert a;
-    a.title = result.alert->title;
-    a.message = result.alert->message;
-    a.buttons = {QString::fromLatin1(Alert::button)};
-    a.sheet = true;
-    a.parent = window;
-    platform::Services::alerts().runAlert(a);
+    platform::runSheetAlert(window, result.alert->title, result.alert->message,
+                            {QString::fromLatin1(Alert::button)});
 }
 
 void writeNumber(QLineEdit* widget, const NumberField& field) {

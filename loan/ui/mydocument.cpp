@@ -11,6 +11,7 @@
 #include "loan/ui/zvreportimageview.h"
 #include "platform/atomicfile.h"
 #include "platform/cformat.h"
+#include "platform/qt/documentprogram.h"
 #include "platform/services.h"
 #include "ui_exportpanel.h"
 #include "ui_historydrawer.h"
@@ -414,13 +415,7 @@ void MyDocument::showAlert(const std::optional<Alert>& alert) {
 }
 
 int MyDocument::runSheetAlert(const QString& title, const QString& message, const QStringList& buttons) {
-    platform::Alert a;
-    a.title = title;
-    a.message = message;
-    a.buttons = buttons;
-    a.sheet = true;
-    a.parent = this;
-    return platform::Services::alerts().runAlert(a);
+    return platform::runSheetAlert(this, title, message, buttons);
 }
 
 // --- Wiring ----------------------------------------------------------------------------------------
@@ -819,19 +814,10 @@ bool MyDocument::readFromFile(const QString& path, QString* error) {
 
 bool MyDocument::saveToPath(const QString& path) {
     syncFromWidgets();
-    LoanDocument::SaveResult result = doc_->saveToFile(path);
-    if (result.changedElsewhere) {
-        const int answer = runSheetAlert(
-            tr("The document “%1” was changed by another program since you opened it.").arg(displayName()),
-            tr("Saving now replaces those changes with yours."), {tr("Save Anyway"), tr("Cancel")});
-        if (answer != 0)
-            return false;
-        result = doc_->saveToFile(path, LoanDocument::OnChange::Overwrite);
-    }
-    if (!result) {
-        runSheetAlert(tr("The document could not be saved."), result.error, {tr("OK")});
+    if (!platform::saveGuardedDocument(this, displayName(), [&](platform::OnChange onChange) {
+            return doc_->saveToFile(path, onChange);
+        }))
         return false;
-    }
     doc_->markSaved();
     filePath_ = QFileInfo(path).absoluteFilePath();
     updateTitle();
@@ -840,9 +826,7 @@ bool MyDocument::saveToPath(const QString& path) {
 }
 
 bool MyDocument::save() {
-    if (filePath_.isEmpty())
-        return saveAs();
-    return saveToPath(filePath_);
+    return filePath_.isEmpty() ? saveAs() : saveToPath(filePath_);
 }
 
 bool MyDocument::saveAs() {

@@ -35,6 +35,28 @@ void reportUnopenedDocument(const QString& path, const QString& error, QWidget* 
     Services::alerts().runAlert(a);
 }
 
+bool saveGuardedDocument(QWidget* window, const QString& displayName,
+                         const std::function<GuardedWriteResult(OnChange onChange)>& write) {
+    auto tr = [](const char* text) { return QCoreApplication::translate("platform", text); };
+    GuardedWriteResult result = write(OnChange::Keep);
+    if (result.changedElsewhere) {
+        const int answer = runSheetAlert(
+            window,
+            tr("The document “%1” was changed by another program since you opened it.").arg(displayName),
+            tr("Saving now replaces those changes with yours."), {tr("Save Anyway"), tr("Cancel")});
+        if (answer != 0)
+            return false;
+        result = write(OnChange::Overwrite);
+    }
+    if (!result) {
+        const QString title = tr("The document could not be saved.");
+        Services::log().write(QStringLiteral("%1 %2").arg(title, result.error));
+        runSheetAlert(window, title, result.error, {tr("OK")});
+        return false;
+    }
+    return true;
+}
+
 void openAtStart(const QStringList& arguments, const std::function<void(const QString&)>& open,
                  const std::function<bool()>& shouldOpenUntitled, const std::function<void()>& openUntitled) {
     QStringList documents;

@@ -3,6 +3,8 @@
 // is open, and the Help menu with its address settings and the version check.
 #pragma once
 
+#include "platform/guardedfile.h"
+
 #include <QIcon>
 #include <QList>
 #include <QPointer>
@@ -30,6 +32,13 @@ void bringToFront(QWidget* window);
 // The alert for a document that could not be opened, as a sheet over alertParent when there is
 // one.
 void reportUnopenedDocument(const QString& path, const QString& error, QWidget* alertParent);
+
+// Saves the document of window through write, a guarded save (guardedfile.h). When another
+// program changed the file since the document read or wrote it, asks over window whether to
+// replace those changes and, when the user says so, writes again over them. A save that fails is
+// shown with its reason and logged. True when the document was saved.
+bool saveGuardedDocument(QWidget* window, const QString& displayName,
+                         const std::function<GuardedWriteResult(OnChange onChange)>& write);
 
 // The open document windows of a program. Window is a widget with filePath() (its absolute path,
 // empty while untitled) and readFromFile(path, QString* error).
