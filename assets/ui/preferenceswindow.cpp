@@ -4,7 +4,6 @@
 #include "assets/ui/icons.h"
 #include "platform/launchoption.h"
 #include "platform/preferences.h"
-#include "platform/qt/documentprogram.h"
 #include "platform/services.h"
 #include "ui_preferenceswindow.h"
 
@@ -33,9 +32,7 @@ PreferencesWindow::PreferencesWindow(platform::PreferencesStore& store, QWidget*
                             [this] { miscChanged(); });
     connect(ui_->prefsFieldDateFormatButton, &QComboBox::currentIndexChanged, this,
             &PreferencesWindow::miscChanged);
-    connect(ui_->revertButton, &QPushButton::clicked, this, &PreferencesWindow::revert);
-    connect(ui_->revertToDefaultButton, &QPushButton::clicked, this, &PreferencesWindow::revertToDefault);
-    connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connectButtons(ui_->revertButton, ui_->revertToDefaultButton, ui_->okButton);
     displayedValues_ = valuesInForce();
     openedWith_ = displayedValues_;
     updateUI();
@@ -50,11 +47,9 @@ QVariantMap PreferencesWindow::valuesInForce() const {
     return values;
 }
 
-void PreferencesWindow::showPanel() {
+void PreferencesWindow::takeValuesInForce() {
     displayedValues_ = valuesInForce();
     openedWith_ = displayedValues_;
-    updateUI();
-    platform::bringToFront(this);
 }
 
 void PreferencesWindow::updateUI() {
@@ -96,16 +91,14 @@ void PreferencesWindow::fieldDateFormatButtonChanged() {
         platform::dateExample(ui_->prefsFieldDateFormatButton->currentText()));
 }
 
-void PreferencesWindow::revert() {
+void PreferencesWindow::takeValuesBeforeChanges() {
     displayedValues_ = openedWith_;
     commitDisplayedValues();
-    updateUI();
 }
 
-void PreferencesWindow::revertToDefault() {
+void PreferencesWindow::takeFactoryValues() {
     displayedValues_ = Preferences::factoryValues();
     commitDisplayedValues();
-    updateUI();
 }
 
 void PreferencesWindow::windowWillClose() {

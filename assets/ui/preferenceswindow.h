@@ -23,12 +23,9 @@ public:
     explicit PreferencesWindow(platform::PreferencesStore& store, QWidget* parent = nullptr);
     ~PreferencesWindow() override;
 
-    void showPanel();
-    void updateUI();
-    void miscChanged();
-    void fieldDateFormatButtonChanged();
-    void revert();
-    void revertToDefault();
+    void updateUI() override;
+    void miscChanged() override;
+    void fieldDateFormatButtonChanged() override;
     void windowWillClose() override;
 
     const QVariantMap& displayedValues() const { return displayedValues_; }
@@ -36,6 +33,11 @@ public:
 Q_SIGNALS:
     // The window closed: the documents show dates in the format in force.
     void preferencesApplied();
+
+protected:
+    void takeValuesInForce() override;
+    void takeValuesBeforeChanges() override;
+    void takeFactoryValues() override;
 
 private:
     void commitDisplayedValues();

@@ -4,7 +4,6 @@
 #include "loan/ui/controller.h"
 #include "loan/ui/fieldtext.h"
 #include "loan/ui/mydocument.h"
-#include "platform/qt/documentprogram.h"
 #include "ui_preferenceswindow.h"
 
 #include <QCheckBox>
@@ -40,18 +39,14 @@ PreferencesWindow::PreferencesWindow(Preferences& preferences, QWidget* parent)
                             {ui_->openNewRadio, ui_->openLastRadio, ui_->dontOpenRadio,
                              ui_->calcMethodHalfMonthly, ui_->calcMethodOfYearly},
                             [this] { miscChanged(); });
-    connect(ui_->revertButton, &QPushButton::clicked, this, &PreferencesWindow::revert);
-    connect(ui_->revertToDefaultButton, &QPushButton::clicked, this, &PreferencesWindow::revertToDefault);
-    connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connectButtons(ui_->revertButton, ui_->revertToDefaultButton, ui_->okButton);
     updateUI();
 }
 
 PreferencesWindow::~PreferencesWindow() = default;
 
-void PreferencesWindow::showPanel() {
+void PreferencesWindow::takeValuesInForce() {
     preferences_.discardDisplayedValues();
-    updateUI();
-    platform::bringToFront(this);
 }
 
 void PreferencesWindow::updateUI() {
@@ -117,14 +112,12 @@ void PreferencesWindow::fieldDateFormatButtonChanged() {
     ui_->dateExampleField->setText(platform::dateExample(ui_->FieldDateFormat->currentText()));
 }
 
-void PreferencesWindow::revert() {
+void PreferencesWindow::takeValuesBeforeChanges() {
     preferences_.discardDisplayedValues();
-    updateUI();
 }
 
-void PreferencesWindow::revertToDefault() {
+void PreferencesWindow::takeFactoryValues() {
     preferences_.revertToDefault();
-    updateUI();
 }
 
 void PreferencesWindow::windowWillClose() {

@@ -22,13 +22,15 @@ public:
     explicit PreferencesWindow(Preferences& preferences, QWidget* parent = nullptr);
     ~PreferencesWindow() override;
 
-    void showPanel();
-    void updateUI();
-    void miscChanged();
-    void fieldDateFormatButtonChanged();
-    void revert();
-    void revertToDefault();
+    void updateUI() override;
+    void miscChanged() override;
+    void fieldDateFormatButtonChanged() override;
     void windowWillClose() override;
+
+protected:
+    void takeValuesInForce() override;
+    void takeValuesBeforeChanges() override;
+    void takeFactoryValues() override;
 
 private:
     Preferences& preferences_;

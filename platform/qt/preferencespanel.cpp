@@ -1,8 +1,10 @@
 #include "platform/qt/preferencespanel.h"
 
 #include "platform/calendardate.h"
+#include "platform/qt/documentprogram.h"
 #include "platform/services.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QRadioButton>
@@ -17,6 +19,29 @@ void PreferencesPanel::closeEvent(QCloseEvent* event) {
 void PreferencesPanel::done(int result) {
     windowWillClose();
     QDialog::done(result);
+}
+
+void PreferencesPanel::showPanel() {
+    takeValuesInForce();
+    updateUI();
+    bringToFront(this);
+}
+
+void PreferencesPanel::revert() {
+    takeValuesBeforeChanges();
+    updateUI();
+}
+
+void PreferencesPanel::revertToDefault() {
+    takeFactoryValues();
+    updateUI();
+}
+
+void PreferencesPanel::connectButtons(QAbstractButton* revertButton, QAbstractButton* defaultsButton,
+                                      QAbstractButton* okButton) {
+    connect(revertButton, &QAbstractButton::clicked, this, &PreferencesPanel::revert);
+    connect(defaultsButton, &QAbstractButton::clicked, this, &PreferencesPanel::revertToDefault);
+    connect(okButton, &QAbstractButton::clicked, this, &QDialog::accept);
 }
 
 void showChoice(QComboBox* box, const QString& text) {

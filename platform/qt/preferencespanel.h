@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 
+class QAbstractButton;
 class QComboBox;
 class QRadioButton;
 
@@ -17,12 +18,30 @@ class PreferencesPanel : public QDialog {
 public:
     using QDialog::QDialog;
 
+    // Shows the window in front, with the values in force.
+    void showPanel();
+    // Shows the values the window holds in its controls.
+    virtual void updateUI() = 0;
+    // A control was changed: its value takes effect.
+    virtual void miscChanged() = 0;
+    // Shows today's date in the chosen date format.
+    virtual void fieldDateFormatButtonChanged() = 0;
+    // Revert: the values of before the changes. Defaults: the factory values.
+    void revert();
+    void revertToDefault();
     // Closing the window in any way (its close box, OK, Escape) applies what it shows.
     virtual void windowWillClose() = 0;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
+    // The values showPanel, revert and revertToDefault put into the window, before it shows them.
+    virtual void takeValuesInForce() = 0;
+    virtual void takeValuesBeforeChanges() = 0;
+    virtual void takeFactoryValues() = 0;
+    // Revert, Defaults and OK.
+    void connectButtons(QAbstractButton* revertButton, QAbstractButton* defaultsButton,
+                        QAbstractButton* okButton);
 };
 
 // Shows text as the combo box's current choice; a text that is none of its items (a format set
