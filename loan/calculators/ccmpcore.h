@@ -6,7 +6,7 @@
 
 namespace quillo {
 
-class CCMPCore {
+class CCMPCore : public PanelCore {
 public:
     // Paying the minimum may never clear the balance; the count stops here.
     static constexpr int maxPayments = 20000;
@@ -16,17 +16,12 @@ public:
     // Inputs "dollarAmountOwingField", "annualInterestRateField", "minimumPaymentPercentField",
     // "dollarMinimumPaymentField"; results "totalInterestChargesField", "numberOfPaymentsField",
     // "timeToPayOffField" ("%dy %.0fm").
-    PanelFields& fields() { return fields_; }
-    const PanelFields& fields() const { return fields_; }
     // The field that has the keyboard focus after clearing.
     QString selectedField;
 
     void calculateButtonPressed();
     void clearButtonPressed();
     void exampleButtonPressed();
-
-private:
-    PanelFields fields_;
 };
 
 } // namespace quillo

@@ -1,6 +1,7 @@
 #include "loan/calculators/csolvercore.h"
 
 #include "finance/zvloansolver.h"
+#include "loan/document/calculation.h"
 
 namespace quillo {
 
@@ -53,18 +54,9 @@ ActionResult CSolverCore::solveX(int n) {
     const double T = field(n, "Tpyic").doubleValue();
 
     const zv::LoanSolution solved = zv::solveLoan(converter_, {P, Y, N, A, R, T});
-    if (solved.refusal == zv::LoanRefusal::AllGiven) {
-        result.beep = true;
-        result.alert = Alert{alerts::oops, QStringLiteral("One field must be 0 or blank.")};
-        return result;
-    }
-    if (solved.refusal == zv::LoanRefusal::NoCase) {
-        result.alert = Alert{alerts::oops, alerts::unsolvableMessage};
-        return result;
-    }
-    // A term without a value, or with one the field cannot show, is refused rather than shown.
-    if (solved.refusal) {
-        result.alert = Alert{alerts::unsolvableTitle, alerts::unsolvableMessage};
+    result.alert = loanRefusalAlert(solved, QStringLiteral("One field must be 0 or blank."));
+    if (result.alert) {
+        result.beep = solved.refusal == zv::LoanRefusal::AllGiven;
         return result;
     }
     static const char* const termOf[] = {"Principal", "Period", "Payment", "Interest"};

@@ -20,7 +20,7 @@ struct BasicSolverFields {
     bool operator==(const BasicSolverFields&) const = default;
 };
 
-class CSolverCore {
+class CSolverCore : public PanelCore {
 public:
     static constexpr int loanCount = 6;
     // The resources of the two mark pictures.
@@ -30,8 +30,6 @@ public:
     CSolverCore();
 
     // Outlets "l1_Principal" ... "l6_Tpyic".
-    PanelFields& fields() { return fields_; }
-    const PanelFields& fields() const { return fields_; }
     NumberField& field(int loan, const char* term); // term: "Principal", "Period", ...
     static QString fieldName(int loan, const char* term);
 
@@ -75,7 +73,6 @@ private:
     void update(int loan, const char* term, double dv);
     int lowestOf(const char* term) const;
 
-    PanelFields fields_;
     zv::ZVLoanFunctions converter_;
     int lowestPaymentLoan_ = 0;
     int lowestInterestLoan_ = 0;

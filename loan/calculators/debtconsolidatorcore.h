@@ -20,7 +20,7 @@ struct DebtRecord {
     float totalInterest = 0;
 };
 
-class DebtConsolidatorCore {
+class DebtConsolidatorCore : public PanelCore {
 public:
     static constexpr int rowCount = 8;
 
@@ -30,8 +30,6 @@ public:
     // Outlets "d1_PaymentField" ... "d8_TIField", "dt_*", the consolidation loan's
     // "principalField", "paymentsField", "periodField", "interestField", "ppyField",
     // "tpyicField", and the texts under the bars ("debtsTimeField" ... "consInterestField").
-    PanelFields& fields() { return fields_; }
-    const PanelFields& fields() const { return fields_; }
     static QString rowField(int row, const char* column); // ("d3", "Balance") -> "d3_BalanceField"
     // The bars "debtsTimePI", "consTimePI", "debtsPaymentsPI", "consPaymentsPI",
     // "debtsInterestPI", "consInterestPI", each 0 to 100.
@@ -56,7 +54,6 @@ private:
     void setBar(const char* name, double value);
 
     std::string currency_;
-    PanelFields fields_;
     PanelFields bars_;
     zv::ZVLoanFunctions converter_;
 };

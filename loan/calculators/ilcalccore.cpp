@@ -1,6 +1,7 @@
 #include "loan/calculators/ilcalccore.h"
 
 #include "finance/zvloansolver.h"
+#include "loan/document/calculation.h"
 #include "loan/document/numberfield.h"
 
 #include <cmath>
@@ -60,18 +61,9 @@ ActionResult ILCalcCore::calculate() {
     // The one blank loan term is solved as the loan comparison solves it. The field shows the
     // solved value in single precision; the periods below use it in full.
     const zv::LoanSolution solved = zv::solveLoan(calculator_, {t.P, t.Y, t.N, t.A, t.R, t.T});
-    if (solved.refusal == zv::LoanRefusal::AllGiven) {
-        result.alert = Alert{alerts::oops, QStringLiteral("One loan field must be 0 or blank.")};
+    result.alert = loanRefusalAlert(solved, QStringLiteral("One loan field must be 0 or blank."));
+    if (result.alert)
         return result;
-    }
-    if (solved.refusal == zv::LoanRefusal::NoCase) {
-        result.alert = Alert{alerts::oops, alerts::unsolvableMessage};
-        return result;
-    }
-    if (solved.refusal) {
-        result.alert = Alert{alerts::unsolvableTitle, alerts::unsolvableMessage};
-        return result;
-    }
     static const char* const fieldOf[] = {"lAmountField", "lPeriodField", "lPaymentField", "lInterestField"};
     fields_[QLatin1String(fieldOf[static_cast<int>(solved.unknown)])].setFloat(
         static_cast<float>(solved.value));

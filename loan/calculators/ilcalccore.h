@@ -48,7 +48,7 @@ struct ChartLine {
     double red = 0, green = 0, blue = 0, alpha = 1;
 };
 
-class ILCalcCore {
+class ILCalcCore : public PanelCore {
 public:
     // No real loan runs this long; a period count above it (a term typed in error) is cut so
     // the table stays within memory.
@@ -58,8 +58,6 @@ public:
 
     // Outlets "lAmountField", "lPeriodField", "lPPYField", "lPaymentField", "lInterestField",
     // "lTPYICField", "iAmountField", "iReturnField", "iReinvestField", "iTPYICField".
-    PanelFields& fields() { return fields_; }
-    const PanelFields& fields() const { return fields_; }
 
     const std::vector<ILCalcPeriod>& periods() const { return periods_; }
     void setPeriods(std::vector<ILCalcPeriod> periods) { periods_ = std::move(periods); }
@@ -80,7 +78,6 @@ public:
     const zv::ZVLoanFunctions& calculator() const { return calculator_; }
 
 private:
-    PanelFields fields_;
     std::vector<ILCalcPeriod> periods_;
     std::vector<ChartLine> lines_;
     zv::ZVLoanFunctions calculator_;

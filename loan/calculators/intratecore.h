@@ -7,7 +7,7 @@
 
 namespace quillo {
 
-class IntRateCore {
+class IntRateCore : public PanelCore {
 public:
     // The items of the two pop-up menus.
     static inline const char* const publishedAnnualRate = "Published Annual Rate";
@@ -18,8 +18,6 @@ public:
     IntRateCore();
 
     // Outlets "interestRateField", "tpyicField", "answerField".
-    PanelFields& fields() { return fields_; }
-    const PanelFields& fields() const { return fields_; }
     // The selected titles of "fromPM" and "toPM".
     QString fromPM = QString::fromLatin1(publishedAnnualRate);
     QString toPM = QString::fromLatin1(effectiveAnnualRateTitle);
@@ -36,9 +34,6 @@ public:
     double publishedAnnualRateFromEAR(double r, double m) const;
     double effectiveAnnualRateFromEPR(double r, double m) const;
     double effectivePeriodRateFromEAR(double r, double m) const;
-
-private:
-    PanelFields fields_;
 };
 
 } // namespace quillo

@@ -5,7 +5,7 @@
 
 namespace quillo {
 
-class LCalcCore {
+class LCalcCore : public PanelCore {
 public:
     LCalcCore();
 
@@ -14,15 +14,10 @@ public:
     // "salesTaxField"; results "residualValueField", "capitalizedCostField",
     // "adjCapitalizedCostField", "totalDepreciationField", "moneyFactorField" ("%.6f"),
     // "monthlySalesTaxField", "monthlyLeasePaymentField".
-    PanelFields& fields() { return fields_; }
-    const PanelFields& fields() const { return fields_; }
 
     void calculateButtonPressed();
     void clearButtonPressed();
     void exampleButtonPressed();
-
-private:
-    PanelFields fields_;
 };
 
 } // namespace quillo

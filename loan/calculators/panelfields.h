@@ -29,4 +29,14 @@ private:
     std::vector<NumberField> fields_;
 };
 
+// What every calculator's core holds: its fields, which its window reads and writes by name.
+class PanelCore {
+public:
+    PanelFields& fields() { return fields_; }
+    const PanelFields& fields() const { return fields_; }
+
+protected:
+    PanelFields fields_;
+};
+
 } // namespace quillo

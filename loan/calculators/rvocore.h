@@ -41,7 +41,7 @@ struct RVOFigures {
     float transactionCosts = 0;
 };
 
-class RVOCore {
+class RVOCore : public PanelCore {
 public:
     // The compounding menu: "2 - Canadian" compounds twice a year, every other item monthly.
     static inline const char* const canadian = "2 - Canadian";
@@ -53,8 +53,6 @@ public:
     RVOCore();
 
     // The eighteen inputs: "purchasePriceField" ... "annualRentIncreaseField".
-    PanelFields& fields() { return fields_; }
-    const PanelFields& fields() const { return fields_; }
     QString compoundingPM = QString::fromLatin1(monthly);
 
     const std::vector<TextRun>& report() const { return report_; }
@@ -84,7 +82,6 @@ public:
 private:
     float input(const char* name) const { return fields_[QLatin1String(name)].floatValue(); }
 
-    PanelFields fields_;
     std::vector<TextRun> report_;
     RVOFigures figures_;
     QString logLine_;

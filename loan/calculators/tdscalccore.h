@@ -17,7 +17,7 @@ struct WellColour {
     static const WellColour blueColour;
 };
 
-class TDSCalcCore {
+class TDSCalcCore : public PanelCore {
 public:
     // The limits are fractions (0.32 is 32 %), the preferences "GDSMax" and "TDSMax".
     explicit TDSCalcCore(float gdsMax = 0.32f, float tdsMax = 0.4f);
@@ -25,8 +25,6 @@ public:
     // Inputs "mortgageField", "propertyTaxesField", "heatingCostsField", "condoFeesField",
     // "loansField", "creditCardsField", "otherDebtsField", "wagesField", "otherIncomeField";
     // results "totalMonthlyDebtsField", "grossIncomeField", "gdsRatioField", "tdsRatioField".
-    PanelFields& fields() { return fields_; }
-    const PanelFields& fields() const { return fields_; }
 
     // "gdsColorWell" and "tdsColorWell".
     WellColour gdsColour = WellColour::lightGray;
@@ -45,7 +43,6 @@ public:
     void exampleButtonPressed();
 
 private:
-    PanelFields fields_;
     float gdsMax_;
     float tdsMax_;
 };

@@ -12,17 +12,27 @@ CalculationRefusal refuse(const char* title, const char* message, std::optional<
 
 } // namespace
 
+std::optional<Alert> loanRefusalAlert(const zv::LoanSolution& solution, const QString& allGiven) {
+    if (!solution.refusal)
+        return std::nullopt;
+    switch (*solution.refusal) {
+    case zv::LoanRefusal::AllGiven:
+        return Alert{QString::fromUtf8(alerts::oops), allGiven};
+    case zv::LoanRefusal::NoCase:
+        return Alert{QString::fromUtf8(alerts::oops), QString::fromUtf8(alerts::unsolvableMessage)};
+    default:
+        // A term without a value, or with one no field can show, is refused rather than shown.
+        return Alert{QString::fromUtf8(alerts::unsolvableTitle),
+                     QString::fromUtf8(alerts::unsolvableMessage)};
+    }
+}
+
 std::variant<Calculation, CalculationRefusal> calculateLoan(const zv::ZVLoanFunctions& f,
                                                             const CalculationInput& in) {
     const zv::LoanSolution solution =
         zv::solveLoan(f, {in.principal, in.years, in.ppy, in.payment, in.ratePercent, in.tpyic});
-    if (solution.refusal == zv::LoanRefusal::AllGiven)
-        return refuse(alerts::oops, "One field must be 0 or blank.");
-    if (solution.refusal == zv::LoanRefusal::NoCase)
-        return refuse(alerts::oops, alerts::unsolvableMessage);
-    // A term without a value, or with one no field can show, is refused rather than shown.
-    if (solution.refusal)
-        return refuse(alerts::unsolvableTitle, alerts::unsolvableMessage);
+    if (auto refused = loanRefusalAlert(solution, QStringLiteral("One field must be 0 or blank.")))
+        return CalculationRefusal{*refused, std::nullopt};
 
     Calculation c;
     c.solved = {solution.unknown, solution.value};

@@ -45,6 +45,10 @@ struct CalculationRefusal {
     std::optional<SolvedTerm> solved;
 };
 
+// The alert for a loan the solver refused (none when it was solved): allGiven when no term was
+// left blank to solve, else "Unsolvable Values" or, with no unknown to solve for, "Oops!".
+std::optional<Alert> loanRefusalAlert(const zv::LoanSolution& solution, const QString& allGiven);
+
 std::variant<Calculation, CalculationRefusal> calculateLoan(const zv::ZVLoanFunctions& f,
                                                             const CalculationInput& in);
 

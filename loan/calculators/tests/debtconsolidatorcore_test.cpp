@@ -15,6 +15,14 @@ QString row(int k, const char* column) {
     return DebtConsolidatorCore::rowField(k, column);
 }
 
+// Types a debt into row k: its payment, balance and rate; an empty text leaves its field blank.
+void typeDebt(quillo::PanelFields& f, int k, const char* payment, const char* balance, const char* interest) {
+    for (const auto& [column, text] :
+         {std::pair{"Payment", payment}, {"Balance", balance}, {"Interest", interest}})
+        if (*text)
+            f[row(k, column)].setText(QString::fromLatin1(text));
+}
+
 TEST(DebtConsolidator, ExampleOnAnEmptyPanel) {
     DebtConsolidatorCore c("$");
     const auto result = c.showExample();
@@ -57,11 +65,8 @@ TEST(DebtConsolidator, ExampleOnAnEmptyPanel) {
 TEST(DebtConsolidator, ARowWithoutBalanceTakesNoPart) {
     DebtConsolidatorCore c("$");
     auto& f = c.fields();
-    f[row(1, "Payment")].setText("100");
-    f[row(1, "Balance")].setText("5000");
-    f[row(1, "Interest")].setText("10");
-    f[row(2, "Payment")].setText("40");
-    f[row(2, "Interest")].setText("20");
+    typeDebt(f, 1, "100", "5000", "10");
+    typeDebt(f, 2, "40", "", "20");
     f[row(2, "Period")].setText("left");
     f["interestField"].setText("6");
     f["periodField"].setText("5");
@@ -78,9 +83,7 @@ TEST(DebtConsolidator, PaymentAndPeriodBothOrNeitherAlertAfterTheRows) {
     for (auto [payment, period] : {std::pair{"200", "5"}, std::pair{"", ""}, std::pair{"0", "-1"}}) {
         DebtConsolidatorCore c("$");
         auto& f = c.fields();
-        f[row(1, "Payment")].setText("100");
-        f[row(1, "Balance")].setText("5000");
-        f[row(1, "Interest")].setText("10");
+        typeDebt(f, 1, "100", "5000", "10");
         f["interestField"].setText("6");
         f["paymentsField"].setText(QString::fromLatin1(payment));
         f["periodField"].setText(QString::fromLatin1(period));
@@ -100,15 +103,10 @@ TEST(DebtConsolidator, DebtsThatNeverPayOffShowNoPeriodOrInterest) {
     DebtConsolidatorCore c("$");
     auto& f = c.fields();
     // 10000 at 18 % costs about 150 a month in interest alone.
-    f[row(1, "Payment")].setText("100");
-    f[row(1, "Balance")].setText("10000");
-    f[row(1, "Interest")].setText("18");
+    typeDebt(f, 1, "100", "10000", "18");
     // No payment at all.
-    f[row(2, "Balance")].setText("2000");
-    f[row(2, "Interest")].setText("5");
-    f[row(3, "Payment")].setText("100");
-    f[row(3, "Balance")].setText("1000");
-    f[row(3, "Interest")].setText("5");
+    typeDebt(f, 2, "", "2000", "5");
+    typeDebt(f, 3, "100", "1000", "5");
     f["interestField"].setText("6");
     f["periodField"].setText("10");
     ASSERT_FALSE(c.calculate().alert);
@@ -125,9 +123,7 @@ TEST(DebtConsolidator, DebtsThatNeverPayOffShowNoPeriodOrInterest) {
 TEST(DebtConsolidator, AConsolidationPaymentBelowTheInterestLeavesThePeriodUnknown) {
     DebtConsolidatorCore c("$");
     auto& f = c.fields();
-    f[row(1, "Payment")].setText("300");
-    f[row(1, "Balance")].setText("10000");
-    f[row(1, "Interest")].setText("8");
+    typeDebt(f, 1, "300", "10000", "8");
     f["interestField"].setText("12");
     f["paymentsField"].setText("50");
     ASSERT_FALSE(c.calculate().alert);

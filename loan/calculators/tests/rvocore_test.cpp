@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using quillo::RVOCore;
 using quillo::TextRun;
 
@@ -37,22 +39,20 @@ TEST(RVOCore, CanadianCompoundingLowersThePayment) {
     EXPECT_TRUE(c.reportText().contains("Compunding Periods:\t\t" + QString(15, ' ') + "2\n"));
 }
 
-TEST(RVOCore, SellingAtTheEndOfTheTermLeavesNothingOwed) {
+// The example with one field typed over, calculated again.
+TEST(RVOCore, ChangesToTheExample) {
     platform::fakes::ScopedFakes fakes;
-    RVOCore c;
-    c.exampleButtonPressed();
-    c.fields()["yearsUntilSoldField"].setText("30");
-    c.calculateButtonPressed();
-    EXPECT_NEAR(c.figures().mortgageRemaining, 0, 0.01);
-}
-
-TEST(RVOCore, NoRentIncreaseTotalsTheRentPlainly) {
-    platform::fakes::ScopedFakes fakes;
-    RVOCore c;
-    c.exampleButtonPressed();
-    c.fields()["annualRentIncreaseField"].setText("");
-    c.calculateButtonPressed();
-    EXPECT_FLOAT_EQ(c.figures().totalRent, 12 * 700 * 5);
+    auto recalculated = [](const char* field, const char* text) {
+        auto c = std::make_unique<RVOCore>();
+        c->exampleButtonPressed();
+        c->fields()[QLatin1String(field)].setText(QString::fromLatin1(text));
+        c->calculateButtonPressed();
+        return c;
+    };
+    // Selling at the end of the term leaves nothing owed.
+    EXPECT_NEAR(recalculated("yearsUntilSoldField", "30")->figures().mortgageRemaining, 0, 0.01);
+    // Without a rent increase the rent is totalled plainly.
+    EXPECT_FLOAT_EQ(recalculated("annualRentIncreaseField", "")->figures().totalRent, 12 * 700 * 5);
 }
 
 TEST(RVOCore, ReportRunsAndFonts) {
