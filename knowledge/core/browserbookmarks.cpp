@@ -230,10 +230,6 @@ QVariant KQBookDataSource::objectValue(const QString& column, qsizetype row) con
     return QStringLiteral("Unknown Identifier!");
 }
 
-int KQBookDataSource::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(shown_.size());
-}
-
 int KQBookDataSource::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : 2;
 }

@@ -3,6 +3,8 @@
 // in the sheet's search field.
 #pragma once
 
+#include "knowledge/core/tabledatasource.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
@@ -49,10 +51,10 @@ std::optional<std::vector<WebBookmark>> readBrowserBookmarks(const BrowserSource
                                                              QString* error = nullptr);
 
 // The bookmarks sheet's table: columns "Bookmark" (the title) and "Address".
-class KQBookDataSource : public QAbstractTableModel {
+class KQBookDataSource : public TableDataSource {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    using TableDataSource::TableDataSource;
 
     // The posts of the knowledge base in collection order, posts without URL included.
     void setPosts(const LorpostCollection& posts);
@@ -61,12 +63,10 @@ public:
     void setSearchString(const QString& text);
     const QString& searchString() const { return search_; }
 
-    qsizetype getCollectionSize() const { return qsizetype(shown_.size()); }
+    qsizetype getCollectionSize() const override { return qsizetype(shown_.size()); }
     const WebBookmark& entry(qsizetype row) const { return all_[shown_[size_t(row)]]; }
-    // The cell by column identifier; "Unknown Identifier!" for any other column.
-    QVariant objectValue(const QString& column, qsizetype row) const;
+    QVariant objectValue(const QString& column, qsizetype row) const override;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;

@@ -483,9 +483,11 @@ platform::CalendarDate KnowledgeBase::nextFreeDate() const {
     return date;
 }
 
-bool KnowledgeBase::ensureAttachmentsFolder() const {
+QString KnowledgeBase::ensureAttachmentsFolder() const {
     const QString folder = locations().attachmentsFolder();
-    return QDir(folder).exists() || QDir().mkdir(folder);
+    if (QDir(folder).exists() || QDir().mkdir(folder))
+        return {};
+    return QStringLiteral("Could not make the folder \"%1\".").arg(folder);
 }
 
 Result KnowledgeBase::append(std::unique_ptr<Lorpost> post) {
@@ -511,9 +513,7 @@ QString storeAttachment(const QString& source, const QString& target) {
 
 } // namespace
 
-Result KnowledgeBase::publish(const PostFields& fields, const QString& attachmentSource) {
-    if (const auto why = refusalReason(fields, Workflow::Publish))
-        return Result::refused(*why);
+Result KnowledgeBase::publishPost(const PostFields& fields, const std::function<void(Result&)>& afterSave) {
     return changePosts(
         [&](Undo& undo) {
             auto post = std::make_unique<Lorpost>();
@@ -522,15 +522,19 @@ Result KnowledgeBase::publish(const PostFields& fields, const QString& attachmen
             undo = [this, p = r.post] { (void)posts_.removeLorpost(p); };
             return r;
         },
-        [&](Result& r) {
-            const bool folder = ensureAttachmentsFolder();
-            if (attachmentSource.isEmpty())
-                return;
-            r.warning =
-                folder ? storeAttachment(platform::expandTilde(attachmentSource), attachmentPath(*r.post))
-                       : QStringLiteral("Could not make the folder \"%1\".")
-                             .arg(locations().attachmentsFolder());
-        });
+        afterSave);
+}
+
+Result KnowledgeBase::publish(const PostFields& fields, const QString& attachmentSource) {
+    if (const auto why = refusalReason(fields, Workflow::Publish))
+        return Result::refused(*why);
+    return publishPost(fields, [&](Result& r) {
+        const QString noFolder = ensureAttachmentsFolder();
+        if (!attachmentSource.isEmpty())
+            r.warning = noFolder.isEmpty() ? storeAttachment(platform::expandTilde(attachmentSource),
+                                                             attachmentPath(*r.post))
+                                           : noFolder;
+    });
 }
 
 Result KnowledgeBase::update(const Lorpost* shown, const PostFields& fields) {
@@ -598,27 +602,19 @@ Result KnowledgeBase::remove(const Lorpost* post) {
 Result KnowledgeBase::publishBookmark(const PostFields& fields, const QByteArray& pdf) {
     if (const auto why = refusalReason(fields, Workflow::Bookmark))
         return Result::refused(*why);
-    return changePosts(
-        [&](Undo& undo) {
-            auto post = std::make_unique<Lorpost>();
-            post->setFields(fields);
-            post->setFile(bookmarkAttachmentName(fields.file));
-            Result r = append(std::move(post));
-            undo = [this, p = r.post] { (void)posts_.removeLorpost(p); };
-            return r;
-        },
-        [&](Result& r) {
-            if (r.post->getFile().isEmpty())
-                return;
-            if (!ensureAttachmentsFolder()) {
-                r.warning =
-                    QStringLiteral("Could not make the folder \"%1\".").arg(locations().attachmentsFolder());
-                return;
-            }
-            const platform::WriteResult w = platform::writeFileAtomically(attachmentPath(*r.post), pdf);
-            if (!w.ok)
-                r.warning = w.error;
-        });
+    PostFields bookmark = fields;
+    bookmark.file = bookmarkAttachmentName(fields.file);
+    return publishPost(bookmark, [&](Result& r) {
+        if (r.post->getFile().isEmpty())
+            return;
+        if (const QString noFolder = ensureAttachmentsFolder(); !noFolder.isEmpty()) {
+            r.warning = noFolder;
+            return;
+        }
+        const platform::WriteResult w = platform::writeFileAtomically(attachmentPath(*r.post), pdf);
+        if (!w.ok)
+            r.warning = w.error;
+    });
 }
 
 Result KnowledgeBase::publishDownload(const PostFields& fields, const QString& downloadedFile) {
@@ -626,19 +622,10 @@ Result KnowledgeBase::publishDownload(const PostFields& fields, const QString& d
         return Result::refused(*why);
     if (!QFileInfo(downloadedFile).isFile())
         return failed(QStringLiteral("Download did fail with an error. Please try again."));
-    return changePosts(
-        [&](Undo& undo) {
-            auto post = std::make_unique<Lorpost>();
-            post->setFields(fields);
-            Result r = append(std::move(post));
-            undo = [this, p = r.post] { (void)posts_.removeLorpost(p); };
-            return r;
-        },
-        [&](Result& r) {
-            r.warning = ensureAttachmentsFolder() ? storeAttachment(downloadedFile, attachmentPath(*r.post))
-                                                  : QStringLiteral("Could not make the folder \"%1\".")
-                                                        .arg(locations().attachmentsFolder());
-        });
+    return publishPost(fields, [&](Result& r) {
+        const QString noFolder = ensureAttachmentsFolder();
+        r.warning = noFolder.isEmpty() ? storeAttachment(downloadedFile, attachmentPath(*r.post)) : noFolder;
+    });
 }
 
 Result KnowledgeBase::getAttachment(const QString& identifier, const QString& target) const {
@@ -652,9 +639,8 @@ Result KnowledgeBase::getAttachment(const QString& identifier, const QString& ta
 Result KnowledgeBase::addAttachment(const QString& identifier, const QString& source) const {
     if (identifier.isEmpty())
         return failed(QStringLiteral("The post has no identifier, so a file can not be stored for it."));
-    if (!ensureAttachmentsFolder())
-        return failed(
-            QStringLiteral("Could not make the folder \"%1\".").arg(locations().attachmentsFolder()));
+    if (const QString noFolder = ensureAttachmentsFolder(); !noFolder.isEmpty())
+        return failed(noFolder);
     const QString why =
         storeAttachment(platform::expandTilde(source), locations().attachmentPath(identifier));
     return why.isEmpty() ? Result() : failed(why);

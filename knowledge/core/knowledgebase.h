@@ -157,7 +157,8 @@ private:
     };
     const Figures& figures() const;
     platform::CalendarDate nextFreeDate() const;
-    bool ensureAttachmentsFolder() const;
+    // Makes the attachments folder when it is missing; the warning when it could not.
+    QString ensureAttachmentsFolder() const;
     Result append(std::unique_ptr<Lorpost> post);
 
     // One change of a file: made under its lock on what the file holds, then saved. The change
@@ -166,6 +167,8 @@ private:
     using Undo = std::function<void()>;
     using Change = std::function<Result(Undo& undo)>;
     Result changePosts(const Change& change, const std::function<void(Result&)>& afterSave = {});
+    // A new post of fields as one change of the posts (see changePosts).
+    Result publishPost(const PostFields& fields, const std::function<void(Result&)>& afterSave);
     Result changeTemplates(const Change& change);
     // Reads the file again when another process wrote it since; the reason when it can not be
     // changed (it can not be read).

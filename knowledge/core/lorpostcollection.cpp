@@ -163,10 +163,6 @@ QVariant LorpostDataSource::objectValue(const QString& column, qsizetype row) co
     return QStringLiteral("Unknown Identifier!");
 }
 
-int LorpostDataSource::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(posts_.size());
-}
-
 int LorpostDataSource::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(columnIdentifiers().size());
 }

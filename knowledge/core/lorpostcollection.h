@@ -4,6 +4,7 @@
 
 #include "knowledge/core/lorpost.h"
 #include "knowledge/core/searchindex.h"
+#include "knowledge/core/tabledatasource.h"
 #include "knowledge/core/xmlfile.h"
 
 #include <QAbstractTableModel>
@@ -62,7 +63,7 @@ private:
 
 // The browse table: columns "topic", "url", "file", "version". The "url" and "file" columns
 // show a picture, named here by its resource; the window turns the name into an icon.
-class LorpostDataSource : public QAbstractTableModel {
+class LorpostDataSource : public TableDataSource {
     Q_OBJECT
 public:
     enum Role { ImageNameRole = Qt::UserRole + 1 };
@@ -72,10 +73,10 @@ public:
     static inline const QString fileonImage = QStringLiteral("fileon.tiff");
     static const QStringList& columnIdentifiers(); // topic, url, file, version
 
-    using QAbstractTableModel::QAbstractTableModel;
+    using TableDataSource::TableDataSource;
 
     void clean();
-    qsizetype getCollectionSize() const { return qsizetype(posts_.size()); }
+    qsizetype getCollectionSize() const override { return qsizetype(posts_.size()); }
     void addLorpost(Lorpost* post);
     Lorpost* getLorpostAtIndex(qsizetype row) const; // row must be inside the list
     // Replaces the list in one step (one model reset).
@@ -84,9 +85,8 @@ public:
 
     // The cell value by column identifier: the text, or the picture's name for "url" and
     // "file"; "Unknown Identifier!" for any other column.
-    QVariant objectValue(const QString& column, qsizetype row) const;
+    QVariant objectValue(const QString& column, qsizetype row) const override;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
