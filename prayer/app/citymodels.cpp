@@ -15,18 +15,6 @@ QByteArray recordBytes(const CityRecord& city) {
     return QByteArray(b.data(), static_cast<qsizetype>(b.size()));
 }
 
-QVariant nameHeader(int section, Qt::Orientation orientation, int role) {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    return section == 0 ? QStringLiteral("City") : QStringLiteral("Country");
-}
-
-QVariant nameCell(const CityRecord& city, int column, int role) {
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-        return {};
-    return column == 0 ? cityNameText(city) : countryNameText(city);
-}
-
 } // namespace
 
 QMimeData* cityMimeData(const CityRecord& city, CityDragSource source) {
@@ -68,42 +56,52 @@ QString locationText(const CityRecord& city, bool withCountry) {
     return fromMacRoman(GetLocationName(city, withCountry));
 }
 
+// --- City lists ----------------------------------------------------------------------------------
+
+int CityListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant CityListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    const CityRecord c = city(index.row());
+    return index.column() == 0 ? cityNameText(c) : countryNameText(c);
+}
+
+QVariant CityListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return section == 0 ? QStringLiteral("City") : QStringLiteral("Country");
+}
+
+QStringList CityListModel::mimeTypes() const {
+    return {QLatin1String(kCityMimeType)};
+}
+
+QMimeData* CityListModel::mimeData(const QModelIndexList& indexes) const {
+    if (indexes.isEmpty())
+        return nullptr;
+    return cityMimeData(city(indexes.first().row()), source_);
+}
+
+void CityListModel::refresh() {
+    beginResetModel();
+    endResetModel();
+}
+
 // --- Atlas list ----------------------------------------------------------------------------------
 
 AtlasListModel::AtlasListModel(AtlasEngine* engine, QObject* parent)
-    : QAbstractTableModel(parent), engine_(engine) {}
+    : CityListModel(CityDragSource::AtlasList, parent), engine_(engine) {}
 
 int AtlasListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(engine_->queryCount());
 }
 
-int AtlasListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 2;
-}
-
-QVariant AtlasListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    return nameCell(city(index.row()), index.column(), role);
-}
-
-QVariant AtlasListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    return nameHeader(section, orientation, role);
-}
-
 Qt::ItemFlags AtlasListModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
                            : Qt::NoItemFlags;
-}
-
-QStringList AtlasListModel::mimeTypes() const {
-    return {QLatin1String(kCityMimeType)};
-}
-
-QMimeData* AtlasListModel::mimeData(const QModelIndexList& indexes) const {
-    if (indexes.isEmpty())
-        return nullptr;
-    return cityMimeData(city(indexes.first().row()), CityDragSource::AtlasList);
 }
 
 void AtlasListModel::sort(int column, Qt::SortOrder) {
@@ -127,15 +125,10 @@ void AtlasListModel::search(const QString& text) {
     endResetModel();
 }
 
-void AtlasListModel::refresh() {
-    beginResetModel();
-    endResetModel();
-}
-
 // --- Favourites ----------------------------------------------------------------------------------
 
 FavoritesModel::FavoritesModel(Favorites* favorites, QObject* parent)
-    : QAbstractTableModel(parent), favorites_(favorites) {}
+    : CityListModel(CityDragSource::Favorites, parent), favorites_(favorites) {}
 
 void FavoritesModel::setFavorites(Favorites* favorites) {
     beginResetModel();
@@ -147,35 +140,10 @@ int FavoritesModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(favorites_->count());
 }
 
-int FavoritesModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 2;
-}
-
-QVariant FavoritesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    return nameCell(favorites_->items()[static_cast<std::size_t>(index.row())], index.column(), role);
-}
-
-QVariant FavoritesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    return nameHeader(section, orientation, role);
-}
-
 Qt::ItemFlags FavoritesModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-}
-
-QStringList FavoritesModel::mimeTypes() const {
-    return {QLatin1String(kCityMimeType)};
-}
-
-QMimeData* FavoritesModel::mimeData(const QModelIndexList& indexes) const {
-    if (indexes.isEmpty())
-        return nullptr;
-    return cityMimeData(favorites_->items()[static_cast<std::size_t>(indexes.first().row())],
-                        CityDragSource::Favorites);
 }
 
 bool FavoritesModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int,
@@ -221,11 +189,6 @@ void FavoritesModel::remove(int row) {
     favorites_->Atlas_FavoritesRemoveItem(static_cast<std::size_t>(row));
     endRemoveRows();
     Q_EMIT favoritesChanged();
-}
-
-void FavoritesModel::refresh() {
-    beginResetModel();
-    endResetModel();
 }
 
 // --- Month table ---------------------------------------------------------------------------------

@@ -31,32 +31,46 @@ QString countryNameText(const CityRecord& city);
 // GetLocationName as Unicode text.
 QString locationText(const CityRecord& city, bool withCountry);
 
+// The rows of a city list, each a city: city and country columns, dragged out as that city.
+class CityListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+
+    virtual CityRecord city(int row) const = 0;
+    // Shows the list again after its cities changed.
+    void refresh();
+
+protected:
+    CityListModel(CityDragSource source, QObject* parent) : QAbstractTableModel(parent), source_(source) {}
+
+private:
+    CityDragSource source_;
+};
+
 // The rows of an atlas engine's current query result: city and country. Sorting by a column
 // switches the engine's sort field.
-class AtlasListModel : public QAbstractTableModel {
+class AtlasListModel : public CityListModel {
     Q_OBJECT
 public:
     explicit AtlasListModel(AtlasEngine* engine, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QStringList mimeTypes() const override;
-    QMimeData* mimeData(const QModelIndexList& indexes) const override;
-    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
     void sort(int column, Qt::SortOrder order) override;
 
     AtlasEngine* engine() const { return engine_; }
     // The wide index position of a row, and back (-1 when the position is not shown).
     std::size_t position(int row) const { return engine_->queryFirst() + static_cast<std::size_t>(row); }
     int rowOf(std::size_t position) const;
-    CityRecord city(int row) const { return engine_->DB_ReadWideIndexedRecord(position(row)); }
+    CityRecord city(int row) const override { return engine_->DB_ReadWideIndexedRecord(position(row)); }
     // Runs the query for the typed text and shows its result.
     void search(const QString& text);
-    // Shows the engine's result again after an edit or a rebuild.
-    void refresh();
 
 private:
     AtlasEngine* engine_;
@@ -64,19 +78,13 @@ private:
 
 // The favourites list: city and country, sorted by the clicked column; takes dropped cities
 // while there is room (never its own).
-class FavoritesModel : public QAbstractTableModel {
+class FavoritesModel : public CityListModel {
     Q_OBJECT
 public:
     explicit FavoritesModel(Favorites* favorites, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QStringList mimeTypes() const override;
-    QMimeData* mimeData(const QModelIndexList& indexes) const override;
-    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
     bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                          const QModelIndex& parent) const override;
@@ -89,7 +97,7 @@ public:
     // Adds a city (false when the list is full); the row of the added city, or -1.
     int add(const CityRecord& city);
     void remove(int row);
-    void refresh();
+    CityRecord city(int row) const override { return favorites_->items()[static_cast<std::size_t>(row)]; }
 
 Q_SIGNALS:
     void favoritesChanged();

@@ -1,5 +1,6 @@
 #include "prayer/astro/tests/referencesearch.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace salatrix::reference {
@@ -40,17 +41,19 @@ void cityRadians(const CityRecord& city, double& lat, double& lon) {
 }
 
 // The first whole second s in (lo, hi] at which `reached(s)` holds, given that it does not hold
-// at lo and holds at hi, and changes once in between.
+// at lo and holds at hi, and changes once in between. The searches under test bisect; this one
+// walks, so the two do not share a fault: forward in steps of 64 seconds to the first step that
+// reaches, then back second by second.
 template <typename Predicate>
 TimeValue firstSecond(TimeValue lo, TimeValue hi, Predicate reached) {
-    while (hi - lo > 1) {
-        const TimeValue mid = lo + (hi - lo) / 2;
-        if (reached(mid))
-            hi = mid;
-        else
-            lo = mid;
-    }
-    return hi;
+    constexpr TimeValue kStep = 64;
+    TimeValue before = lo;
+    while (before + kStep < hi && !reached(before + kStep))
+        before += kStep;
+    TimeValue first = std::min(before + kStep, hi);
+    while (first - 1 > before && reached(first - 1))
+        --first;
+    return first;
 }
 
 // The maximum of the altitude within the local day of `day`, as GMT: the samples every 15
@@ -102,18 +105,14 @@ NoonResult searchNoon(const CityRecord& city, TimeValue day) {
 
 enum class Crossing { Rising, Setting };
 
-// The instant of the altitude's extremum in [a, b] (a maximum when `maximum`), by bisection of
-// the sign of its change from one second to the next.
+// The instant of the altitude's extremum in [a, b] (a maximum when `maximum`): the first second
+// at which it stops rising (falling, for a minimum), or b when it never does.
 TimeValue extremumIn(TimeValue a, TimeValue b, bool maximum, double lat, double lon) {
-    auto pastIt = [&](TimeValue u) {
-        const double d = altitudeAt(u + 1, lat, lon) - altitudeAt(u, lat, lon);
-        return maximum ? d <= 0 : d >= 0;
+    auto turned = [&](TimeValue u) {
+        const double step = altitudeAt(u + 1, lat, lon) - altitudeAt(u, lat, lon);
+        return maximum ? step <= 0 : step >= 0;
     };
-    if (pastIt(a))
-        return a;
-    if (!pastIt(b - 1))
-        return b;
-    return firstSecond(a, b - 1, pastIt);
+    return turned(a) ? a : firstSecond(a, b, [&](TimeValue u) { return u == b || turned(u); });
 }
 
 // One sample interval [a, b] of a rising or setting search: the crossing of the target in it, as
