@@ -4,6 +4,7 @@
 //   objects, no parent references): the ratio is what the tree structure costs.
 //   A pie chart written as PNG is measured beside computing its layout alone: the ratio is what
 //   painting and encoding cost over the geometry.
+#include "bench/runbenchmarks.h"
 #include "coreframe/zvcharts.h"
 #include "coreframe/zvnode.h"
 
@@ -137,10 +138,5 @@ int main(int argc, char** argv) {
     // Charts draw text, which needs a GUI application; no display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "knowledge/ui/browsewindow.h"
 #include "knowledge/ui/lorpostcontroller.h"
 
+#include "bench/runbenchmarks.h"
 #include "platform/atomicfile.h"
 #include "platform/preferences.h"
 
@@ -270,8 +271,5 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

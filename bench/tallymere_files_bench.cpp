@@ -8,6 +8,7 @@
 // that the inventories this run keeps do not count: its resident memory just before opening, its
 // high-water mark while opening, and what stays resident while the document is open, each over
 // the file's size ("x_file").
+#include "bench/runbenchmarks.h"
 #include "bench/tallymere_inventory.h"
 
 #include <QFile>
@@ -214,10 +215,5 @@ BENCHMARK(BM_OpenMemory)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Uni
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--open-peak") == 0)
         return openPeak(argv[2]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

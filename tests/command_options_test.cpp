@@ -265,11 +265,19 @@ TEST(CommandOutput, OutputLostToAFullDiskIsAFailure) {
     }
 }
 
-TEST(FileNames, ADocumentWhoseNameIsNotUtf8Opens) {
+// The programs' files in a folder of their own, with the folder's name as bytes.
+class FileNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setUp(dir.path());
+        folder = QFile::encodeName(dir.path());
+    }
     platform::fakes::ScopedFakes fakes;
     QTemporaryDir dir;
-    setUp(dir.path());
-    const QByteArray folder = QFile::encodeName(dir.path());
+    QByteArray folder;
+};
+
+TEST_F(FileNames, ADocumentWhoseNameIsNotUtf8Opens) {
     struct Case {
         const char* program;
         const char* document;
@@ -293,11 +301,7 @@ TEST(FileNames, ADocumentWhoseNameIsNotUtf8Opens) {
 
 // Names relative to the current folder, as typed in a shell: an attached file and a folder to
 // export into.
-TEST(FileNames, RelativeNamesKeepTheirBytes) {
-    platform::fakes::ScopedFakes fakes;
-    QTemporaryDir dir;
-    setUp(dir.path());
-    const QByteArray folder = QFile::encodeName(dir.path());
+TEST_F(FileNames, RelativeNamesKeepTheirBytes) {
     ASSERT_EQ(::rename(folder + "/attachment.txt", folder + "/caf\xe9.txt"), 0);
     ASSERT_EQ(::mkdir(folder + "/h\xe9", 0700), 0);
     const QString before = QDir::currentPath();
@@ -320,11 +324,7 @@ TEST(FileNames, RelativeNamesKeepTheirBytes) {
     std::filesystem::remove_all(folder.toStdString());
 }
 
-TEST(FileNames, OutputGoesToTheNameAsGiven) {
-    platform::fakes::ScopedFakes fakes;
-    QTemporaryDir dir;
-    setUp(dir.path());
-    const QByteArray folder = QFile::encodeName(dir.path());
+TEST_F(FileNames, OutputGoesToTheNameAsGiven) {
     struct Case {
         const char* program;
         QStringList args; // "{out}" is the output's name

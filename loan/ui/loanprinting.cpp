@@ -31,6 +31,15 @@ double pointScale(const QPaintDevice& device) {
     return device.logicalDpiX() / 72.0;
 }
 
+// Starts p on device, scaled to points; false when the device cannot be drawn on.
+bool beginInPoints(QPainter& p, QPaintDevice& device) {
+    if (!p.begin(&device))
+        return false;
+    const double scale = pointScale(device);
+    p.scale(scale, scale);
+    return true;
+}
+
 QFont printFont(const QString& family, double points, bool bold, const QPaintDevice* device) {
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
@@ -164,10 +173,8 @@ QString truncatedStringToFitWidth(const QString& text, double width, const QFont
 int printTable(QPagedPaintDevice& device, const PrintHeader& header, const PrintTable& table) {
     const TableLayout layout = layoutTable(device, table);
     QPainter p;
-    if (!p.begin(&device))
+    if (!beginInPoints(p, device))
         return 0;
-    const double scale = pointScale(device);
-    p.scale(scale, scale);
     const QSizeF page = printable(device);
 
     const double headerHeight = drawHeader(nullptr, &device, header, page.width());
@@ -402,10 +409,8 @@ void paint(QPainter& p, const QWidget* w, const QRectF& r) {
 int printReportPages(QPagedPaintDevice& device, const PrintHeader& header, const QList<QWidget*>& reports) {
     prepareLandscape(device);
     QPainter p;
-    if (!p.begin(&device))
+    if (!beginInPoints(p, device))
         return 0;
-    const double scale = pointScale(device);
-    p.scale(scale, scale);
     const QSizeF page = printable(device);
     int number = 0;
     for (const QWidget* report : reports) {

@@ -19,14 +19,19 @@ protected:
     }
 
     // The terms as typed into the loan window; nullopt leaves a field empty.
+    static void typeTerms(LoanDocument& d, std::optional<double> principal, std::optional<double> period,
+                          std::optional<double> ppy, std::optional<double> payment,
+                          std::optional<double> rate, std::optional<double> tpyic) {
+        d.editForm().principalField = NumberField(principal);
+        d.editForm().periodField = NumberField(period);
+        d.editForm().paymentsPerYearField = NumberField(ppy);
+        d.editForm().paymentField = NumberField(payment);
+        d.editForm().interestRateField = NumberField(rate);
+        d.editForm().tpyicField = NumberField(tpyic);
+    }
     void typeTerms(std::optional<double> principal, std::optional<double> period, std::optional<double> ppy,
                    std::optional<double> payment, std::optional<double> rate, std::optional<double> tpyic) {
-        doc->editForm().principalField = NumberField(principal);
-        doc->editForm().periodField = NumberField(period);
-        doc->editForm().paymentsPerYearField = NumberField(ppy);
-        doc->editForm().paymentField = NumberField(payment);
-        doc->editForm().interestRateField = NumberField(rate);
-        doc->editForm().tpyicField = NumberField(tpyic);
+        typeTerms(*doc, principal, period, ppy, payment, rate, tpyic);
     }
 
     static platform::CalendarDate day(int y, int m, int d) {

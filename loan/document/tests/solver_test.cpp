@@ -167,11 +167,7 @@ TEST_F(SolverTest, BalloonChecks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LoanDocument d(prefs);
-        d.editForm().principalField = 100000;
-        d.editForm().periodField = 25;
-        d.editForm().paymentsPerYearField = 12;
-        d.editForm().interestRateField = 6;
-        d.editForm().tpyicField = 12;
+        typeTerms(d, 100000, 25, 12, std::nullopt, 6, 12);
         d.editForm().isBalloonButton = true;
         d.editForm().balloonPeriodField = NumberField(c.bt);
         d.editForm().balloonPaymentField = NumberField(c.bp);
@@ -213,11 +209,7 @@ TEST_F(SolverTest, BalloonByPeriodAndByPayment) {
 
     // By payment: the period until that balance is solved.
     LoanDocument d(prefs);
-    d.editForm().principalField = 100000;
-    d.editForm().periodField = 25;
-    d.editForm().paymentsPerYearField = 12;
-    d.editForm().interestRateField = 6;
-    d.editForm().tpyicField = 12;
+    typeTerms(d, 100000, 25, 12, std::nullopt, 6, 12);
     d.editForm().isBalloonButton = true;
     d.editForm().balloonPaymentField = fv + doc->figures().pmt;
     ASSERT_FALSE(d.calculate());

@@ -6,6 +6,7 @@
 #include "loan/ui/controller.h"
 #include "loan/ui/mydocument.h"
 #include "loan/ui/preferenceswindow.h"
+#include "loan/ui/tests/windowfixture.h"
 #include "loan/ui/zvreportimageview.h"
 #include "platform/fakes/fakes.h"
 #include "platform/qt/qtservices.h"
@@ -62,11 +63,8 @@ int pdfImages(const QString& path) {
     return static_cast<int>(p.readAllStandardOutput().trimmed().split('\n').size()) - 2;
 }
 
-class LoanWindowTest : public QObject {
+class LoanWindowTest : public QObject, WindowFixture {
     Q_OBJECT
-    std::unique_ptr<platform::fakes::ScopedFakes> fakes;
-    std::unique_ptr<platform::PreferencesStore> store;
-    std::unique_ptr<Controller> controller;
     QTemporaryDir dir;
 
     MyDocument* typedLoan(const QString& principal, const QString& period, const QString& payment,
@@ -82,17 +80,23 @@ class LoanWindowTest : public QObject {
         return w;
     }
 
+    // A loan of 180000 over 25 years at 6 % with property tax and insurance typed, calculated: its
+    // report texts are at their longest.
+    MyDocument* calculatedLoanWithTaxes() {
+        MyDocument* w = typedLoan("180000", "25", "", "6");
+        for (const auto& [name, value] :
+             {std::pair{"propertyTaxField", "3600"}, {"propertyInsuranceField", "1200"}}) {
+            QLineEdit* e = w->findChild<QLineEdit*>(name);
+            QTest::keyClicks(e, value);
+            QTest::keyClick(e, Qt::Key_Return);
+        }
+        w->calculate();
+        return w;
+    }
+
 private Q_SLOTS:
-    void init() {
-        store = platform::PreferencesStore::inMemory();
-        controller = std::make_unique<Controller>(*store);
-        fakes = std::make_unique<platform::fakes::ScopedFakes>();
-    }
-    void cleanup() {
-        controller.reset();
-        fakes.reset();
-        store.reset();
-    }
+    void init() { startCase(); }
+    void cleanup() { endCase(); }
 
     void calculateFromTypedFieldsShowsPaymentAndSchedule() {
         std::unique_ptr<MyDocument> w(typedLoan("100,000.00", "25", "", "6"));
@@ -366,14 +370,7 @@ private Q_SLOTS:
     // also the payment with taxes that the tab's narrow label cuts, and no picture stands in
     // for the page.
     void printedReportsAreTextWithEveryValueWhole() {
-        std::unique_ptr<MyDocument> w(typedLoan("180000", "25", "", "6"));
-        for (const auto& [name, value] :
-             {std::pair{"propertyTaxField", "3600"}, {"propertyInsuranceField", "1200"}}) {
-            QLineEdit* e = w->findChild<QLineEdit*>(name);
-            QTest::keyClicks(e, value);
-            QTest::keyClick(e, Qt::Key_Return);
-        }
-        w->calculate();
+        std::unique_ptr<MyDocument> w(calculatedLoanWithTaxes());
         w->clearAmortImage();
         const QString ycp = w->findChild<QLabel*>("pr_ycpText")->text();
         QVERIFY2(ycp.contains("(PITI)"), qPrintable(ycp));
@@ -406,14 +403,7 @@ private Q_SLOTS:
     // With taxes set every report text is long; on every tab each label is as wide as its
     // text.
     void labelsGrowWithTheirText() {
-        std::unique_ptr<MyDocument> w(typedLoan("180000", "25", "", "6"));
-        for (const auto& [name, value] :
-             {std::pair{"propertyTaxField", "3600"}, {"propertyInsuranceField", "1200"}}) {
-            QLineEdit* e = w->findChild<QLineEdit*>(name);
-            QTest::keyClicks(e, value);
-            QTest::keyClick(e, Qt::Key_Return);
-        }
-        w->calculate();
+        std::unique_ptr<MyDocument> w(calculatedLoanWithTaxes());
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         auto* tabs = w->findChild<QTabWidget*>("tabView");

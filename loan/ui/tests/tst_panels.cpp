@@ -9,6 +9,7 @@
 #include "loan/ui/ledgerwindow.h"
 #include "loan/ui/mydocument.h"
 #include "loan/ui/preferenceswindow.h"
+#include "loan/ui/tests/windowfixture.h"
 #include "platform/fakes/fakes.h"
 
 #include <QComboBox>
@@ -67,11 +68,8 @@ QStringList mnemonicClashes(QWidget* window) {
     return clashes;
 }
 
-class PanelsTest : public QObject {
+class PanelsTest : public QObject, WindowFixture {
     Q_OBJECT
-    std::unique_ptr<platform::fakes::ScopedFakes> fakes;
-    std::unique_ptr<platform::PreferencesStore> store;
-    std::unique_ptr<Controller> controller;
 
     static void type(QWidget* w, const char* name, const QString& text) {
         auto* e = w->findChild<QLineEdit*>(name);
@@ -92,16 +90,10 @@ class PanelsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        store = platform::PreferencesStore::inMemory();
-        controller = std::make_unique<Controller>(*store);
-        fakes = std::make_unique<platform::fakes::ScopedFakes>();
-    }
+    void init() { startCase(); }
     void cleanup() {
         closeAll();
-        controller.reset();
-        fakes.reset();
-        store.reset();
+        endCase();
     }
 
     void comparisonSolvesAndOpensALoanAsADocument() {
