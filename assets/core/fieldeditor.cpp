@@ -156,20 +156,29 @@ bool globalFieldAdd(AssetDocument& doc, const QString& name, const QString& math
 
 namespace {
 
+// The question before a change of every field named name, which cannot be undone: true when the
+// user goes ahead with button.
+bool confirmAllNamed(AssetDocument& doc, const QString& name, const char* title, const char* verb,
+                     const char* button) {
+    platform::Alert ask;
+    ask.title = QString::fromLatin1(title);
+    ask.message =
+        QStringLiteral("You are about to %1 %2 fields, this action cannot be undone. If you wish to "
+                       "proceed, click %3. Otherwise you may cancel.")
+            .arg(QLatin1String(verb))
+            .arg(doc.totals().all().totalLeafNodesWithFieldName(name))
+            .arg(QLatin1String(button));
+    ask.buttons = {QString::fromLatin1(button), QStringLiteral("Cancel")};
+    return platform::Services::alerts().runAlert(ask) == 0;
+}
+
 // The checks of the edit tool and its question; true when the edit is to go ahead.
 bool mayEditAll(AssetDocument& doc, const QString& oldName, const QString& newName) {
     if (auto alert = checkNewFieldName(doc.totals().all(), newName, oldName)) {
         platform::Services::alerts().runAlert(*alert);
         return false;
     }
-    platform::Alert ask;
-    ask.title = QStringLiteral("Edit All Named Fields");
-    ask.message =
-        QStringLiteral("You are about to modify %1 fields, this action cannot be undone. If you wish to "
-                       "proceed, click Edit. Otherwise you may cancel.")
-            .arg(doc.totals().all().totalLeafNodesWithFieldName(oldName));
-    ask.buttons = {QStringLiteral("Edit"), QStringLiteral("Cancel")};
-    return platform::Services::alerts().runAlert(ask) == 0;
+    return confirmAllNamed(doc, oldName, "Edit All Named Fields", "modify", "Edit");
 }
 
 } // namespace
@@ -209,14 +218,7 @@ bool globalFieldRename(AssetDocument& doc, const QString& oldName, const QString
 bool globalFieldDelete(AssetDocument& doc, const QString& name) {
     if (name.isEmpty())
         return false;
-    platform::Alert ask;
-    ask.title = QStringLiteral("Delete All Named Fields");
-    ask.message =
-        QStringLiteral("You are about to remove %1 fields, this action cannot be undone. If you wish to "
-                       "proceed, click Delete. Otherwise you may cancel.")
-            .arg(doc.totals().all().totalLeafNodesWithFieldName(name));
-    ask.buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")};
-    if (platform::Services::alerts().runAlert(ask) != 0)
+    if (!confirmAllNamed(doc, name, "Delete All Named Fields", "remove", "Delete"))
         return false;
     doc.assetsChanged(deleteFromAllLeafNodesFieldsWithName(*doc.rootNode(), name));
     doc.markChanged();
