@@ -25,30 +25,41 @@ TEST(SaveGuardedDocument, AsksBeforeOverwritingAndShowsFailures) {
     struct Case {
         const char* name;
         std::vector<platform::GuardedWriteResult> results; // one for each write, in turn
-        int answer;                                         // to the question, when asked
+        int answer;                                        // to the question, when asked
         bool saved;
         std::vector<OnChange> writes;
         QStringList titles; // of the alerts shown
     };
-    const QString changed = QStringLiteral("The document “Loan” was changed by another program since you opened it.");
+    const QString changed =
+        QStringLiteral("The document “Loan” was changed by another program since you opened it.");
     const QString failed = QStringLiteral("The document could not be saved.");
     const std::vector<Case> cases{
         {"written", {written(true)}, 0, true, {OnChange::Keep}, {}},
-        {"save anyway", {written(false, true), written(true)}, 0, true, {OnChange::Keep, OnChange::Overwrite}, {changed}},
+        {"save anyway",
+         {written(false, true), written(true)},
+         0,
+         true,
+         {OnChange::Keep, OnChange::Overwrite},
+         {changed}},
         {"cancelled", {written(false, true)}, 1, false, {OnChange::Keep}, {changed}},
         {"failed", {written(false)}, 0, false, {OnChange::Keep}, {failed}},
-        {"failed after asking", {written(false, true), written(false)}, 0, false,
-         {OnChange::Keep, OnChange::Overwrite}, {changed, failed}},
+        {"failed after asking",
+         {written(false, true), written(false)},
+         0,
+         false,
+         {OnChange::Keep, OnChange::Overwrite},
+         {changed, failed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::fakes::ScopedFakes fakes;
         fakes.alerts.answers = {c.answer};
         std::vector<OnChange> writes;
-        const bool saved = platform::saveGuardedDocument(nullptr, QStringLiteral("Loan"), [&](OnChange onChange) {
-            writes.push_back(onChange);
-            return c.results.at(writes.size() - 1);
-        });
+        const bool saved =
+            platform::saveGuardedDocument(nullptr, QStringLiteral("Loan"), [&](OnChange onChange) {
+                writes.push_back(onChange);
+                return c.results.at(writes.size() - 1);
+            });
         EXPECT_EQ(saved, c.saved);
         EXPECT_EQ(writes, c.writes);
         QStringList titles;

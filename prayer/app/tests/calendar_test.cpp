@@ -1,19 +1,10 @@
 #include "prayer/app/calendar.h"
+#include "prayer/astro/tests/testcities.h"
 
 #include <gtest/gtest.h>
 
 using namespace salatrix;
-
-namespace {
-TimeValue at(int y, int m, int d, int h = 0) {
-    DateTimeRec r;
-    r.year = y;
-    r.month = m;
-    r.day = d;
-    r.hour = h;
-    return DateToSeconds(r);
-}
-} // namespace
+using salatrix::testing::at;
 
 TEST(Calendar, GridOfAMonthStartingOnSaturday) {
     // 1 March 2025 was a Saturday: the month needs the sixth row.

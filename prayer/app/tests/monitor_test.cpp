@@ -1,10 +1,12 @@
 #include "platform/fakes/fakes.h"
 #include "prayer/app/monitor.h"
 #include "prayer/app/tests/fakeplayer.h"
+#include "prayer/astro/tests/testcities.h"
 
 #include <gtest/gtest.h>
 
 using namespace salatrix;
+using salatrix::testing::at;
 
 namespace {
 
@@ -15,17 +17,6 @@ CityRecord mecca() {
     c.setLongitude(PackAngle({39, 49, 24, false}));
     c.setGmtOffset(3 * 3600);
     return c;
-}
-
-TimeValue at(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
-    DateTimeRec r;
-    r.year = y;
-    r.month = m;
-    r.day = d;
-    r.hour = h;
-    r.minute = mi;
-    r.second = s;
-    return DateToSeconds(r);
 }
 
 using salatrix::testing::FakePlayer;

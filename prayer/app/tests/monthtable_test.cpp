@@ -1,11 +1,13 @@
 #include "platform/atomicfile.h"
 #include "prayer/app/monthtable.h"
 #include "prayer/astro/macroman.h"
+#include "prayer/astro/tests/testcities.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace salatrix;
+using salatrix::testing::at;
 
 namespace {
 CityRecord mecca() {
@@ -16,13 +18,6 @@ CityRecord mecca() {
     c.setLongitude(PackAngle({39, 49, 24, false}));
     c.setGmtOffset(3 * 3600);
     return c;
-}
-TimeValue at(int y, int m, int d) {
-    DateTimeRec r;
-    r.year = y;
-    r.month = m;
-    r.day = d;
-    return DateToSeconds(r);
 }
 } // namespace
 

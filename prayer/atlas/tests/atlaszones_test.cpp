@@ -1,3 +1,4 @@
+#include "prayer/astro/tests/testcities.h"
 #include "prayer/astro/timevalue.h"
 #include "prayer/atlas/atlasengine.h"
 #include "prayer/atlas/atlaszones.h"
@@ -9,15 +10,6 @@ using namespace salatrix;
 using namespace salatrix::testing;
 
 namespace {
-
-TimeValue at(int y, int mo, int d, int h = 0) {
-    DateTimeRec r;
-    r.year = y;
-    r.month = mo;
-    r.day = d;
-    r.hour = h;
-    return DateToSeconds(r);
-}
 
 std::vector<CityRecord> zonedMaster() {
     std::vector<CityRecord> m = sampleMaster();

@@ -7,6 +7,7 @@
 #include "prayer/app/generalprefs.h"
 #include "prayer/app/monitor.h"
 #include "prayer/app/tests/fakeplayer.h"
+#include "prayer/astro/tests/testcities.h"
 #include "prayer/atlas/atlasengine.h"
 #include "prayer/atlas/tests/atlasfixture.h"
 #include "prayer/ui/citysheet.h"
@@ -77,14 +78,7 @@ struct UiFixture {
     UiFixture& operator=(const UiFixture&) = delete;
 
     // A local time value of a date at noon.
-    static TimeValue day(int y, int m, int d, int hour = 12) {
-        DateTimeRec r;
-        r.year = y;
-        r.month = m;
-        r.day = d;
-        r.hour = hour;
-        return DateToSeconds(r);
-    }
+    static TimeValue day(int y, int m, int d, int hour = 12) { return at(y, m, d, hour); }
 };
 
 } // namespace salatrix::testing
