@@ -7,17 +7,9 @@
 
 using namespace salatrix;
 using salatrix::testing::at;
+using salatrix::testing::mecca;
 
 namespace {
-
-CityRecord mecca() {
-    CityRecord c;
-    c.setCityName("Mecca");
-    c.setLatitude(PackAngle({21, 25, 24, false}));
-    c.setLongitude(PackAngle({39, 49, 24, false}));
-    c.setGmtOffset(3 * 3600);
-    return c;
-}
 
 using salatrix::testing::FakePlayer;
 

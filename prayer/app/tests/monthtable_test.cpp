@@ -8,18 +8,7 @@
 
 using namespace salatrix;
 using salatrix::testing::at;
-
-namespace {
-CityRecord mecca() {
-    CityRecord c;
-    c.setCityName("Mecca");
-    c.setCountryName("Saudi Arabia");
-    c.setLatitude(PackAngle({21, 25, 24, false}));
-    c.setLongitude(PackAngle({39, 49, 24, false}));
-    c.setGmtOffset(3 * 3600);
-    return c;
-}
-} // namespace
+using salatrix::testing::mecca;
 
 TEST(MonthTable, OneRowPerDayOfTheMonth) {
     const auto march = Qibla_CalculateMonthTable(mecca(), at(2005, 3, 21), {});

@@ -11,12 +11,9 @@
 using namespace salatrix;
 using salatrix::testing::at;
 using salatrix::testing::city;
+using salatrix::testing::mecca;
 
 namespace {
-
-CityRecord mecca() {
-    return city(21, 25, 24, false, 39, 49, 24, false, 3 * 3600);
-}
 
 std::string hhmm(TimeValue t) {
     const DateTimeRec d = SecondsToDate(t);

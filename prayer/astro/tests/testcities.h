@@ -15,6 +15,14 @@ inline CityRecord city(int latD, int latM, int latS, bool south, int lonD, int l
     return c;
 }
 
+// Mecca, Saudi Arabia, as the atlas has it.
+inline CityRecord mecca() {
+    CityRecord c = city(21, 25, 24, false, 39, 49, 24, false, 3 * 3600);
+    c.setCityName("Mecca");
+    c.setCountryName("Saudi Arabia");
+    return c;
+}
+
 inline TimeValue at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     DateTimeRec r;
     r.year = y;
