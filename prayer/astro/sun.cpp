@@ -426,7 +426,8 @@ const SunDay& sunDayOf(const Observer& o, std::int64_t day) {
     return s;
 }
 
-Estimate estimate(const Observer& o, double t) {
+// Inlined into each search step: the steps ask for two or three at once, whose work then overlaps.
+[[gnu::always_inline]] inline Estimate estimate(const Observer& o, double t) {
     if (!(std::fabs(t) < 1e15))
         return {}; // not usable: the model decides
     // The day's number: t / 86400 rounded down (a day's cubics hold a little beyond it too).
