@@ -135,6 +135,7 @@ void LoanDocument::buildSchedule(bool fresh) {
     qint64 when = dated ? form_.startDateField->msecsSinceEpoch() : 0;
     LocalCalendar& cal = calendar();
     const int step = truncToInt(figures_.ppy);
+    const int stepDays = step == 52 ? 7 : step == 26 ? 14 : 0;
 
     // Rows sorted by a column are still paid in the order of their payment numbers, so that
     // every extra payment and skip mark stays with its own period; the list keeps its order.
@@ -196,14 +197,28 @@ void LoanDocument::buildSchedule(bool fresh) {
     for (int first = static_cast<int>(resumeAt) + 1;; first += kBlock) {
         int datedRows = 0;
         const double ppy = figures_.ppy;
-        for (int j = 0; j < kBlock && dated; ++j) {
+        for (int j = 0; j < kBlock && dated;) {
+            if (first + j == 1) {
+                dates[0] = when; // the first row is dated the start date itself
+                datedRows = ++j;
+                continue;
+            }
+            // Weekly and bi-weekly dates a run at a time while the offset stays the same.
+            if (stepDays > 0) {
+                const int run = cal.addDaysWithin(when, stepDays, kBlock - j, dates.data() + j);
+                if (run > 0) {
+                    j += run;
+                    when = dates[static_cast<size_t>(j - 1)];
+                    datedRows = j;
+                    continue;
+                }
+            }
             qint64 next = when;
-            if (first + j > 1)
-                dated = advanceDate(cal, next, step, ppy);
+            dated = advanceDate(cal, next, step, ppy);
             if (dated) {
                 when = next;
                 dates[static_cast<size_t>(j)] = next;
-                datedRows = j + 1;
+                datedRows = ++j;
             }
         }
         for (int j = 0; j < kBlock; ++j)
