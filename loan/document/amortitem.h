@@ -22,8 +22,9 @@ struct AmortItem {
     double equity = 0;
     double totalPrincipal = 0;
     double totalInterest = 0;
-    bool skipPayment = false;
     double paymentPI = 0;
+    // Last, beside no other small field: a schedule of 20001 rows is then 8 bytes a row smaller.
+    bool skipPayment = false;
 
     static AmortItem blankItem(const platform::CalendarDate& now);
 

@@ -124,6 +124,7 @@ bool LoanDocument::loadDataRepresentation(const QByteArray& data, QString* error
         newSolvers.push_back(SolverFields::blankSolver(platform::CalendarDate(now())));
     solvers_ = std::move(newSolvers);
     items_ = std::move(newItems);
+    recomputedWith_.reset();
     // The window shows what was read, not what it showed before (a Revert).
     const QString dateFormat = form_.fieldDateFormat;
     form_ = LoanForm{};

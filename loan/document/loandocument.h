@@ -22,6 +22,7 @@
 #include <QString>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -207,8 +208,25 @@ private:
     void encode(platform::KeyedArchiver& archiver);
 
     void buildSchedule(bool fresh);
+    // What a recomputed schedule's rows follow from besides the rows' own marks: while these
+    // stay the same, the rows before the first one edited since come out as they are.
+    struct ScheduleInputs {
+        double p = 0, irpp = 0, pmt = 0, ppy = 0, n = 0, base = 0, rate = 0, stopLevel = 0;
+        int mode = 0;
+        std::optional<qint64> start;
+        const LocalCalendar* calendar = nullptr;
+        bool same(const ScheduleInputs& o) const;
+    };
+    void rowEdited(size_t row);
     void updateAllReports(const ScheduleSummary& summary);
-    void updatePrincipalReportFields(const ScheduleSummary& summary);
+    void updateInterestReportFields(size_t todayRow);
+    void updatePrincipalReportFields(const ScheduleSummary& summary, size_t todayRow);
+    // The first row dated now or later (the number of rows when there is none), which the
+    // "for today" figures read; the reports ask the clock once for all of them.
+    size_t rowFromNow() const;
+    int todaysAmortItemNumber(size_t todayRow) const;
+    double principalPmtAt(size_t todayRow) const;
+    double balanceAt(size_t todayRow) const;
     void updateExtraReportFields(const ScheduleSummary& summary);
     void recomputePrincipal();
     void recomputePITI();
@@ -232,6 +250,10 @@ private:
     bool edited_ = false;
     QString lastSortColumn_;
     mutable std::unique_ptr<LocalCalendar> calendar_;
+    // The inputs of the last recomputation, while its rows stand in payment order as it left
+    // them but for the rows edited since, the first of which is editedFrom_.
+    std::optional<ScheduleInputs> recomputedWith_;
+    size_t editedFrom_ = SIZE_MAX;
     // The file this document last read or wrote, and a digest of its bytes then.
     // The payments-per-year report's three terms and the figures they were solved for.
     std::optional<std::pair<std::array<float, 6>, std::array<float, 3>>> ppyTerms_;

@@ -40,6 +40,23 @@ public:
         }
         return addComponentsAnew(utcMs, years, months, days);
     }
+    // The dates `days` whole days apart after utcMs, as many of `count` as lie well inside the
+    // stretch of unchanged offset known now: out[j] = utcMs + (j + 1) days, each what
+    // addComponents(previous, 0, 0, days) gives. Answers how many it wrote (0 at a change of
+    // offset, or before the stretch is known: addComponents then takes the step).
+    int addDaysWithin(qint64 utcMs, int days, int count, qint64* out) const {
+        if (count <= 0 || days <= 0 || utcMs - 2 * kDayMs < spanFrom_ || !trusted(utcMs))
+            return 0;
+        // The last date must lie more than two days before the stretch ends, and be trusted.
+        const qint64 limit = std::min(spanTo_ - 2 * kDayMs, kMaxMs - 400 * kDayMs);
+        if (limit <= utcMs)
+            return 0;
+        const qint64 step = static_cast<qint64>(days) * kDayMs;
+        const int n = static_cast<int>(std::min<qint64>(count, (limit - 1 - utcMs) / step));
+        for (int j = 0; j < n; ++j)
+            out[j] = utcMs + (j + 1) * step;
+        return n;
+    }
     int yearOf(qint64 utcMs) { return toLocal(utcMs).year; }
     // "%b %Y" with English month names.
     QString monthYear(qint64 utcMs);

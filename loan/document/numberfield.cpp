@@ -5,6 +5,8 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace quillo {
@@ -24,6 +26,40 @@ QString trimmed(double value, int maxDecimals) {
     return QString::fromStdString(s);
 }
 
+// An amount as the English locale writes it with two decimals ("-1,234,567.89"), for amounts
+// below 1e15: the reports show a score of them after every edit of the schedule, and the
+// locale's general formatter takes most of that time. The amount times 100 is exact in the
+// 64-bit significand of long double, so rounding it there rounds the exact binary value, its
+// halves away from zero, as the locale does. Larger amounts are left to the locale.
+std::optional<QString> groupedCents(double value) {
+    if constexpr (std::numeric_limits<long double>::digits < 64) {
+        return std::nullopt;
+    } else {
+        if (!(std::fabs(value) < 1e15))
+            return std::nullopt;
+        const long double cents = std::roundl(static_cast<long double>(value) * 100);
+        if (cents == 0)
+            return QStringLiteral("0.00"); // never "-0.00"
+        auto c = static_cast<unsigned long long>(std::fabs(cents));
+        char text[32];
+        size_t at = sizeof text;
+        text[--at] = static_cast<char>('0' + c % 10);
+        c /= 10;
+        text[--at] = static_cast<char>('0' + c % 10);
+        c /= 10;
+        text[--at] = '.';
+        for (int digits = 0; digits == 0 || c != 0; ++digits) {
+            if (digits > 0 && digits % 3 == 0)
+                text[--at] = ',';
+            text[--at] = static_cast<char>('0' + c % 10);
+            c /= 10;
+        }
+        if (value < 0)
+            text[--at] = '-';
+        return QString::fromLatin1(text + at, static_cast<qsizetype>(sizeof text - at));
+    }
+}
+
 } // namespace
 
 QString formatNumber(double value, NumberFormat format) {
@@ -33,6 +69,8 @@ QString formatNumber(double value, NumberFormat format) {
         return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
     switch (format) {
     case NumberFormat::Money: {
+        if (std::optional<QString> text = groupedCents(value))
+            return *std::move(text);
         static const QLocale english(QLocale::English, QLocale::UnitedStates);
         QString s = english.toString(value, 'f', 2);
         return s == QLatin1String("-0.00") ? QStringLiteral("0.00") : s;

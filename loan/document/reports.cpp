@@ -24,14 +24,15 @@ void LoanDocument::updateAllReports() {
 }
 
 void LoanDocument::updateAllReports(const ScheduleSummary& summary) {
-    updateInterestReportFields();
-    updatePrincipalReportFields(summary);
+    const size_t todayRow = rowFromNow();
+    updateInterestReportFields(todayRow);
+    updatePrincipalReportFields(summary, todayRow);
     updateExtraReportFields(summary);
     updatePPYReportFields();
 }
 
 void LoanDocument::updatePrincipalReportFields() {
-    updatePrincipalReportFields(summarizeSchedule());
+    updatePrincipalReportFields(summarizeSchedule(), rowFromNow());
 }
 
 void LoanDocument::updateExtraReportFields() {
@@ -39,6 +40,10 @@ void LoanDocument::updateExtraReportFields() {
 }
 
 void LoanDocument::updateInterestReportFields() {
+    updateInterestReportFields(rowFromNow());
+}
+
+void LoanDocument::updateInterestReportFields(size_t todayRow) {
     LoanReports& r = reports_;
     r.show(ReportField::ir_pairField, {figures_.ir}, [&] { return percent(figures_.ir, "%.5f %%"); });
     r.show(ReportField::ir_earField, {figures_.ear}, [&] { return percent(figures_.ear, "%.5f %%"); });
@@ -50,7 +55,7 @@ void LoanDocument::updateInterestReportFields() {
     if (figures_.p > 0.01) {
         const double buyPrice = form_.buyPriceField.floatValue();
         const double base = buyPrice > 0.01 ? buyPrice : figures_.p;
-        ownership = 100.0 - 100.0 * getBalanceForToday() / base;
+        ownership = 100.0 - 100.0 * balanceAt(todayRow) / base;
     }
     r.ownershipProgress = ownership;
     r.show(ReportField::ownershipText, {ownership}, [&] { return percent(ownership, "%.0f %%"); });
@@ -58,7 +63,7 @@ void LoanDocument::updateInterestReportFields() {
 
     float paid = 0;
     if (!items_.empty())
-        paid = toFloat(100.0 * getTodaysAmortItemNumber() / static_cast<double>(items_.size()));
+        paid = toFloat(100.0 * todaysAmortItemNumber(todayRow) / static_cast<double>(items_.size()));
     r.paymentsProgress = paid;
     r.show(ReportField::paymentsText, {paid}, [&] { return percent(paid, "%.0f %%"); });
     clearAndRebuildPieChartC();
@@ -90,7 +95,7 @@ void LoanDocument::clearAndRebuildPieChartC() {
     reports_.pieC.push_back({QStringLiteral("Remaining"), colors::owing, (100.0f - progress) / 100.0f});
 }
 
-void LoanDocument::updatePrincipalReportFields(const ScheduleSummary& summary) {
+void LoanDocument::updatePrincipalReportFields(const ScheduleSummary& summary, size_t todayRow) {
     LoanReports& r = reports_;
     r.show(ReportField::pr_opaField, {figures_.p}, [&] { return money(figures_.p); });
     r.show(ReportField::pr_tppField, {figures_.p + figures_.tipx},
@@ -122,7 +127,7 @@ void LoanDocument::updatePrincipalReportFields(const ScheduleSummary& summary) {
         return money(figures_.pmt) + QStringLiteral(" (P&I)");
     });
 
-    const double p = getPrincipalPmtForToday();
+    const double p = principalPmtAt(todayRow);
     if (figures_.pmt > 0 && piti > figures_.pmt) {
         r.pr_pProgress = 100.0 * p / piti;
         r.pr_iProgress = 100.0 * (figures_.pmt - p) / piti;

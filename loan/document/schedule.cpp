@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 namespace quillo {
@@ -93,7 +95,8 @@ double LoanDocument::propertyValue(double base, double rate, int mode, int row) 
 }
 
 void LoanDocument::populateItems() {
-    items_.clear();
+    // The old rows are not cleared: the new ones are written over them, and only rows beyond
+    // them are appended (a schedule built again after Calculate moves no rows in memory).
     // Each new schedule takes the zone's offsets afresh, so a change of the system's time zone
     // while the program runs shows in the next schedule.
     calendar_.reset();
@@ -132,6 +135,7 @@ void LoanDocument::buildSchedule(bool fresh) {
     qint64 when = dated ? form_.startDateField->msecsSinceEpoch() : 0;
     LocalCalendar& cal = calendar();
     const int step = truncToInt(figures_.ppy);
+    const int stepDays = step == 52 ? 7 : step == 26 ? 14 : 0;
 
     // Rows sorted by a column are still paid in the order of their payment numbers, so that
     // every extra payment and skip mark stays with its own period; the list keeps its order.
@@ -149,30 +153,72 @@ void LoanDocument::buildSchedule(bool fresh) {
         items_.reserve(std::isfinite(count) && count > 0 ? static_cast<size_t>(std::min(count + 1, 20001.0))
                                                          : 16);
 
-    // Rows paid in list order are summarized as they are stored, saving a second pass over them.
+    // Rows paid in list order are summarized as they are made, saving a second pass over them.
     ScheduleSummary summary;
+
+    // After an edit of one row of a schedule recomputed with the same inputs, the rows before
+    // it come out as they are: the loop starts at the edited row, from the balance, totals and
+    // date of the row before it.
+    const ScheduleInputs inputs{figures_.p, irpp,
+                                pmt,        figures_.ppy,
+                                figures_.n, base,
+                                rate,       stopLevel,
+                                mode,       form_.startDateField ? std::optional<qint64>(when) : std::nullopt,
+                                &cal};
+    size_t resumeAt = 0;
+    if (!fresh && inOrder && recomputedWith_ && recomputedWith_->same(inputs) && editedFrom_ < items_.size())
+        resumeAt = editedFrom_;
+    if (resumeAt > 0) {
+        const AmortItem& before = items_[resumeAt - 1];
+        h = before.balance;
+        totalPrincipal = before.totalPrincipal;
+        totalInterest = before.totalInterest;
+        for (size_t k = 0; k < resumeAt; ++k) {
+            const AmortItem& row = items_[k];
+            if (rowPI == 0 && row.principal > row.interest)
+                rowPI = static_cast<int>(k + 1);
+            addToSummary(summary, row);
+        }
+        dated = before.monthYear.has_value();
+        when = before.monthYear.value_or(0);
+    }
     // Without appreciation every row's value is the base itself.
     const bool constantValue = mode == NoAppreciation || (mode == PerYear && rate == 0);
 
     // The rows are made a block at a time: first the block's dates and property values, then
     // its amounts in a loop that calls nothing (a call would send the running balance and
-    // totals to memory on every row), then the block is stored.
+    // totals to memory on every row). A row that exists is written in place; rows past the end
+    // of the list are gathered in the block and appended after it.
     constexpr int kBlock = 128;
     std::array<AmortItem, kBlock> block;
     std::array<qint64, kBlock> dates;
     std::array<double, kBlock> values;
     size_t written = 0;
-    for (int first = 1;; first += kBlock) {
+    for (int first = static_cast<int>(resumeAt) + 1;; first += kBlock) {
         int datedRows = 0;
         const double ppy = figures_.ppy;
-        for (int j = 0; j < kBlock && dated; ++j) {
+        for (int j = 0; j < kBlock && dated;) {
+            if (first + j == 1) {
+                dates[0] = when; // the first row is dated the start date itself
+                datedRows = ++j;
+                continue;
+            }
+            // Weekly and bi-weekly dates a run at a time while the offset stays the same.
+            if (stepDays > 0) {
+                const int run = cal.addDaysWithin(when, stepDays, kBlock - j, dates.data() + j);
+                if (run > 0) {
+                    j += run;
+                    when = dates[static_cast<size_t>(j - 1)];
+                    datedRows = j;
+                    continue;
+                }
+            }
             qint64 next = when;
-            if (first + j > 1)
-                dated = advanceDate(cal, next, step, ppy);
+            dated = advanceDate(cal, next, step, ppy);
             if (dated) {
                 when = next;
                 dates[static_cast<size_t>(j)] = next;
-                datedRows = j + 1;
+                datedRows = ++j;
             }
         }
         for (int j = 0; j < kBlock; ++j)
@@ -180,14 +226,20 @@ void LoanDocument::buildSchedule(bool fresh) {
                 constantValue ? base : propertyValue(base, rate, mode, first + j);
 
         // A row past the end of the list is new: it pays without a mark and is appended whole.
+        // A fresh schedule reads nothing from the rows it writes over.
         const size_t listed = items_.size();
-        const AmortItem* const rows = items_.data();
+        AmortItem* const rows = items_.data();
         bool more = true;
         int made = 0;
+        // Summarized as they are made, in a local that stays in registers (used only when the
+        // rows are paid in list order).
+        ScheduleSummary s = summary;
         while (made < kBlock && more) {
             const int i = first + made;
             const auto k = static_cast<size_t>(i - 1);
-            const AmortItem* stored = k < listed ? &rows[inOrder ? k : order[k]] : nullptr;
+            AmortItem* const slot =
+                k < listed ? &rows[inOrder ? k : order[k]] : &block[static_cast<size_t>(made)];
+            const AmortItem* stored = !fresh && k < listed ? slot : nullptr;
             double o = h * irpp / 100.0;
             double t = h < pmt + o ? h : pmt - o;
             double extra = epmt;
@@ -208,21 +260,23 @@ void LoanDocument::buildSchedule(bool fresh) {
             totalPrincipal += t;
             totalInterest += o;
             const double value = values[static_cast<size_t>(made)];
-            block[static_cast<size_t>(made)] = AmortItem{
-                .payment = static_cast<double>(i),
-                .monthYear =
-                    made < datedRows ? std::optional<qint64>(dates[static_cast<size_t>(made)]) : std::nullopt,
-                .balance = newBalance,
-                .startBalance = h,
-                .principal = t,
-                .interest = o,
-                .extra = extra,
-                .appreciation = value,
-                .equity = value - newBalance,
-                .totalPrincipal = totalPrincipal,
-                .totalInterest = totalInterest,
-                .skipPayment = skip,
-                .paymentPI = t + o};
+            *slot = AmortItem{.payment = static_cast<double>(i),
+                              .monthYear = made < datedRows
+                                               ? std::optional<qint64>(dates[static_cast<size_t>(made)])
+                                               : std::nullopt,
+                              .balance = newBalance,
+                              .startBalance = h,
+                              .principal = t,
+                              .interest = o,
+                              .extra = extra,
+                              .appreciation = value,
+                              .equity = value - newBalance,
+                              .totalPrincipal = totalPrincipal,
+                              .totalInterest = totalInterest,
+                              .paymentPI = t + o,
+                              .skipPayment = skip};
+            // Into the summary here, where it fills the wait for the next row's interest.
+            addToSummary(s, *slot);
             ++made;
 
             if (fresh) {
@@ -240,18 +294,9 @@ void LoanDocument::buildSchedule(bool fresh) {
             more = newBalance > stopLevel;
         }
 
-        if (inOrder) {
-            // The block into the summary in a loop of its own, which calls nothing either.
-            ScheduleSummary s = summary;
-            for (int j = 0; j < made; ++j)
-                addToSummary(s, block[static_cast<size_t>(j)]);
-            summary = s;
-        }
-        // Stored over the rows they recompute, then appended.
+        summary = s;
         const auto firstRow = static_cast<size_t>(first - 1);
         const size_t endRow = firstRow + static_cast<size_t>(made);
-        for (size_t k = firstRow; k < std::min(endRow, listed); ++k)
-            items_[inOrder ? k : order[k]] = block[k - firstRow];
         if (endRow > listed) {
             const size_t from = std::max(firstRow, listed);
             items_.insert(items_.end(), block.begin() + static_cast<std::ptrdiff_t>(from - firstRow),
@@ -265,6 +310,11 @@ void LoanDocument::buildSchedule(bool fresh) {
             break;
     }
     figures_.rowPI = rowPI;
+    editedFrom_ = SIZE_MAX;
+    if (!fresh && inOrder)
+        recomputedWith_ = inputs;
+    else
+        recomputedWith_.reset();
     if (inOrder) {
         items_.resize(written);
     } else {
@@ -322,33 +372,60 @@ size_t firstRowFromNow(const std::vector<AmortItem>& rows, qint64 nowMs) {
 
 } // namespace
 
-int LoanDocument::getTodaysAmortItemNumber() const {
+size_t LoanDocument::rowFromNow() const {
+    return firstRowFromNow(items_, now().toMSecsSinceEpoch());
+}
+
+int LoanDocument::todaysAmortItemNumber(size_t k) const {
     if (items_.empty())
         return 0;
-    const size_t k = firstRowFromNow(items_, now().toMSecsSinceEpoch());
     if (k == items_.size())
         return static_cast<int>(items_.size() - 1);
     return k == 0 ? 0 : static_cast<int>(k - 1);
 }
 
-double LoanDocument::getPrincipalPmtForToday() const {
-    const size_t k = firstRowFromNow(items_, now().toMSecsSinceEpoch());
+double LoanDocument::principalPmtAt(size_t k) const {
     return k < items_.size() ? items_[k].principal : 0.0;
 }
 
-double LoanDocument::getBalanceForToday() const {
-    const size_t k = firstRowFromNow(items_, now().toMSecsSinceEpoch());
+double LoanDocument::balanceAt(size_t k) const {
     return k < items_.size() ? items_[k].balance : 0.0;
+}
+
+int LoanDocument::getTodaysAmortItemNumber() const {
+    return todaysAmortItemNumber(rowFromNow());
+}
+
+double LoanDocument::getPrincipalPmtForToday() const {
+    return principalPmtAt(rowFromNow());
+}
+
+double LoanDocument::getBalanceForToday() const {
+    return balanceAt(rowFromNow());
 }
 
 double LoanDocument::getMaxEquity() const {
     return summarizeSchedule().maxEquity;
 }
 
+void LoanDocument::rowEdited(size_t row) {
+    editedFrom_ = std::min(editedFrom_, row);
+}
+
+bool LoanDocument::ScheduleInputs::same(const ScheduleInputs& o) const {
+    // Bit for bit: 0 and -0 may give rows that differ in their sign.
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    return bits(p) == bits(o.p) && bits(irpp) == bits(o.irpp) && bits(pmt) == bits(o.pmt) &&
+           bits(ppy) == bits(o.ppy) && bits(n) == bits(o.n) && bits(base) == bits(o.base) &&
+           bits(rate) == bits(o.rate) && bits(stopLevel) == bits(o.stopLevel) && mode == o.mode &&
+           start == o.start && calendar == o.calendar;
+}
+
 void LoanDocument::setExtraForRow(int row, double extra) {
     if (row < 0 || static_cast<size_t>(row) >= items_.size())
         return;
     items_[static_cast<size_t>(row)].extra = extra;
+    rowEdited(static_cast<size_t>(row));
     form_.extraPayments =
         platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments());
     populateItemsAfterExtraPayment(row);
@@ -358,6 +435,7 @@ void LoanDocument::setSkipPaymentForRow(int row, bool skip) {
     if (row < 0 || static_cast<size_t>(row) >= items_.size())
         return;
     items_[static_cast<size_t>(row)].skipPayment = skip;
+    rowEdited(static_cast<size_t>(row));
     form_.extraPayments =
         platform::format("Extra Payments: %s%.2f", platform::currencySymbol().c_str(), sumExtraPayments());
     populateItemsAfterExtraPayment(row);
@@ -370,6 +448,7 @@ bool LoanDocument::sortByColumn(const QString& identifier) {
         if (AmortItem::Comparison cmp = AmortItem::comparisonNamed(identifier)) {
             std::stable_sort(items_.begin(), items_.end(),
                              [cmp](const AmortItem& a, const AmortItem& b) { return (a.*cmp)(b) < 0; });
+            recomputedWith_.reset();
             sorted = true;
         }
     }

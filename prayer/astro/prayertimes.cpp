@@ -48,18 +48,11 @@ TimeValue asr(const CityRecord& city, TimeValue day, const PrayerRules& rules, D
     TimeValue noon = 0;
     SearchStatus status = kSearching;
     FindSunnoon(city, day, noon, status);
-    const Coordinates c = TranslateCoordinates(city);
     // The noon carries half a minute for rounding to the nearest minute; the noon shadow is the
     // one at the transit itself (with the Sun nearly overhead half a minute moves it visibly).
-    const double h0 = SunAngleToHorizon(GregorianToJulian(LocalToGMT(city, noon) - 30),
-                                        c.latitude * kDegToRad, c.longitude * kDegToRad);
-    if (h0 > 0) {
-        const double target = 90 - kRadToDeg * std::atan(rules.asrRule + std::tan(kDegToRad * (90 - h0)));
-        TimeValue t = 0;
-        FindSunset(target, city, noon, t, status);
-        if (status != kSearchNotFound)
-            return t;
-    }
+    TimeValue t = 0;
+    if (FindShadowSetting(rules.asrRule, city, noon, t, status) && status != kSearchNotFound)
+        return t;
     if (depth.substituted)
         return 0;
     return asr(SubstituteCity(city, kSubstituteHighDegrees, kSubstituteHighMinutes), day, rules, Depth{true});

@@ -315,8 +315,9 @@ struct NoonEntry {
 struct CrossingEntry {
     PlaceKey place;
     std::int64_t localDay = std::numeric_limits<std::int64_t>::min();
-    double target = 0;
+    double target = 0; // or the shadow's factor
     bool rising = false;
+    bool shadow = false;
     TimeValue time = 0; // local
     SearchStatus status = kSearching;
 };
@@ -425,7 +426,8 @@ const SunDay& sunDayOf(const Observer& o, std::int64_t day) {
     return s;
 }
 
-Estimate estimate(const Observer& o, double t) {
+// Inlined into each search step: the steps ask for two or three at once, whose work then overlaps.
+[[gnu::always_inline]] inline Estimate estimate(const Observer& o, double t) {
     if (!(std::fabs(t) < 1e15))
         return {}; // not usable: the model decides
     // The day's number: t / 86400 rounded down (a day's cubics hold a little beyond it too).
@@ -462,24 +464,63 @@ bool declinationAt(const Observer& o, double t, double& sinDecl, double& cosDecl
 // The decisions, each on the stand-in where it is clear and on the model where it is close.
 
 // The altitude at t is at least (rising) or at most (setting) the target.
+//
+// The Asr target follows from the model's altitude of the Sun at noon. It is first taken from
+// the stand-in's altitude there, within slack margins that every decision on the stand-in
+// allows for, and from the model only when a decision must be taken on the model itself (where
+// the exact target is needed anyway): most days then see no evaluation of the model at all, and
+// every answer is still that of the search for the exact target.
 struct Target {
     double altitude = 0;
     double cosine = 0;
     bool rising = true;
-    bool reached(double h) const { return rising ? h >= altitude : h <= altitude; }
+    double altitudeSlack = 0; // how far altitude and cosine may be from the exact target's
+    double cosineSlack = 0;
+    // While slack: the observer, the shadow's factor and the noon's Julian date, for the
+    // model's target.
+    double shadowFactor = 0;
+    double noonJd = 0;
+    const Observer* observer = nullptr;
+
+    // The exact target, from the model's altitude at noon.
+    void makeExact() {
+        if (!observer)
+            return;
+        altitude = shadowTarget(shadowFactor, modelAltitude(*observer, noonJd));
+        cosine = cosineOf(altitude);
+        altitudeSlack = cosineSlack = 0;
+        observer = nullptr;
+    }
+    double exactAltitude() {
+        makeExact();
+        return altitude;
+    }
+    bool reached(double h) {
+        makeExact();
+        return rising ? h >= altitude : h <= altitude;
+    }
+    // Whether the stand-in's cosine c, within `error` of the model's, decides the question.
+    bool clearOf(double c, double error) const { return std::fabs(c - cosine) > error + cosineSlack; }
+    bool reachedOn(double c) const { return rising ? c >= cosine : c <= cosine; }
+
+    // The altitude at which a shadow is `factor` of the thing's height longer than at noon,
+    // with the Sun at altitude h0 then.
+    static double shadowTarget(double factor, double h0) {
+        return 90 - kRadToDeg * std::atan(factor + std::tan(kDegToRad * (90 - h0)));
+    }
 };
 
-bool reachedAt(const Observer& o, const Target& g, double t) {
+bool reachedAt(const Observer& o, Target& g, double t) {
     const Estimate e = estimate(o, t);
-    if (e.usable && std::fabs(e.c - g.cosine) > e.cosineError)
-        return g.rising ? e.c >= g.cosine : e.c <= g.cosine;
+    if (e.usable && g.clearOf(e.c, e.cosineError))
+        return g.reachedOn(e.c);
     return g.reached(modelAltitude(o, julianAt(t)));
 }
 
-bool reachedAt(const Observer& o, const Target& g, TimeValue t) {
+bool reachedAt(const Observer& o, Target& g, TimeValue t) {
     const Estimate e = estimate(o, static_cast<double>(t));
-    if (e.usable && std::fabs(e.c - g.cosine) > e.cosineError)
-        return g.rising ? e.c >= g.cosine : e.c <= g.cosine;
+    if (e.usable && g.clearOf(e.c, e.cosineError))
+        return g.reachedOn(e.c);
     return g.reached(modelAltitude(o, GregorianToJulian(t)));
 }
 
@@ -881,7 +922,7 @@ public:
         const double lo = highest ? std::min(first.c, last.c) : extreme;
         const double hi = highest ? extreme : std::max(first.c, last.c);
         constexpr double margin = 2e-3;
-        return g_.cosine > hi + margin || g_.cosine < lo - margin;
+        return g_.cosine > hi + margin + g_.cosineSlack || g_.cosine < lo - margin - g_.cosineSlack;
     }
 
     // The sample in [from, to] just after the stand-in's Sun crosses the target on its way from
@@ -929,8 +970,8 @@ private:
     }
     bool reached(int k) {
         const Estimate& e = sample(k).estimate;
-        if (e.usable && std::fabs(e.c - g_.cosine) > e.cosineError)
-            return g_.rising ? e.c >= g_.cosine : e.c <= g_.cosine;
+        if (e.usable && g_.clearOf(e.c, e.cosineError))
+            return g_.reachedOn(e.c);
         return g_.reached(modelAltitudeAt(k));
     }
     bool hourBelow(int k, double value) {
@@ -955,7 +996,9 @@ private:
         if (ea.usable && eb.usable && em.usable) {
             const double ha = altitudeOfCosine(ea.c), hm = altitudeOfCosine(em.c),
                          hb = altitudeOfCosine(eb.c);
-            const double error = std::max({altitudeError(ea), altitudeError(em), altitudeError(eb)});
+            // A target within its slack moves the crossing as much as the same error of all three.
+            const double error =
+                std::max({altitudeError(ea), altitudeError(em), altitudeError(eb)}) + g_.altitudeSlack;
             double lastStep = 0;
             const double n = invInterpolate(ha, hm, hb, g_.altitude, lastStep);
             // The slope of the parabola at the crossing, in altitude per sample step.
@@ -969,7 +1012,7 @@ private:
             }
         }
         const double n = InvInterpolate3(modelAltitudeAt(k - 1), modelAltitude(o_, GregorianToJulian(m)),
-                                         modelAltitudeAt(k), g_.altitude);
+                                         modelAltitudeAt(k), g_.exactAltitude());
         return *decideBracketed(a, m, b, static_cast<double>(m) + 900 * n, 0);
     }
 
@@ -985,12 +1028,9 @@ private:
             if (dx > 0) {
                 const Estimate before = estimate(o_, x - 1), after = estimate(o_, x + 1);
                 close = !before.usable || !after.usable ||
-                        std::fabs(before.c - g_.cosine) <= before.cosineError + kCosineRate * dx ||
-                        std::fabs(after.c - g_.cosine) <= after.cosineError + kCosineRate * dx;
-                const auto reachedOn = [&](const Estimate& e) {
-                    return g_.rising ? e.c >= g_.cosine : e.c <= g_.cosine;
-                };
-                lies = !reachedOn(before) && reachedOn(after);
+                        !g_.clearOf(before.c, before.cosineError + kCosineRate * dx) ||
+                        !g_.clearOf(after.c, after.cosineError + kCosineRate * dx);
+                lies = !g_.reachedOn(before.c) && g_.reachedOn(after.c);
             } else {
                 lies = !reachedAt(o_, g_, x - 1) && reachedAt(o_, g_, x + 1);
             }
@@ -1017,9 +1057,9 @@ private:
         const Estimate there = estimate(o_, static_cast<double>(e));
         // The stand-in's turning second may differ from the model's by a few seconds, where
         // the altitudes differ by less than the stand-in's error again.
-        if (!usable || !there.usable || std::fabs(there.c - g_.cosine) <= 4 * there.cosineError)
+        if (!usable || !there.usable || !g_.clearOf(there.c, 4 * there.cosineError))
             return false;
-        reachedThere = g_.rising ? there.c >= g_.cosine : there.c <= g_.cosine;
+        reachedThere = g_.reachedOn(there.c);
         return true;
     }
 
@@ -1065,9 +1105,10 @@ double knownCosineOf(double target) {
     return c;
 }
 
-void computeCrossing(const Place& place, bool rising, double target, const CityRecord& city, TimeValue day,
-                     TimeValue& time, SearchStatus& status) {
+void computeCrossing(const Place& place, Target g, const CityRecord& city, TimeValue day, TimeValue& time,
+                     SearchStatus& status) {
     status = kSearching;
+    const bool rising = g.rising;
     const TimeValue start = noonAsGMT(place, city, rising ? day - 86400 : day);
     const TimeValue end = noonAsGMT(place, city, rising ? day : day + 86400);
     // A window without a noon at either end has nothing to search (with the original unsigned
@@ -1075,10 +1116,6 @@ void computeCrossing(const Place& place, bool rising, double target, const CityR
     if (start != 0 && end != 0 && end - start <= kLongestWindow) {
         const Observer& o = place.observer;
         Window& w = windowOf(place.key, start, end);
-        Target g;
-        g.altitude = target;
-        g.cosine = knownCosineOf(target);
-        g.rising = rising;
         CrossingSearch search(o, w, g);
         // The walk's intervals: k from 1 while its first sample is not past end - 900.
         const std::int64_t intervals = end >= start ? (end - start) / 1800 + 1 : 0;
@@ -1157,14 +1194,17 @@ void computeCrossing(const Place& place, bool rising, double target, const CityR
         status = kSearchNotFound;
 }
 
-void searchCrossing(bool rising, double target, const CityRecord& city, TimeValue day, TimeValue& time,
-                    SearchStatus& status) {
+// A search through the memory of crossings, keyed on the target's altitude (or on the shadow's
+// factor for an Asr search, whose target follows from the day).
+template <typename MakeTarget>
+void rememberedCrossing(bool rising, double key, bool shadow, const CityRecord& city, TimeValue day,
+                        TimeValue& time, SearchStatus& status, MakeTarget makeTarget) {
     const Place& place = placeOf(city);
     const std::int64_t localDay = floorDiv(day, 86400);
     std::uint64_t h = mix(place.hash, static_cast<std::uint64_t>(localDay));
-    h = mix(h, std::bit_cast<std::uint64_t>(target) * 2 + (rising ? 1 : 0));
+    h = mix(h, std::bit_cast<std::uint64_t>(key) * 4 + (shadow ? 2 : 0) + (rising ? 1 : 0));
     CrossingEntry& slot = memory().crossings[(h * 0x9E3779B97F4A7C15ull) >> 53];
-    if (slot.localDay == localDay && slot.target == target && slot.rising == rising &&
+    if (slot.localDay == localDay && slot.target == key && slot.rising == rising && slot.shadow == shadow &&
         slot.place == place.key) {
         status = slot.status;
         if (status == kSearchFound)
@@ -1172,15 +1212,27 @@ void searchCrossing(bool rising, double target, const CityRecord& city, TimeValu
         return;
     }
     TimeValue t = 0;
-    computeCrossing(place, rising, target, city, day, t, status);
+    computeCrossing(place, makeTarget(place), city, day, t, status);
     if (status == kSearchFound)
         time = t;
     slot.place = place.key;
     slot.localDay = localDay;
-    slot.target = target;
+    slot.target = key;
     slot.rising = rising;
+    slot.shadow = shadow;
     slot.time = t;
     slot.status = status;
+}
+
+void searchCrossing(bool rising, double target, const CityRecord& city, TimeValue day, TimeValue& time,
+                    SearchStatus& status) {
+    rememberedCrossing(rising, target, false, city, day, time, status, [&](const Place&) {
+        Target g;
+        g.altitude = target;
+        g.cosine = knownCosineOf(target);
+        g.rising = rising;
+        return g;
+    });
 }
 
 } // namespace
@@ -1283,6 +1335,39 @@ void FindSunnoon(const CityRecord& city, TimeValue day, TimeValue& time, SearchS
 
 TimeValue GetLocalSolarNoonAsGMT(const CityRecord& city, TimeValue day) {
     return noonAsGMT(placeOf(city), city, day);
+}
+
+bool FindShadowSetting(double factor, const CityRecord& city, TimeValue noon, TimeValue& time,
+                       SearchStatus& status) {
+    const Place& place = placeOf(city);
+    const Observer& o = place.observer;
+    const TimeValue at = LocalToGMT(city, noon) - 30;
+    const double jd = GregorianToJulian(at);
+    Target g;
+    g.rising = false;
+    // The stand-in's altitude at noon, and how far the model's may be from it. For a Sun above
+    // the horizon and a shadow that lengthens (a factor not below 0) the target moves less than
+    // the altitude at noon does.
+    const Estimate e = estimate(o, static_cast<double>(at));
+    const double h = e.usable ? altitudeOfCosine(e.c) : 0;
+    const double error = e.usable ? altitudeError(e) : std::numeric_limits<double>::infinity();
+    if (factor >= 0 && error < 1e-3 && h - error > 1e-6) {
+        g.altitude = Target::shadowTarget(factor, h);
+        g.cosine = cosineOf(g.altitude);
+        g.altitudeSlack = error + 1e-9;
+        g.cosineSlack = g.altitudeSlack * kDegToRad * 1.01 + 1e-12;
+        g.shadowFactor = factor;
+        g.noonJd = jd;
+        g.observer = &o;
+    } else {
+        const double h0 = modelAltitude(o, jd);
+        if (!(h0 > 0))
+            return false;
+        g.altitude = Target::shadowTarget(factor, h0);
+        g.cosine = knownCosineOf(g.altitude);
+    }
+    rememberedCrossing(false, factor, true, city, noon, time, status, [&](const Place&) { return g; });
+    return true;
 }
 
 } // namespace salatrix

@@ -42,6 +42,13 @@ double SunAngleToHorizon(double jd, double latitudeRadians, double longitudeRadi
 void FindSunrise(double target, const CityRecord& city, TimeValue day, TimeValue& time, SearchStatus& status);
 void FindSunset(double target, const CityRecord& city, TimeValue day, TimeValue& time, SearchStatus& status);
 void FindSunnoon(const CityRecord& city, TimeValue day, TimeValue& time, SearchStatus& status);
+// The Asr search: the Sun setting, after the local noon `noon` (as FindSunnoon gives it, with
+// its half minute), through the altitude at which a shadow is `factor` times the thing's height
+// longer than the shadow at noon (the Sun's altitude h0 half a minute before `noon`: the target
+// is 90 - atan(factor + tan(90 - h0)), in degrees). False, with no search made, when the Sun is
+// not above the horizon then.
+bool FindShadowSetting(double factor, const CityRecord& city, TimeValue noon, TimeValue& time,
+                       SearchStatus& status);
 // The same noon as a GMT time value; 0 when no maximum was found.
 TimeValue GetLocalSolarNoonAsGMT(const CityRecord& city, TimeValue day);
 

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace quillo {
 namespace {
@@ -57,6 +58,40 @@ TEST(LocalCalendar, AgreesWithCalendarDate) {
         }
         // Every offset came from the zone's own transitions and rule.
         EXPECT_EQ(cal.sampledStretches(), 0);
+    });
+}
+
+// Weekly and bi-weekly schedules take their dates a run at a time between changes of offset:
+// the same dates as step after step, up to and after each change and near the calendar's end.
+TEST(LocalCalendar, RunsOfWholeDaysAgreeWithCalendarDate) {
+    inEachZone([] {
+        using platform::CalendarDate;
+        for (const CalendarDate& start :
+             {CalendarDate::fromLocal(2024, 1, 31, 9), CalendarDate::fromLocal(2024, 11, 2, 1, 30),
+              CalendarDate::fromLocal(2037, 12, 1), CalendarDate::fromLocal(1969, 3, 1, 23, 59, 59, 999),
+              CalendarDate::fromLocal(9988, 1, 1)}) {
+            for (int days : {7, 14}) {
+                SCOPED_TRACE(start.toString(QStringLiteral("%Y-%m-%d %H:%M:%S")).toStdString());
+                SCOPED_TRACE(days);
+                LocalCalendar cal;
+                std::vector<qint64> dates{start.msecsSinceEpoch()};
+                int runs = 0;
+                while (dates.size() < 300) {
+                    qint64 run[37];
+                    const int n = cal.addDaysWithin(dates.back(), days, 37, run);
+                    runs += n > 0 ? 1 : 0;
+                    if (n == 0)
+                        dates.push_back(cal.addComponents(dates.back(), 0, 0, days));
+                    dates.insert(dates.end(), run, run + n);
+                }
+                EXPECT_GT(runs, 0);
+                CalendarDate expected = start;
+                for (size_t i = 0; i < dates.size(); ++i) {
+                    ASSERT_EQ(dates[i], expected.msecsSinceEpoch()) << "row " << i;
+                    expected = expected.dateByAdding(0, 0, days);
+                }
+            }
+        }
     });
 }
 

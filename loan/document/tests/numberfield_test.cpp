@@ -3,8 +3,12 @@
 #include "loan/document/numberfield.h"
 #include "platform/fakes/fakes.h"
 
+#include <QLocale>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <iomanip>
 #include <limits>
+#include <vector>
 
 namespace quillo {
 namespace {
@@ -29,6 +33,53 @@ TEST(NumberField, OneDisplayFormatPerKindOfNumber) {
              Case{-std::numeric_limits<double>::infinity(), NumberFormat::Rate, "-inf"},
          })
         EXPECT_EQ(formatNumber(c.value, c.format).toStdString(), c.shown) << c.value;
+}
+
+// Amounts are written without the locale's formatter below 1e15; every amount must still read
+// exactly as the English locale writes it, halves of a cent (exact in binary) rounded away from
+// zero, and at the limit and beyond.
+TEST(NumberField, MoneyReadsAsTheEnglishLocaleWritesIt) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    auto expected = [&](double v) {
+        const QString s = english.toString(v, 'f', 2);
+        return s == QLatin1String("-0.00") ? QStringLiteral("0.00") : s;
+    };
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.125,
+                                  0.375,
+                                  -0.125,
+                                  -0.875,
+                                  2.675,
+                                  1.005,
+                                  0.005,
+                                  -0.005,
+                                  999.995,
+                                  999.5,
+                                  1e-300,
+                                  5e-324,
+                                  1e14,
+                                  -1e14,
+                                  1e15,
+                                  -1e15,
+                                  999999999999999.9,
+                                  123456789012345.675,
+                                  1e300,
+                                  -1e22,
+                                  12.5,
+                                  1000,
+                                  -100000,
+                                  99999.999};
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const auto k = static_cast<std::int64_t>(seed >> 20) - (std::int64_t{1} << 43);
+        values.push_back(static_cast<double>(k) / 8);    // exact halves and quarters of a cent
+        values.push_back(static_cast<double>(k) / 1000); // near halves
+        values.push_back(static_cast<double>(k) * 1e-7);
+    }
+    for (double v : values)
+        EXPECT_EQ(formatNumber(v, NumberFormat::Money), expected(v)) << std::setprecision(17) << v;
 }
 
 TEST(NumberField, ReadsWhatTheFieldsShowAndWhatUsersType) {

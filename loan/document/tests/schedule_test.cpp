@@ -94,6 +94,55 @@ TEST_F(ScheduleTest, EditingRowsKeepsMarksAndRecomputes) {
     EXPECT_EQ(doc->sumSkippedPayments(), 0);
 }
 
+// An edit recomputes only from the edited row on while nothing else the rows follow from has
+// changed; the rows, figures and reports must be those of recomputing the whole schedule.
+TEST_F(ScheduleTest, AnEditGivesTheRowsOfAWholeRecomputation) {
+    typeTerms(100000, 25, 12, std::nullopt, 6, 12);
+    doc->editForm().appreciationField = 3;
+    doc->editForm().appreciationPM = QStringLiteral("Per Year");
+    ASSERT_FALSE(doc->calculate());
+    auto expectWhole = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const std::vector<AmortItem> rows = doc->items();
+        const int rowPI = doc->figures().rowPI;
+        const double tipx = doc->figures().tipx;
+        const auto shown = doc->reports().fields;
+        doc->populateItemsAfterExtraPayment(); // nothing edited since: every row again
+        EXPECT_EQ(doc->items(), rows);
+        EXPECT_EQ(doc->figures().rowPI, rowPI);
+        EXPECT_EQ(doc->figures().tipx, tipx);
+        EXPECT_EQ(doc->reports().fields, shown);
+    };
+    doc->setExtraForRow(50, 500);
+    expectWhole("the first edit");
+    doc->setSkipPaymentForRow(120, true);
+    expectWhole("a skipped payment after it");
+    doc->setExtraForRow(10, 2000);
+    expectWhole("an edit before the earlier ones");
+    doc->setExtraForRow(170, 20);
+    doc->setExtraForRow(160, 30);
+    expectWhole("two edits, the later row first");
+    doc->editForm().appreciationField = 7;
+    doc->setExtraForRow(200, 100);
+    expectWhole("a changed appreciation");
+    doc->editForm().startDateField = day(2025, 3, 31);
+    doc->setExtraForRow(30, 40);
+    expectWhole("a changed start date");
+    doc->setExtraForRow(static_cast<int>(doc->items().size()) - 1, 50);
+    expectWhole("the last row");
+    doc->setSkipPaymentForRow(static_cast<int>(doc->items().size()) - 2, true);
+    expectWhole("a skip that adds rows");
+    doc->setExtraForRow(5, 1e6);
+    EXPECT_EQ(doc->items().size(), 6u);
+    expectWhole("an extra that pays the loan off");
+    doc->setExtraForRow(5, 0);
+    EXPECT_GT(doc->items().size(), 200u);
+    expectWhole("and typed away again");
+    EXPECT_TRUE(doc->sortByColumn(QStringLiteral("balance")));
+    doc->setExtraForRow(3, 10);
+    expectWhole("an edit in a sorted schedule");
+}
+
 TEST_F(ScheduleTest, RowDatesForEveryPaymentRate) {
     struct Case {
         double ppy;

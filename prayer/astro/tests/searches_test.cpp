@@ -79,6 +79,21 @@ TEST(SunSearches, AnswerExactlyAsTheModelEvaluatedThroughout) {
                                                     k.latitude * kDegToRad, k.longitude * kDegToRad);
                 for (int factor : {1, 2})
                     targets.push_back(90 - kRadToDeg * std::atan(factor + std::tan(kDegToRad * (90 - h0))));
+                // The Asr search takes its target from the stand-in's noon altitude until a
+                // decision needs the model's: the same second as the search for the exact target.
+                for (int factor : {1, 2, 3}) {
+                    Outcome f, p;
+                    const bool searched = FindShadowSetting(factor, c, plain.time, f.time, f.status);
+                    EXPECT_EQ(searched, h0 > 0) << "noon altitude " << h0;
+                    if (searched) {
+                        const double target =
+                            90 - kRadToDeg * std::atan(factor + std::tan(kDegToRad * (90 - h0)));
+                        reference::FindSunset(target, c, plain.time, p.time, p.status);
+                        EXPECT_EQ(f, p)
+                            << "shadow factor " << factor << " at " << lat << "," << lon << " day " << d;
+                        ++compared;
+                    }
+                }
             }
             for (const double target : targets) {
                 for (bool rising : {true, false}) {
