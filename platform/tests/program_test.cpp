@@ -29,16 +29,17 @@ int run(std::vector<std::string> args, const std::vector<platform::Subcommand>& 
 
 TEST(Program, DispatchesSubcommandsWithoutADisplay) {
     QStringList seen;
-    std::vector<platform::Subcommand> subs{{"echo", "TEXT", "prints TEXT",
-                                            [&](const QStringList& a, platform::CommandIO&) {
-                                                seen = a;
-                                                return a.isEmpty() ? 2 : 0;
-                                            }},
-                                           {"draw", "", "draws",
-                                            [&](const QStringList&, platform::CommandIO&) {
-                                                return qobject_cast<QGuiApplication*>(qApp) ? 0 : 1;
-                                            },
-                                            true}};
+    std::vector<platform::Subcommand> subs{
+        {"echo", "TEXT", "prints TEXT",
+         [&](const QStringList& a, platform::CommandIO&) {
+             seen = a;
+             return a.isEmpty() ? 2 : 0;
+         }},
+        {"draw", "", "draws",
+         [&](const QStringList&, platform::CommandIO&) {
+             return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? 0 : 1;
+         },
+         true}};
     bool started = false;
     EXPECT_EQ(run({"test", "echo", "a", "b c"}, subs, &started), 0);
     EXPECT_EQ(seen, (QStringList{"a", "b c"}));
