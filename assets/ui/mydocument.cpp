@@ -19,6 +19,7 @@
 #include "platform/services.h"
 #include "ui_depschedulesheet.h"
 #include "ui_mydocument.h"
+#include "ui_mydocumentpages.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -39,6 +40,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace tallymere {
 
@@ -296,7 +298,6 @@ MyDocument::MyDocument(platform::PreferencesStore& preferences, QWidget* parent)
     convertedNote_ = new QLabel(this);
     convertedNote_->hide();
     statusBar()->addWidget(convertedNote_);
-    ui_->busyIndicator->hide();
 
     buildMenus();
     connectControls();
@@ -322,8 +323,6 @@ MyDocument::MyDocument(platform::PreferencesStore& preferences, QWidget* parent)
     // Opening the window.
     if (!holdsImage(doc_->defaultBlankImage()))
         doc_->setDefaultBlankImage(imageValue(builtinImage(QStringLiteral("defaultBlankA"))));
-    ui_->blankImageIconView->setImage(doc_->defaultBlankImage());
-    ui_->chartTabView->setCurrentIndex(0);
     ui_->tabView->setCurrentIndex(0);
     ui_->listDrawer->setVisible(doc_->preferences().openListDrawer());
     resizeDocks({ui_->listDrawer}, {300}, Qt::Horizontal);
@@ -504,13 +503,6 @@ void MyDocument::connectControls() {
         connect(w.clear, &QToolButton::clicked, w.well, &EditPhotoView::photoClearButtonPressed);
         connect(w.well, &PictureWell::changed, this, &MyDocument::assetImageViewChanged);
     }
-    connect(ui_->blankAddButton, &QPushButton::clicked, ui_->blankImageIconView,
-            &PictureWell::photoAddButtonPressed);
-    connect(ui_->photoDefaultButton, &QPushButton::clicked, ui_->blankImageIconView,
-            &BlankImageIconView::photoDefaultButtonPressed);
-    connect(ui_->photoAssetsBoxButton, &QPushButton::clicked, ui_->blankImageIconView,
-            &BlankImageIconView::photoAssetsBoxButtonPressed);
-    connect(ui_->blankImageIconView, &PictureWell::changed, this, &MyDocument::settingsChanged);
 
     // Global field tools.
     connect(ui_->addFieldButton, &QPushButton::clicked, this, &MyDocument::globalFieldAdd);
@@ -532,19 +524,63 @@ void MyDocument::connectControls() {
         connect(r, &QRadioButton::toggled, this, &MyDocument::editValueFieldChanged);
 
     // Report, charts, viewer, settings.
-    connect(ui_->generateReportButton, &QPushButton::clicked, this, &MyDocument::generateSelectedReport);
-    connect(ui_->printReportButton, &QPushButton::clicked, this, [this] { printReport(); });
-    connect(ui_->saveReportButton, &QPushButton::clicked, this, &MyDocument::saveReport);
-    connect(ui_->saveChartButton, &QPushButton::clicked, this, &MyDocument::saveChart);
     connect(ui_->refreshViewerButton, &QPushButton::clicked, this, &MyDocument::refreshViewer);
     connect(ui_->printViewerButton, &QPushButton::clicked, this, &MyDocument::printViewer);
     connect(ui_->tabView, &QTabWidget::currentChanged, this, [this] {
-        if (ui_->tabView->currentWidget() == ui_->viewTab) {
+        QWidget* shown = ui_->tabView->currentWidget();
+        if (shown == ui_->reportTab || shown == ui_->chartsTab || shown == ui_->settingsTab)
+            buildPages();
+        if (shown == ui_->viewTab) {
             ensureWebView();
             if (viewerStale_)
                 updateViewer();
         }
     });
+}
+
+void MyDocument::connectPageControls() {
+    connect(pagesUi_->blankAddButton, &QPushButton::clicked, pagesUi_->blankImageIconView,
+            &PictureWell::photoAddButtonPressed);
+    connect(pagesUi_->photoDefaultButton, &QPushButton::clicked, pagesUi_->blankImageIconView,
+            &BlankImageIconView::photoDefaultButtonPressed);
+    connect(pagesUi_->photoAssetsBoxButton, &QPushButton::clicked, pagesUi_->blankImageIconView,
+            &BlankImageIconView::photoAssetsBoxButtonPressed);
+    connect(pagesUi_->blankImageIconView, &PictureWell::changed, this, &MyDocument::settingsChanged);
+    connect(pagesUi_->generateReportButton, &QPushButton::clicked, this, &MyDocument::generateSelectedReport);
+    connect(pagesUi_->printReportButton, &QPushButton::clicked, this, [this] { printReport(); });
+    connect(pagesUi_->saveReportButton, &QPushButton::clicked, this, &MyDocument::saveReport);
+    connect(pagesUi_->saveChartButton, &QPushButton::clicked, this, &MyDocument::saveChart);
+}
+
+void MyDocument::buildPages() {
+    if (pagesUi_)
+        return;
+    pagesUi_ = std::make_unique<Ui::MyDocumentPages>();
+    QTabWidget made;
+    pagesUi_->setupUi(&made);
+    // Each page fills the tab the window keeps for it.
+    const std::pair<QWidget*, QWidget*> places[] = {{pagesUi_->reportPage, ui_->reportTab},
+                                                    {pagesUi_->chartsPage, ui_->chartsTab},
+                                                    {pagesUi_->settingsPage, ui_->settingsTab}};
+    for (const auto& [page, tab] : places) {
+        made.removeTab(made.indexOf(page));
+        auto* layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+    }
+    pagesUi_->busyIndicator->hide();
+    pagesUi_->chartTabView->setCurrentIndex(0);
+    pagesUi_->blankImageIconView->setImage(doc_->defaultBlankImage());
+    connectPageControls();
+    // The pages show what the document holds.
+    updatePieCharts();
+    updateBarCharts();
+    updateReportSelection();
+}
+
+Ui::MyDocumentPages& MyDocument::pages() {
+    buildPages();
+    return *pagesUi_;
 }
 
 // --- Outline ---------------------------------------------------------------------------------
@@ -707,8 +743,8 @@ void MyDocument::addAsset() {
     const Value blankBefore = doc_->defaultBlankImage();
     NodePtr added;
     recordStructure(tr("Add Asset"), groups, [&] { added = doc_->addAsset(); });
-    if (!(doc_->defaultBlankImage() == blankBefore))
-        ui_->blankImageIconView->setImage(doc_->defaultBlankImage());
+    if (!(doc_->defaultBlankImage() == blankBefore) && pagesUi_)
+        pagesUi_->blankImageIconView->setImage(doc_->defaultBlankImage());
     if (added) {
         const QModelIndex i = filter_->mapFromSource(doc_->olds().indexForNode(added.get()));
         if (i.isValid())
@@ -1260,7 +1296,9 @@ bool MyDocument::printDepreciationSchedule(QPrinter* printer) {
 // --- Report, charts, viewer --------------------------------------------------------------------
 
 void MyDocument::updateReportSelection() {
-    QComboBox* choice = ui_->reportChoiceButton;
+    if (!pagesUi_)
+        return;
+    QComboBox* choice = pagesUi_->reportChoiceButton;
     ReportChoices c;
     c.shown = choice->currentText();
     auto* items = qobject_cast<QStandardItemModel*>(choice->model());
@@ -1277,53 +1315,57 @@ void MyDocument::updateReportSelection() {
 }
 
 void MyDocument::generateSelectedReport() {
-    const QString choice = ui_->reportChoiceButton->currentText();
+    const QString choice = pages().reportChoiceButton->currentText();
     const Nodes& selected = doc_->olds().selectedNodes();
     const NodePtr node = selected.size() == 1 ? selected.front() : nullptr;
     if (choice != QLatin1String(summaryChoice) && !node)
         return;
-    ui_->busyIndicator->show();
+    pagesUi_->busyIndicator->show();
     auto builder = std::make_unique<ReportBuilder>(doc_->preferences().fieldDateFormat());
     const QString methodBefore = node ? methodOf(*node) : QString();
     if (generateReport(*builder, choice, doc_->olds().totals(), node, doc_->dsds())) {
-        ui_->reportTextView->setDocument(&builder->document());
+        pagesUi_->reportTextView->setDocument(&builder->document());
         report_ = std::move(builder);
     }
     if (node && methodOf(*node) != methodBefore)
         noteChangeOutsideUndo();
-    ui_->busyIndicator->hide();
+    pagesUi_->busyIndicator->hide();
 }
 
 bool MyDocument::printReport(QPrinter* printer) {
     if (!report_)
         generateSelectedReport();
-    return ui_->reportTextView->print(printer);
+    return pages().reportTextView->print(printer);
 }
 
 bool MyDocument::saveReport() {
     if (!report_)
         generateSelectedReport();
-    return ui_->reportTextView->saveReport();
+    return pages().reportTextView->saveReport();
 }
 
 void MyDocument::updatePieCharts() {
+    if (!pagesUi_)
+        return;
     const GroupTotals& all = doc_->totals().all();
-    clearAndRebuildPieChartA(*ui_->pieChartA, all);
-    clearAndRebuildPieChartB(*ui_->pieChartB, all);
-    ui_->pieChartA->update();
-    ui_->pieChartB->update();
+    clearAndRebuildPieChartA(*pagesUi_->pieChartA, all);
+    clearAndRebuildPieChartB(*pagesUi_->pieChartB, all);
+    pagesUi_->pieChartA->update();
+    pagesUi_->pieChartB->update();
 }
 
 void MyDocument::updateBarCharts() {
+    if (!pagesUi_)
+        return;
     const GroupTotals& all = doc_->totals().all();
-    clearAndRebuildBarChartA(*ui_->barChartA, all);
-    clearAndRebuildBarChartB(*ui_->barChartB, all);
-    ui_->barChartA->update();
-    ui_->barChartB->update();
+    clearAndRebuildBarChartA(*pagesUi_->barChartA, all);
+    clearAndRebuildBarChartB(*pagesUi_->barChartB, all);
+    pagesUi_->barChartA->update();
+    pagesUi_->barChartB->update();
 }
 
 bool MyDocument::saveChart() {
-    QWidget* current = ui_->chartTabView->currentWidget();
+    QWidget* current = pages().chartTabView->currentWidget();
     if (auto* pie = current->findChild<ZVPieChartView*>())
         return pie->saveChartToDisk();
     if (auto* bar = current->findChild<ZVBarChartView*>())
@@ -1402,7 +1444,7 @@ void MyDocument::refreshTotals() {
 
 void MyDocument::settingsChanged() {
     const Value before = doc_->defaultBlankImage();
-    const Value after = ui_->blankImageIconView->image();
+    const Value after = pages().blankImageIconView->image();
     if (before == after)
         return;
     doc_->setDefaultBlankImage(after);
@@ -1414,7 +1456,8 @@ void MyDocument::settingsChanged() {
 
 void MyDocument::applyDefaultImage(const Value& image) {
     doc_->setDefaultBlankImage(image);
-    ui_->blankImageIconView->setImage(image);
+    if (pagesUi_)
+        pagesUi_->blankImageIconView->setImage(image);
     updateViewer();
 }
 
@@ -1507,7 +1550,8 @@ bool MyDocument::readFromFile(const QString& path, QString* error) {
     filePath_ = QFileInfo(path).absoluteFilePath();
     if (!holdsImage(doc_->defaultBlankImage()))
         doc_->setDefaultBlankImage(imageValue(builtinImage(QStringLiteral("defaultBlankA"))));
-    ui_->blankImageIconView->setImage(doc_->defaultBlankImage());
+    if (pagesUi_)
+        pagesUi_->blankImageIconView->setImage(doc_->defaultBlankImage());
     undoStack_->clear();
     undoStack_->setClean();
     editorAsset_.reset();

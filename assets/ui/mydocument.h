@@ -30,6 +30,7 @@ class QLabel;
 
 namespace Ui {
 class MyDocument;
+class MyDocumentPages;
 class DepScheduleSheet;
 } // namespace Ui
 
@@ -95,6 +96,10 @@ public:
     void generateSelectedReport();
     bool printReport(QPrinter* printer = nullptr);
     bool saveReport();
+    // The Report, Charts and Settings tabs are made when one of them is first shown, or when
+    // asked for here (a walk through every control).
+    void buildPages();
+    bool pagesBuilt() const { return pagesUi_ != nullptr; }
     void updatePieCharts();
     void updateBarCharts();
     bool saveChart();
@@ -133,6 +138,8 @@ protected:
 private:
     void buildMenus();
     void connectControls();
+    void connectPageControls();
+    Ui::MyDocumentPages& pages();
     void updateTitle();
     void updateCommands();
     void selectionDidChange();
@@ -163,6 +170,7 @@ private:
 
     std::unique_ptr<AssetDocument> doc_;
     std::unique_ptr<Ui::MyDocument> ui_;
+    std::unique_ptr<Ui::MyDocumentPages> pagesUi_;
     std::unique_ptr<Ui::DepScheduleSheet> scheduleUi_;
     std::unique_ptr<ReportBuilder> report_;
     QDialog* scheduleSheet_ = nullptr;

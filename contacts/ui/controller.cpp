@@ -5,6 +5,7 @@
 #include "contacts/core/exportfile.h"
 
 #include "platform/preferences.h"
+#include "platform/qt/firstframe.h"
 #include "platform/services.h"
 
 #include <QApplication>
@@ -59,7 +60,17 @@ Controller::Controller(platform::PreferencesStore& prefs, const QStringList& ini
         for (const QString& p : initialPaths)
             paths.append(QFileInfo(p).absoluteFilePath());
     }
-    setSource(paths.isEmpty() ? Source::desktop() : Source::vcard(paths));
+    m_source = paths.isEmpty() ? Source::desktop() : Source::vcard(paths);
+    showSourceChoice();
+    saveSettings();
+    // The first read starts once the window is on screen: the desktop's address books bring a
+    // large library and a bus connection with them, which would hold the first frame back.
+    showReading();
+    m_firstReadPending = true;
+    platform::whenShownAndDrawn(this, this, [this] {
+        if (m_firstReadPending)
+            reload();
+    });
 }
 
 Controller::~Controller() {
@@ -84,8 +95,7 @@ void Controller::showSourceChoice() {
     ui->pathField->setText(desktop ? QString() : m_source.paths.join(QLatin1String(", ")));
 }
 
-void Controller::reload() {
-    const quint64 generation = ++m_generation;
+void Controller::showReading() {
     m_people.clear();
     m_loadedOk = false;
     m_loadError.clear();
@@ -93,6 +103,12 @@ void Controller::reload() {
     ui->summaryLabel->setText(tr("Reading %1…").arg(m_source.description()));
     ui->exportButton->setEnabled(false);
     ui->exportAction->setEnabled(false);
+}
+
+void Controller::reload() {
+    m_firstReadPending = false;
+    const quint64 generation = ++m_generation;
+    showReading();
     if (m_thread) {
         // The earlier read finishes on its own; its result is ignored by generation.
         connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);

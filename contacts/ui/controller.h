@@ -46,7 +46,8 @@ public:
 
     const Source& source() const { return m_source; }
     void setSource(const Source& source);
-    bool isLoading() const { return m_thread != nullptr; }
+    // From the window's making (its first read waits for the window to be drawn) until a read ends.
+    bool isLoading() const { return m_thread != nullptr || m_firstReadPending; }
     const std::vector<Person>& people() const { return m_people; }
 
 public Q_SLOTS:
@@ -62,6 +63,8 @@ private:
     void useDesktop();
     void loadFinished(const LoadResult& result, quint64 generation);
     void showSummary();
+    // The window while a read is under way: no people, no export.
+    void showReading();
     void showSourceChoice();
     void saveSettings();
     NameOrdering nameOrdering() const;
@@ -76,6 +79,7 @@ private:
     QString m_loadError;
     QStringList m_warnings;
     QThread* m_thread = nullptr;
+    bool m_firstReadPending = false;
     quint64 m_generation = 0;
 };
 

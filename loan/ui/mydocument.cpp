@@ -16,6 +16,7 @@
 #include "ui_exportpanel.h"
 #include "ui_historydrawer.h"
 #include "ui_mydocument.h"
+#include "ui_mydocumentpages.h"
 #include "ui_prequalsheet.h"
 #include "ui_totalssheet.h"
 
@@ -36,6 +37,7 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace quillo {
@@ -214,6 +216,12 @@ void addTextEditingActions(QMenu* menu) {
     });
 }
 
+QByteArray logoBytes(const LoanForm& f) {
+    return f.reportImageWell ? QByteArray(reinterpret_cast<const char*>(f.reportImageWell->data()),
+                                          static_cast<qsizetype>(f.reportImageWell->size()))
+                             : QByteArray();
+}
+
 int barValue(double v) {
     return std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, 0.0, 100.0))) : 0;
 }
@@ -243,28 +251,11 @@ MyDocument::MyDocument(const Preferences& preferences, QWidget* parent)
     historyDrawer_->hide();
 
     amortModel_ = new AmortTableModel(doc_.get(), this);
-    ui_->amortTable->setModel(amortModel_);
-    ui_->amortTable->verticalHeader()->hide();
-    ui_->amortTable->verticalHeader()->setDefaultSectionSize(ui_->amortTable->fontMetrics().height() + 8);
-    ui_->amortTable->horizontalHeader()->setSectionsClickable(true);
-    ui_->amortTable->horizontalHeader()->setSortIndicatorShown(false);
-    // Columns wide enough for their titles and for amounts in the millions.
-    const QFontMetrics headerMetrics(ui_->amortTable->horizontalHeader()->font());
-    for (int c = 0; c < amortModel_->columnCount(); ++c)
-        ui_->amortTable->setColumnWidth(
-            c, std::max(headerMetrics.horizontalAdvance(QString::fromUtf8(scheduleColumns[c].title)) + 28,
-                        headerMetrics.horizontalAdvance(QStringLiteral("9,999,999.99")) + 16));
-    ui_->amortTable->setColumnWidth(scheduleColumnOf("skipPayment"), 36);
-    ui_->amortTable->setColumnWidth(scheduleColumnOf("payment"), 56);
-    ui_->amortTable->setItemDelegate(new ScheduleDelegate(ui_->amortTable));
-    ui_->amortTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                     QAbstractItemView::AnyKeyPressed);
     totalsModel_ = new TotalsTableModel(doc_.get(), this);
-
-    ui_->amortGraphView->setController(doc_.get());
-    ui_->pieChartA->setChartTitle(QStringLiteral("Payment Breakdown"));
-    ui_->pieChartB->setChartTitle(QString());
-    ui_->pieChartC->setChartTitle(QString());
+    connect(ui_->tabView, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index > 0)
+            buildPages();
+    });
 
     buildMenus();
     connectFields();
@@ -293,6 +284,57 @@ MyDocument::~MyDocument() {
         QObject::disconnect(child, nullptr, this, nullptr);
 }
 
+void MyDocument::buildPages() {
+    if (pagesUi_)
+        return;
+    pagesUi_ = std::make_unique<Ui::MyDocumentPages>();
+    QTabWidget made;
+    pagesUi_->setupUi(&made);
+    // Each page takes the place the window's tabs keep for it.
+    while (made.count() > 0) {
+        QWidget* page = made.widget(0);
+        made.removeTab(0);
+        auto* place = ui_->tabView->findChild<QWidget*>(page->objectName() + QStringLiteral("Place"));
+        auto* layout = new QVBoxLayout(place);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+    }
+    pagesUi_->amortTable->setModel(amortModel_);
+    pagesUi_->amortTable->verticalHeader()->hide();
+    pagesUi_->amortTable->verticalHeader()->setDefaultSectionSize(
+        pagesUi_->amortTable->fontMetrics().height() + 8);
+    pagesUi_->amortTable->horizontalHeader()->setSectionsClickable(true);
+    pagesUi_->amortTable->horizontalHeader()->setSortIndicatorShown(false);
+    // Columns wide enough for their titles and for amounts in the millions.
+    const QFontMetrics headerMetrics(pagesUi_->amortTable->horizontalHeader()->font());
+    for (int c = 0; c < amortModel_->columnCount(); ++c)
+        pagesUi_->amortTable->setColumnWidth(
+            c, std::max(headerMetrics.horizontalAdvance(QString::fromUtf8(scheduleColumns[c].title)) + 28,
+                        headerMetrics.horizontalAdvance(QStringLiteral("9,999,999.99")) + 16));
+    pagesUi_->amortTable->setColumnWidth(scheduleColumnOf("skipPayment"), 36);
+    pagesUi_->amortTable->setColumnWidth(scheduleColumnOf("payment"), 56);
+    pagesUi_->amortTable->setItemDelegate(new ScheduleDelegate(pagesUi_->amortTable));
+    pagesUi_->amortTable->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                          QAbstractItemView::EditKeyPressed |
+                                          QAbstractItemView::AnyKeyPressed);
+
+    pagesUi_->amortGraphView->setController(doc_.get());
+    pagesUi_->pieChartA->setChartTitle(QStringLiteral("Payment Breakdown"));
+    pagesUi_->pieChartB->setChartTitle(QString());
+    pagesUi_->pieChartC->setChartTitle(QString());
+
+    connectPageFields();
+    // The pages show what the document holds.
+    syncToWidgets();
+    refreshSchedule();
+    refreshReports();
+}
+
+Ui::MyDocumentPages& MyDocument::pages() {
+    buildPages();
+    return *pagesUi_;
+}
+
 // --- Moving values -------------------------------------------------------------------------------
 
 void MyDocument::syncFromWidgets() {
@@ -306,11 +348,14 @@ void MyDocument::syncFromWidgets() {
     for (const auto& o : lineOutlets)
         if (auto* e = findChild<QLineEdit*>(QLatin1String(o.name)))
             f.*(o.member) = e->text();
-    f.ld_NotesField = ui_->ld_NotesField->toPlainText();
     f.historyField = historyUi_->historyField->toPlainText();
     f.isBalloonButton = ui_->isBalloonButton->isChecked();
     f.insuranceCalculateButton = ui_->insuranceCalculateButton->isChecked();
-    f.reportShowAccountButton = ui_->reportShowAccountButton->isChecked();
+    // Pages not made yet hold nothing the form does not.
+    if (pagesUi_) {
+        f.ld_NotesField = pagesUi_->ld_NotesField->toPlainText();
+        f.reportShowAccountButton = pagesUi_->reportShowAccountButton->isChecked();
+    }
 
     const QString dateText = ui_->startDateField->text().trimmed();
     if (dateText.isEmpty()) {
@@ -337,15 +382,12 @@ void MyDocument::syncToWidgets() {
     for (const auto& o : lineOutlets)
         if (auto* e = findChild<QLineEdit*>(QLatin1String(o.name)); e && e->text() != f.*(o.member))
             e->setText(f.*(o.member));
-    if (ui_->ld_NotesField->toPlainText() != f.ld_NotesField)
-        ui_->ld_NotesField->setPlainText(f.ld_NotesField);
     if (historyUi_->historyField->toPlainText() != f.historyField) {
         historyUi_->historyField->setPlainText(f.historyField);
         historyUi_->historyField->moveCursor(QTextCursor::End);
     }
     ui_->isBalloonButton->setChecked(f.isBalloonButton);
     ui_->insuranceCalculateButton->setChecked(f.insuranceCalculateButton);
-    ui_->reportShowAccountButton->setChecked(f.reportShowAccountButton);
     ui_->startDateField->setText(f.startDateField ? f.startDateField->toString(f.fieldDateFormat)
                                                   : QString());
     ui_->startDateExample->setText(tr("(%1)").arg(QString(f.fieldDateFormat)
@@ -357,16 +399,19 @@ void MyDocument::syncToWidgets() {
     ui_->futureValueDateField->setText(
         f.futureValueDateField ? f.futureValueDateField->toString(f.fieldDateFormat) : QString());
     ui_->yearsAndMonthsField->setText(f.yearsAndMonthsField);
-    ui_->totalPayments->setText(f.totalPayments);
-    ui_->extraPayments->setText(f.extraPayments);
-    // The logo is decoded again only when the record holds other bytes than the well shows.
-    const QByteArray recordBytes = f.reportImageWell
-                                       ? QByteArray(reinterpret_cast<const char*>(f.reportImageWell->data()),
-                                                    static_cast<qsizetype>(f.reportImageWell->size()))
-                                       : QByteArray();
-    if (recordBytes != ui_->reportImageWell->property("recordBytes").toByteArray()) {
-        ui_->reportImageWell->setImage(recordBytes.isEmpty() ? QImage() : QImage::fromData(recordBytes));
-        ui_->reportImageWell->setProperty("recordBytes", recordBytes);
+    if (pagesUi_) {
+        if (pagesUi_->ld_NotesField->toPlainText() != f.ld_NotesField)
+            pagesUi_->ld_NotesField->setPlainText(f.ld_NotesField);
+        pagesUi_->reportShowAccountButton->setChecked(f.reportShowAccountButton);
+        pagesUi_->totalPayments->setText(f.totalPayments);
+        pagesUi_->extraPayments->setText(f.extraPayments);
+        // The logo is decoded again only when the record holds other bytes than the well shows.
+        const QByteArray recordBytes = logoBytes(f);
+        if (recordBytes != pagesUi_->reportImageWell->property("recordBytes").toByteArray()) {
+            pagesUi_->reportImageWell->setImage(recordBytes.isEmpty() ? QImage()
+                                                                      : QImage::fromData(recordBytes));
+            pagesUi_->reportImageWell->setProperty("recordBytes", recordBytes);
+        }
     }
     setWindowModified(doc_->isDocumentEdited());
     updateExportActions();
@@ -375,12 +420,20 @@ void MyDocument::syncToWidgets() {
 
 void MyDocument::refreshSchedule() {
     amortModel_->reload();
+    // The pages are made once there is a schedule to show on them; making them shows it.
+    if (!pagesUi_) {
+        if (amortModel_->rowCount() > 0)
+            buildPages();
+        else
+            updateExportActions();
+        return;
+    }
     // A recomputed schedule is in payment order: no column shows a sort.
     if (doc_->lastSortColumn().isEmpty())
-        ui_->amortTable->horizontalHeader()->setSortIndicatorShown(false);
-    ui_->totalPayments->setText(doc_->form().totalPayments);
-    ui_->extraPayments->setText(doc_->form().extraPayments);
-    ui_->amortGraphView->update();
+        pagesUi_->amortTable->horizontalHeader()->setSortIndicatorShown(false);
+    pagesUi_->totalPayments->setText(doc_->form().totalPayments);
+    pagesUi_->extraPayments->setText(doc_->form().extraPayments);
+    pagesUi_->amortGraphView->update();
     updateExportActions();
 }
 
@@ -396,9 +449,11 @@ void MyDocument::refreshReports() {
     for (const auto& [name, value] : bars)
         if (auto* bar = findChild<QProgressBar*>(QLatin1String(name)))
             bar->setValue(barValue(value));
-    fillPie(ui_->pieChartA, r.pieA, r.pieATitle);
-    fillPie(ui_->pieChartB, r.pieB, r.pieBTitle);
-    fillPie(ui_->pieChartC, r.pieC, r.pieCTitle);
+    if (pagesUi_) {
+        fillPie(pagesUi_->pieChartA, r.pieA, r.pieATitle);
+        fillPie(pagesUi_->pieChartB, r.pieB, r.pieBTitle);
+        fillPie(pagesUi_->pieChartC, r.pieC, r.pieCTitle);
+    }
 }
 
 template <class F>
@@ -469,10 +524,6 @@ void MyDocument::connectFields() {
         doc_->propertyInsuranceFieldChanged();
         doc_->markChanged();
     });
-    for (QLineEdit* e : {ui_->ld_LenderField, ui_->ld_AssetField, ui_->ld_AccountField})
-        connect(e, &QLineEdit::textEdited, this, [this] { act([&] { doc_->markChanged(); }); });
-    connect(ui_->ld_NotesField, &QPlainTextEdit::textChanged, this,
-            [this] { act([&] { doc_->textDidChange(); }); });
     connect(historyUi_->historyField, &QPlainTextEdit::textChanged, this,
             [this] { act([&] { doc_->textDidChange(); }); });
 
@@ -492,50 +543,57 @@ void MyDocument::connectFields() {
         });
     });
     connect(ui_->isBalloonButton, &QCheckBox::clicked, this, [this] { act([&] { doc_->markChanged(); }); });
-    connect(ui_->reportShowAccountButton, &QCheckBox::clicked, this,
-            [this] { act([&] { doc_->markChanged(); }); });
-    connect(ui_->reportImageWell, &ZVReportImageView::imageChanged, this, [this] {
-        act([&] {
-            const QByteArray bytes = ui_->reportImageWell->imageData();
-            doc_->editForm().reportImageWell = platform::Bytes(bytes.begin(), bytes.end());
-            ui_->reportImageWell->setProperty("recordBytes", bytes);
-            doc_->markChanged();
-            doc_->getSolverFields();
-        });
-    });
-
     connect(ui_->calculateButton, &QPushButton::clicked, this, &MyDocument::calculate);
     connect(ui_->clearButton, &QPushButton::clicked, this, &MyDocument::clearFields);
     connect(ui_->defaultsButton, &QPushButton::clicked, this, &MyDocument::setDefaults);
     connect(ui_->preqButton, &QPushButton::clicked, this, &MyDocument::showPreQualSheet);
     connect(ui_->totalsButton, &QPushButton::clicked, this, &MyDocument::showTotalsSheet);
-    connect(ui_->scheduleTotalsButton, &QPushButton::clicked, this, &MyDocument::showTotalsSheet);
-    connect(ui_->exportButton, &QPushButton::clicked, this, &MyDocument::showExportPanel);
-    connect(ui_->firstRowButton, &QPushButton::clicked, this, &MyDocument::selectFirstRowInAmortTable);
-    connect(ui_->todayRowButton, &QPushButton::clicked, this,
-            &MyDocument::selectRowForTodaysDateInAmortTable);
-    connect(ui_->lastRowButton, &QPushButton::clicked, this, &MyDocument::selectLastRowInAmortTable);
-    connect(ui_->saveGraphButton, &QPushButton::clicked, this, &MyDocument::saveGraph);
-    connect(ui_->clearAmortImageButton, &QPushButton::clicked, this, &MyDocument::clearAmortImage);
     connect(historyUi_->clearHistoryButton, &QPushButton::clicked, this, &MyDocument::clearHistory);
-    connect(ui_->printInterestButton, &QPushButton::clicked, this,
-            [this] { printReportWithDialog(QStringLiteral("Interest")); });
-    connect(ui_->printPrincipalButton, &QPushButton::clicked, this,
-            [this] { printReportWithDialog(QStringLiteral("Principal")); });
-    connect(ui_->printExtraButton, &QPushButton::clicked, this,
-            [this] { printReportWithDialog(QStringLiteral("Extra")); });
-    connect(ui_->printPPYButton, &QPushButton::clicked, this,
-            [this] { printReportWithDialog(QStringLiteral("PPY")); });
-
-    connect(ui_->amortTable->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            &MyDocument::sortByColumn);
     connect(amortModel_, &AmortTableModel::rowEdited, this, [this](int row) {
         syncToWidgets();
         refreshSchedule();
         refreshReports();
         if (row < amortModel_->rowCount())
-            ui_->amortTable->selectRow(row);
+            pages().amortTable->selectRow(row);
     });
+}
+
+void MyDocument::connectPageFields() {
+    for (QLineEdit* e : {pagesUi_->ld_LenderField, pagesUi_->ld_AssetField, pagesUi_->ld_AccountField})
+        connect(e, &QLineEdit::textEdited, this, [this] { act([&] { doc_->markChanged(); }); });
+    connect(pagesUi_->ld_NotesField, &QPlainTextEdit::textChanged, this,
+            [this] { act([&] { doc_->textDidChange(); }); });
+    connect(pagesUi_->reportShowAccountButton, &QCheckBox::clicked, this,
+            [this] { act([&] { doc_->markChanged(); }); });
+    connect(pagesUi_->reportImageWell, &ZVReportImageView::imageChanged, this, [this] {
+        act([&] {
+            const QByteArray bytes = pagesUi_->reportImageWell->imageData();
+            doc_->editForm().reportImageWell = platform::Bytes(bytes.begin(), bytes.end());
+            pagesUi_->reportImageWell->setProperty("recordBytes", bytes);
+            doc_->markChanged();
+            doc_->getSolverFields();
+        });
+    });
+
+    connect(pagesUi_->scheduleTotalsButton, &QPushButton::clicked, this, &MyDocument::showTotalsSheet);
+    connect(pagesUi_->exportButton, &QPushButton::clicked, this, &MyDocument::showExportPanel);
+    connect(pagesUi_->firstRowButton, &QPushButton::clicked, this, &MyDocument::selectFirstRowInAmortTable);
+    connect(pagesUi_->todayRowButton, &QPushButton::clicked, this,
+            &MyDocument::selectRowForTodaysDateInAmortTable);
+    connect(pagesUi_->lastRowButton, &QPushButton::clicked, this, &MyDocument::selectLastRowInAmortTable);
+    connect(pagesUi_->saveGraphButton, &QPushButton::clicked, this, &MyDocument::saveGraph);
+    connect(pagesUi_->clearAmortImageButton, &QPushButton::clicked, this, &MyDocument::clearAmortImage);
+    connect(pagesUi_->printInterestButton, &QPushButton::clicked, this,
+            [this] { printReportWithDialog(QStringLiteral("Interest")); });
+    connect(pagesUi_->printPrincipalButton, &QPushButton::clicked, this,
+            [this] { printReportWithDialog(QStringLiteral("Principal")); });
+    connect(pagesUi_->printExtraButton, &QPushButton::clicked, this,
+            [this] { printReportWithDialog(QStringLiteral("Extra")); });
+    connect(pagesUi_->printPPYButton, &QPushButton::clicked, this,
+            [this] { printReportWithDialog(QStringLiteral("PPY")); });
+
+    connect(pagesUi_->amortTable->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &MyDocument::sortByColumn);
 }
 
 void MyDocument::buildMenus() {
@@ -605,7 +663,8 @@ void MyDocument::updateExportActions() {
     const bool enabled = doc_->validateExportMenuItem();
     for (QAction* a : exportActions_)
         a->setEnabled(enabled);
-    ui_->exportButton->setEnabled(enabled);
+    if (pagesUi_)
+        pagesUi_->exportButton->setEnabled(enabled);
 }
 
 // --- Actions -----------------------------------------------------------------------------------------
@@ -649,7 +708,8 @@ void MyDocument::toggleHistoryDrawer() {
 }
 
 void MyDocument::clearAmortImage() {
-    ui_->reportImageWell->setImage(QImage());
+    if (pagesUi_)
+        pagesUi_->reportImageWell->setImage(QImage());
     act([&] {
         doc_->editForm().reportImageWell.reset();
         doc_->markChanged();
@@ -658,7 +718,7 @@ void MyDocument::clearAmortImage() {
 }
 
 bool MyDocument::saveGraph() {
-    return ui_->amortGraphView->saveGraph();
+    return pages().amortGraphView->saveGraph();
 }
 
 namespace {
@@ -672,21 +732,22 @@ void selectRow(QTableView* table, int row) {
 } // namespace
 
 void MyDocument::selectFirstRowInAmortTable() {
-    selectRow(ui_->amortTable, 0);
+    selectRow(pages().amortTable, 0);
 }
 void MyDocument::selectRowForTodaysDateInAmortTable() {
-    selectRow(ui_->amortTable, doc_->getTodaysAmortItemNumber());
+    selectRow(pages().amortTable, doc_->getTodaysAmortItemNumber());
 }
 void MyDocument::selectLastRowInAmortTable() {
-    selectRow(ui_->amortTable, amortModel_->rowCount() - 1);
+    selectRow(pages().amortTable, amortModel_->rowCount() - 1);
 }
 
 void MyDocument::sortByColumn(int section) {
     if (section < 0 || section >= scheduleColumnCount)
         return;
     doc_->sortByColumn(QString::fromLatin1(scheduleColumns[section].identifier));
-    ui_->amortTable->horizontalHeader()->setSortIndicatorShown(true);
-    ui_->amortTable->horizontalHeader()->setSortIndicator(section, Qt::AscendingOrder);
+    QHeaderView* header = pages().amortTable->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(section, Qt::AscendingOrder);
     amortModel_->reload();
 }
 
@@ -885,7 +946,7 @@ PrintHeader MyDocument::makeHeader(const QString& title) const {
     const SolverFields& s = doc_->solver();
     if (s.reportShowAccount.value_or(0) != 0)
         h.accountDetails = s.ld_Account;
-    h.logo = ui_->reportImageWell->image();
+    h.logo = pagesUi_ ? pagesUi_->reportImageWell->image() : QImage::fromData(logoBytes(doc_->form()));
     auto v = [](const Number& n) { return n.value_or(0); };
     h.terms << QStringLiteral("Principal: ") + moneyText(v(s.principal))
             << platform::format("Period: %.2f years", v(s.period))
@@ -936,16 +997,16 @@ void MyDocument::printReport(QPagedPaintDevice& device, const QString& name) {
     QWidget* page = nullptr;
     QString title;
     if (name == QLatin1String("Extra")) {
-        page = ui_->extraTab;
+        page = pages().extraTab;
         title = QStringLiteral("Extra Report");
     } else if (name == QLatin1String("PPY")) {
-        page = ui_->ppyTab;
+        page = pages().ppyTab;
         title = QStringLiteral("PPY Report");
     } else if (name == QLatin1String("Principal")) {
-        page = ui_->principalTab;
+        page = pages().principalTab;
         title = QStringLiteral("Principal / Pmt Report");
     } else if (name == QLatin1String("Interest")) {
-        page = ui_->interestTab;
+        page = pages().interestTab;
         title = QStringLiteral("Interest / Progress Report");
     } else {
         return;

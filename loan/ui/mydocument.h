@@ -17,6 +17,7 @@ class QPagedPaintDevice;
 
 namespace Ui {
 class MyDocument;
+class MyDocumentPages;
 class PreQualSheet;
 class TotalsSheet;
 class ExportPanel;
@@ -83,6 +84,12 @@ public:
     // Shows an alert as a sheet of this window with the given buttons; answers the button.
     int runSheetAlert(const QString& title, const QString& message, const QStringList& buttons = {"Close"});
 
+    // The tabs past the first (the schedule, the reports, the graph, the loan's details) are
+    // made when one of them is first shown, once there is a schedule to show on them, or when
+    // asked for here (printing, saving the graph, a walk through every control).
+    void buildPages();
+    bool pagesBuilt() const { return pagesUi_ != nullptr; }
+
     // Made on first use.
     QDialog* totalsSheet();
     QDialog* preQualSheet();
@@ -100,6 +107,8 @@ protected:
 private:
     void buildMenus();
     void connectFields();
+    void connectPageFields();
+    Ui::MyDocumentPages& pages();
     // Reads the widgets into the form, runs the action, writes the form back.
     template <class F>
     void act(F&& f);
@@ -111,6 +120,7 @@ private:
 
     std::unique_ptr<LoanDocument> doc_;
     std::unique_ptr<Ui::MyDocument> ui_;
+    std::unique_ptr<Ui::MyDocumentPages> pagesUi_;
     std::unique_ptr<Ui::PreQualSheet> pqUi_;
     std::unique_ptr<Ui::TotalsSheet> totalsUi_;
     std::unique_ptr<Ui::ExportPanel> exportUi_;

@@ -92,4 +92,14 @@ void whenFirstDrawn(QWidget* window, QObject* context, std::function<void()> the
     new FirstDrawn(handle, context, std::move(then));
 }
 
+void whenShownAndDrawn(QWidget* window, QObject* context, std::function<void()> then) {
+    QTimer::singleShot(0, context,
+                       [window = QPointer<QWidget>(window), context, then = std::move(then)]() mutable {
+                           if (window && window->isVisible())
+                               whenFirstDrawn(window, context, std::move(then));
+                           else
+                               then();
+                       });
+}
+
 } // namespace platform

@@ -16,6 +16,11 @@ namespace platform {
 // loop when it is already on screen.
 void whenFirstDrawn(QWidget* window, QObject* context, std::function<void()> then);
 
+// For work a window starts as it is made: when the window is shown before the event loop next
+// turns (a program's first window), runs then once it has been drawn, as whenFirstDrawn; a window
+// not shown by that turn (one made and driven without a screen) runs then at that turn.
+void whenShownAndDrawn(QWidget* window, QObject* context, std::function<void()> then);
+
 // Gives a search field its clear button once its window has been shown and drawn. The button
 // shows only once there is text, and its icon is the first picture a window would load (the
 // picture plugins and the icon theme are read for it). A screen reader names the button

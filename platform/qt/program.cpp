@@ -8,12 +8,81 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <memory>
+#include <optional>
 
 namespace platform {
+
+namespace {
+
+// A standard picture of the style, read when first drawn or measured. The style reads its
+// pictures from image files, and the first one read loads the picture plug-ins and the icon
+// theme; every window makes some it does not show at once (the menu bar's overflow arrow, a
+// toolbar's), which its first frame need not wait for.
+class DeferredStandardIcon : public QIconEngine {
+public:
+    DeferredStandardIcon(QStyle* style, QStyle::StandardPixmap which, const QStyleOption* option,
+                         const QWidget* widget)
+        : style_(style), which_(which), widget_(const_cast<QWidget*>(widget)) {
+        // What a standard picture reads of its option (the direction, the palette, the state) is
+        // in the option's common part.
+        if (option)
+            option_ = *option;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    bool isNull() override { return icon().isNull(); }
+    QIconEngine* clone() const override { return new DeferredStandardIcon(*this); }
+
+private:
+    DeferredStandardIcon(const DeferredStandardIcon&) = default;
+    const QIcon& icon() {
+        if (!made_ && style_)
+            icon_ = style_->standardIcon(which_, option_ ? &*option_ : nullptr, widget_);
+        made_ = true;
+        return icon_;
+    }
+
+    QPointer<QStyle> style_;
+    QStyle::StandardPixmap which_;
+    std::optional<QStyleOption> option_;
+    QPointer<QWidget> widget_;
+    QIcon icon_;
+    bool made_ = false;
+};
+
+// The desktop's style, its standard pictures read when first needed.
+class DeferredIconsStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        return QIcon(new DeferredStandardIcon(baseStyle(), which, option, widget));
+    }
+};
+
+} // namespace
 
 int runProgram(int argc, char** argv, const ProgramInfo& info, const std::vector<Subcommand>& subcommands,
                const WindowFactory& startWindows) {
@@ -60,6 +129,7 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::vector
         }
     }
     QApplication app(argc, argv);
+    QApplication::setStyle(new DeferredIconsStyle);
     QApplication::setApplicationName(info.name);
     QApplication::setApplicationDisplayName(info.name);
     QApplication::setApplicationVersion(info.version);

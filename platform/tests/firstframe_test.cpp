@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 class FirstFrameTest : public QObject {
     Q_OBJECT
@@ -31,6 +32,27 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(50);
         QCOMPARE(runs, 0);
+    }
+
+    // Work a window starts as it is made waits for its first frame when the window is shown
+    // before the event loop turns, and runs at that turn when it is not shown.
+    void workStartedWhileMakingTheWindow() {
+        for (const bool shown : {true, false}) {
+            QMainWindow window;
+            int runs = 0;
+            bool exposedWhenRun = false;
+            platform::whenShownAndDrawn(&window, &window, [&] {
+                ++runs;
+                exposedWhenRun = window.windowHandle() && window.windowHandle()->isExposed();
+            });
+            if (shown)
+                window.show();
+            QCOMPARE(runs, 0);
+            QTRY_COMPARE(runs, 1);
+            QCOMPARE(exposedWhenRun, shown);
+            QTest::qWait(50);
+            QCOMPARE(runs, 1);
+        }
     }
 
     void clearButtonComesWithTheFirstFrameOfALaterShownWindow() {

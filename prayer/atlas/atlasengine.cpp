@@ -153,8 +153,8 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
 
     const QIODevice::OpenMode mode = editable_ ? QIODevice::ReadWrite : QIODevice::ReadOnly;
     // Reads one atlas file, noting what is wrong with it; only its whole records are used.
-    auto open = [&](std::unique_ptr<QFile>& file, const QString& path, QByteArray& data) {
-        file = std::make_unique<QFile>(path);
+    auto open = [&](std::shared_ptr<QFile>& file, const QString& path, QByteArray& data, bool mapped) {
+        file = std::make_shared<QFile>(path);
         if (!file->open(mode)) {
             if (problem_.isEmpty())
                 problem_ =
@@ -164,6 +164,16 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
                         : QStringLiteral("the atlas \"%1\" is missing").arg(QDir::toNativeSeparators(path));
             file.reset();
             return;
+        }
+        if (mapped && !editable_ && !checksRecords_) {
+            const qint64 size = file->size();
+            const qint64 whole = size - size % static_cast<qint64>(CityRecord::kSize);
+            if (size <= kMaxAtlasBytes && whole > 0) {
+                if (const uchar* bytes = file->map(0, size)) {
+                    data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), whole);
+                    return;
+                }
+            }
         }
         const QByteArray bytes = file->read(kMaxAtlasBytes + 1);
         QString why;
@@ -175,8 +185,8 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
             problem_ = damaged(path, why) + repairHint(path);
         data = wholeRecords(bytes.left(kMaxAtlasBytes));
     };
-    open(masterFile_, masterPath, master_);
-    open(userFile_, userPath, user_);
+    open(masterFile_, masterPath, master_, true);
+    open(userFile_, userPath, user_, false);
 
     QByteArray indexData;
     if (masterFile_) {
@@ -194,7 +204,7 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
     }
     loadMasterIndexes(indexData);
     if (masterFile_)
-        installAtlasZones(master_, indexes_);
+        installAtlasZones(master_, indexes_, masterFile_);
     filesOpen_ = masterFile_ != nullptr;
     return filesOpen_;
 }
@@ -211,10 +221,11 @@ void AtlasEngine::Atlas_CloseEngine() {
     if (inMemory_)
         return;
     problem_.clear();
-    masterFile_.reset();
-    userFile_.reset();
+    // The bytes first: they may live in the file's mapping.
     master_.clear();
     user_.clear();
+    masterFile_.reset();
+    userFile_.reset();
     indexes_ = {};
     index_.clear();
     filesOpen_ = false;

@@ -101,7 +101,9 @@ public:
     const QString& problem() const { return problem_; }
     // Whether opening checks every city record of the files for problem() (the default). An
     // engine whose reader does not ask for problem() (a look-up at start) skips the check, which
-    // reads the whole atlas record by record; it lists the same records either way.
+    // reads the whole atlas record by record; it lists the same records either way. Such an
+    // engine that is not editable maps the master atlas into memory instead of reading it, so a
+    // look-up reads only the parts of the file it visits.
     void setChecksRecords(bool check) { checksRecords_ = check; }
 
     bool editable() const { return editable_; }
@@ -143,8 +145,9 @@ private:
     bool editable_ = false;
     bool filesOpen_ = false;
     bool inMemory_ = false;
-    std::unique_ptr<QFile> masterFile_;
-    std::unique_ptr<QFile> userFile_;
+    // The master atlas's bytes live in its file's mapping when master_ does not own them.
+    std::shared_ptr<QFile> masterFile_;
+    std::shared_ptr<QFile> userFile_;
     QByteArray master_;
     QByteArray user_;
     AtlasIndexes indexes_;

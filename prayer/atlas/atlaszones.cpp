@@ -9,8 +9,8 @@ namespace salatrix {
 namespace {
 
 // A hash of the whole record, eight bytes at a time (a multiply-xorshift mix): copies of a record
-// are byte for byte the same. Every record of the atlas is hashed as it opens, before the first
-// window: a byte at a time was the larger part of that.
+// are byte for byte the same. Every record of the atlas is hashed for the look-up table: a byte at
+// a time was the larger part of making it.
 std::uint64_t recordKey(const std::uint8_t* bytes) {
     auto mix = [](std::uint64_t h, std::uint64_t word) {
         h ^= word;
@@ -55,33 +55,71 @@ void SystemTimeZone::load(TimeValue from, TimeValue to, ZoneOffset& initial,
     }
 }
 
-AtlasZones::AtlasZones(const QByteArray& master, const AtlasIndexes& indexes) {
+namespace {
+// Look-ups by a pass over the records before the table is made: enough for a start (the home
+// city, the city of the call to prayer, the windows' cities), few enough to stay cheap.
+constexpr int kScansBeforeTable = 8;
+
+std::weak_ptr<const AtlasZones> installedZones;
+} // namespace
+
+AtlasZones::AtlasZones(const QByteArray& master, const AtlasIndexes& indexes,
+                       std::shared_ptr<const void> keepAlive)
+    : keepAlive_(std::move(keepAlive)) {
     const std::size_t count = static_cast<std::size_t>(master.size()) / CityRecord::kSize;
-    if (indexes.zoneOfRecord.size() != count)
+    if (indexes.zoneOfRecord.size() != count) {
+        tableMade_ = true;
         return;
+    }
+    master_ = master;
+    zoneOfRecord_ = indexes.zoneOfRecord;
     for (const std::string& n : indexes.zoneNames)
         names_.push_back(QByteArray::fromStdString(n));
     zones_.resize(names_.size());
     looked_.resize(names_.size());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(master.constData());
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t z = indexes.zoneOfRecord[i];
+}
+
+void AtlasZones::makeTable() const {
+    if (tableMade_)
+        return;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(master_.constData());
+    entries_.reserve(zoneOfRecord_.size());
+    for (std::size_t i = 0; i < zoneOfRecord_.size(); ++i) {
+        const std::uint16_t z = zoneOfRecord_[i];
         if (z != 0 && z <= names_.size())
             entries_.push_back({recordKey(bytes + i * CityRecord::kSize), z});
     }
     // Equal records keep the first one's zone.
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    master_.clear();
+    keepAlive_.reset();
+    zoneOfRecord_ = {};
+    tableMade_ = true;
 }
 
-const LegalTimeZone* AtlasZones::zoneOf(const CityRecord& city) const {
-    const std::uint64_t key = recordKey(city.bytes.data());
-    const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                     [](const Entry& e, std::uint64_t k) { return e.key < k; });
-    if (it == entries_.end() || it->key != key)
-        return nullptr;
-    const std::size_t z = it->zone - 1u;
+void AtlasZones::prepare() const {
     const std::lock_guard<std::mutex> lock(mutex_);
+    makeTable();
+}
+
+std::size_t AtlasZones::cityCount() const {
+    prepare();
+    return entries_.size();
+}
+
+std::uint16_t AtlasZones::scanFor(const CityRecord& city) const {
+    const char* bytes = master_.constData();
+    for (std::size_t i = 0; i < zoneOfRecord_.size(); ++i) {
+        const std::uint16_t z = zoneOfRecord_[i];
+        if (z != 0 && z <= names_.size() &&
+            std::memcmp(bytes + i * CityRecord::kSize, city.bytes.data(), CityRecord::kSize) == 0)
+            return z;
+    }
+    return 0;
+}
+
+const LegalTimeZone* AtlasZones::zoneNumbered(std::size_t z) const {
     if (!looked_[z]) {
         looked_[z] = true;
         QTimeZone zone(names_[z]);
@@ -91,7 +129,27 @@ const LegalTimeZone* AtlasZones::zoneOf(const CityRecord& city) const {
     return zones_[z].get();
 }
 
-void installAtlasZones(const QByteArray& master, const AtlasIndexes& indexes) {
+const LegalTimeZone* AtlasZones::zoneOf(const CityRecord& city) const {
+    if (!tableMade_) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!tableMade_ && scans_ < kScansBeforeTable) {
+            ++scans_;
+            const std::uint16_t z = scanFor(city);
+            return z == 0 ? nullptr : zoneNumbered(z - 1u);
+        }
+        makeTable();
+    }
+    const std::uint64_t key = recordKey(city.bytes.data());
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                     [](const Entry& e, std::uint64_t k) { return e.key < k; });
+    if (it == entries_.end() || it->key != key)
+        return nullptr;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return zoneNumbered(it->zone - 1u);
+}
+
+void installAtlasZones(const QByteArray& master, const AtlasIndexes& indexes,
+                       std::shared_ptr<const void> keepAlive) {
     // The atlas in use is known by its creation stamp, its size and its zones.
     struct Installed {
         CreationStamp created;
@@ -104,13 +162,24 @@ void installAtlasZones(const QByteArray& master, const AtlasIndexes& indexes) {
         indexes.zoneOfRecord.begin(), indexes.zoneOfRecord.end(), [](std::uint16_t z) { return z != 0; }));
     if (installed.size == master.size() && !(installed.created < indexes.created) &&
         !(indexes.created < installed.created) && installed.zones == indexes.zoneNames.size() &&
-        installed.zoned == zoned)
+        installed.zoned == zoned) {
+        prepareAtlasZones();
         return;
+    }
     installed = {indexes.created, master.size(), indexes.zoneNames.size(), zoned};
-    if (zoned == 0)
+    if (zoned == 0) {
+        installedZones.reset();
         SetLegalTimeDirectory(nullptr);
-    else
-        SetLegalTimeDirectory(std::make_shared<AtlasZones>(master, indexes));
+        return;
+    }
+    auto zones = std::make_shared<AtlasZones>(master, indexes, std::move(keepAlive));
+    installedZones = zones;
+    SetLegalTimeDirectory(std::move(zones));
+}
+
+void prepareAtlasZones() {
+    if (const std::shared_ptr<const AtlasZones> zones = installedZones.lock())
+        zones->prepare();
 }
 
 } // namespace salatrix

@@ -8,6 +8,7 @@
 #include "prayer/app/citymodels.h"
 #include "prayer/app/monitor.h"
 #include "prayer/app/texts.h"
+#include "prayer/atlas/atlaszones.h"
 #include "prayer/ui/aboutwindow.h"
 #include "prayer/ui/adhansound.h"
 #include "prayer/ui/citybox.h"
@@ -187,8 +188,9 @@ bool SalatrixApp::start() {
     mailAction_->setEnabled(!mailAddress().isEmpty());
     if (qApp)
         QApplication::setWindowIcon(salatrixIcon());
+    // Closing the last window leaves the tray icon to call to prayer from.
     if (desktopIntegration_)
-        startDesktopIntegration();
+        QApplication::setQuitOnLastWindowClosed(false);
     rescheduleMonitor();
 
     // The front window was recorded first; opening it last puts it in front again.
@@ -198,6 +200,14 @@ bool SalatrixApp::start() {
         front = Qibla_NewWindow(false, it->location, QPoint(it->posH, it->posV), it->disclosure);
     if (saved.isEmpty())
         front = Qibla_NewWindow(true);
+    // The first window needed the zones of its few cities, looked up in the atlas in place; the
+    // table for every city, the desktop's services (the session and system buses, the tray,
+    // gpsd: each a connection or a process started on the way) come once it is on screen.
+    platform::whenFirstDrawn(front, this, [this] {
+        prepareAtlasZones();
+        if (desktopIntegration_ && !quitting_)
+            startDesktopIntegration();
+    });
     if (prefs_.firstRun && !prefsWindow_) {
         // The welcome comes in front of the first window, once that is on screen: the preferences
         // read the whole atlas for their list of cities.

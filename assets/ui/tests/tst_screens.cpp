@@ -77,6 +77,7 @@ private Q_SLOTS:
         MyDocument* w = f->window();
         w->selectNodes({test::UiFixture::node(w, {"Electronics", "Television"})});
         auto* tabs = w->findChild<QTabWidget*>("tabView");
+        w->buildPages(); // the charts' own tabs are on the Charts tab
         auto* charts = w->findChild<QTabWidget*>("chartTabView");
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);

@@ -181,6 +181,7 @@ private Q_SLOTS:
 
     void typingAFieldRecomputesAtOnceAndRedrawsTheCharts() {
         MyDocument* w = f->window();
+        w->buildPages(); // the charts (on the Charts tab) are there before the change
         const NodePtr lamp = UiFixture::node(w, {"Lamp"});
         w->selectNodes({lamp});
         type(w, "assetInitialValueField", QStringLiteral("0"));
@@ -428,6 +429,7 @@ private Q_SLOTS:
     void aReportPrintsToAPdfAndSavesAsOne() {
         MyDocument* w = f->window();
         w->selectNodes({UiFixture::node(w, {"Electronics", "Television"})});
+        w->buildPages(); // the choice is on the Report tab
         auto* choice = child<QComboBox>(w, "reportChoiceButton");
         choice->setCurrentText(QStringLiteral("Selected Asset"));
         QCOMPARE(choice->currentText(), QStringLiteral("Selected Asset"));

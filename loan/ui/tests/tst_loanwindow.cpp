@@ -125,6 +125,7 @@ private Q_SLOTS:
     void everyControlMarksTheDocumentChanged() {
         MyDocument probe(controller->preferences());
         probe.preQualSheet(); // made on first use
+        probe.buildPages();   // the tabs past the first, made when first shown
         QStringList names;
         for (QWidget* w : probe.findChildren<QWidget*>()) {
             if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
@@ -140,6 +141,7 @@ private Q_SLOTS:
         for (const QString& name : names) {
             MyDocument w(controller->preferences());
             w.preQualSheet();
+            w.buildPages();
             w.findChild<QLineEdit*>("buyPriceField")->setText("200000");
             w.document().markSaved();
             w.setWindowModified(false);
@@ -540,6 +542,7 @@ private Q_SLOTS:
 
     void droppingANonImageFileAlerts() {
         MyDocument w(controller->preferences());
+        w.buildPages(); // the well is on the Loan Details tab
         auto* well = w.findChild<ZVReportImageView*>("reportImageWell");
         QFile junk(dir.filePath("junk.png"));
         QVERIFY(junk.open(QIODevice::WriteOnly));
