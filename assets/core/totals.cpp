@@ -293,7 +293,11 @@ struct InventoryTotals::State {
     int keyOf(const AssetField& f, std::size_t position) {
         if (position < recentKeys.size()) {
             const FieldPair& recent = keys[static_cast<std::size_t>(recentKeys[position])];
-            if (recent.fieldName == f.fieldName() && recent.fieldMathCode == f.fieldMathCode())
+            // Names read from a document share their text, so most compare by address.
+            auto same = [](const QString& a, const QString& b) {
+                return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+            };
+            if (same(recent.fieldName, f.fieldName()) && same(recent.fieldMathCode, f.fieldMathCode()))
                 return recentKeys[position];
         }
         const auto [it, added] =
@@ -419,8 +423,9 @@ struct InventoryTotals::State {
     }
 
     // Counts the subtree of top (top included, as the groups above it see it), making the
-    // entries of every node in it.
-    GroupTotals countSubtree(const ZVNode& top) {
+    // entries of every node in it. Fresh: the tables hold nothing yet (a rebuild), so there are
+    // no entries of a node's former kind to drop.
+    GroupTotals countSubtree(const ZVNode& top, bool fresh = false) {
         struct Frame {
             const ZVNode* node;
             std::size_t next = 0;
@@ -440,7 +445,8 @@ struct InventoryTotals::State {
                     entry.node = child->serial();
                     entry.figures = figuresOf(*child);
                     frame.totals.add(*this, entry.figures);
-                    below.erase(child);
+                    if (!fresh)
+                        below.erase(child);
                 } else {
                     stack.push_back(Frame{child, 0, {}});
                 }
@@ -455,7 +461,7 @@ struct InventoryTotals::State {
                 entry.node = done.node->serial();
                 entry.figures = figuresOf(*done.node);
                 add(seen, entry.figures, 1);
-            } else {
+            } else if (!fresh) {
                 own.erase(done.node);
             }
             below[done.node] = {done.node->serial(), std::move(under)};
@@ -528,7 +534,7 @@ void InventoryTotals::rebuild(const NodePtr& root) {
                 stack.push_back(c.get());
     }
     d->own.reserve(nodes);
-    d->countSubtree(*root_);
+    d->countSubtree(*root_, true);
 }
 
 const GroupTotals& InventoryTotals::of(const ZVNode& node) const {
