@@ -96,39 +96,35 @@ public:
         free(iter);
     }
 
+    // f(key, value) for each entry of a dictionary; the key is null when libplist gives none.
     template <class F>
-    static void forEachKey(Node dict, F&& f) {
+    static void forEachEntry(Node dict, F&& f) {
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(dict, &iter);
         for (;;) {
             char* key = nullptr;
             plist_t item = nullptr;
             plist_dict_next_item(dict, iter, &key, &item);
-            if (!item) {
-                free(key);
-                break;
-            }
-            if (key)
-                f(std::string_view(key));
+            if (item)
+                f(static_cast<const char*>(key), item);
             free(key);
+            if (!item)
+                break;
         }
         free(iter);
     }
 
     template <class F>
+    static void forEachKey(Node dict, F&& f) {
+        forEachEntry(dict, [&](const char* key, Node) {
+            if (key)
+                f(std::string_view(key));
+        });
+    }
+
+    template <class F>
     static void forEachValue(Node dict, F&& f) {
-        plist_dict_iter iter = nullptr;
-        plist_dict_new_iter(dict, &iter);
-        for (;;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(dict, iter, &key, &item);
-            free(key);
-            if (!item)
-                break;
-            f(item);
-        }
-        free(iter);
+        forEachEntry(dict, [&](const char*, Node item) { f(item); });
     }
 
     static std::string text(Node n) { return plist::internal::stringOf(n); }
