@@ -10,7 +10,7 @@ namespace platform {
 
 namespace {
 
-QByteArray digestOf(const QByteArray& bytes) {
+QByteArray digestOf(QByteArrayView bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
@@ -50,7 +50,7 @@ FileVersion FileVersion::current(const QString& path, FileFingerprint kind, qint
     return version;
 }
 
-FileVersion FileVersion::ofContents(const QString& path, const QByteArray& bytes) {
+FileVersion FileVersion::ofContents(const QString& path, QByteArrayView bytes) {
     return {canonicalPath(path), digestOf(bytes)};
 }
 
@@ -115,22 +115,22 @@ bool writeArchive(KeyedArchiver& archiver, const PieceWriter& write) {
 }
 
 bool GuardedDocument::readGuarded(const QString& path,
-                                  const std::function<bool(const QByteArray& data, QString* error)>& load,
+                                  const std::function<bool(QByteArrayView data, QString* error)>& load,
                                   QString* error) {
     // Saves replace the file in one step, so reading needs no lock. A stamp is taken first: a
     // save by another program between the two then makes this document's next save ask, where
     // the other order could let it write over that save unasked.
     const FileVersion stamp =
         kind_ == FileFingerprint::Stamp ? FileVersion::current(path, kind_, maxBytes_) : FileVersion{};
-    const ReadResult r = readFile(path, maxBytes_);
-    if (!r.ok) {
+    const MappedFile file = MappedFile::open(path, maxBytes_);
+    if (!file.ok()) {
         if (error)
-            *error = r.error;
+            *error = file.error();
         return false;
     }
-    if (!load(r.data, error))
+    if (!load(file.bytes(), error))
         return false;
-    known_ = kind_ == FileFingerprint::Stamp ? stamp : FileVersion::ofContents(path, r.data);
+    known_ = kind_ == FileFingerprint::Stamp ? stamp : FileVersion::ofContents(path, file.bytes());
     return true;
 }
 

@@ -42,7 +42,7 @@ struct FileVersion {
     static FileVersion current(const QString& path, FileFingerprint kind,
                                qint64 maxBytes = 256 * 1024 * 1024);
     // The version that holds bytes, as just read from or written to path.
-    static FileVersion ofContents(const QString& path, const QByteArray& bytes);
+    static FileVersion ofContents(const QString& path, QByteArrayView bytes);
 };
 
 // The path with links and "." and ".." resolved, or the absolute path when there is no file yet.
@@ -90,10 +90,10 @@ public:
 protected:
     GuardedDocument(FileFingerprint kind, qint64 maxBytes) : kind_(kind), maxBytes_(maxBytes) {}
     ~GuardedDocument() = default;
-    // Reads the file at path whole and hands its bytes to load; its version is kept when load
-    // takes them.
+    // Maps the file at path and hands its bytes to load, which must not keep them past its return;
+    // the file's version is kept when load takes them.
     bool readGuarded(const QString& path,
-                     const std::function<bool(const QByteArray& data, QString* error)>& load, QString* error);
+                     const std::function<bool(QByteArrayView data, QString* error)>& load, QString* error);
     // Writes archiver's archive to path, piece by piece as it is finished (see writeGuarded).
     SaveResult writeGuarded(const QString& path, KeyedArchiver& archiver, OnChange onChange);
 

@@ -223,6 +223,14 @@ QByteArray AssetDocument::dataRepresentation() const {
 }
 
 bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* error) {
+    std::optional<Decoded> decoded = decode(data, error);
+    if (!decoded)
+        return false;
+    install(std::move(*decoded));
+    return true;
+}
+
+std::optional<AssetDocument::Decoded> AssetDocument::decode(QByteArrayView data, QString* error) {
     converted_ = false;
     // Declared before the reader, so it ends after it: every node the file describes outside
     // the kept tree (a crafted file can hang self-referring nodes anywhere) is let go of then.
@@ -236,7 +244,7 @@ bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* erro
         if (error)
             *error = QStringLiteral("The file is not an inventory document (%1).")
                          .arg(QString::fromStdString(why));
-        return false;
+        return std::nullopt;
     }
 
     AssetRecords assets;
@@ -280,7 +288,7 @@ bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* erro
             breakCycles(top);
             if (error)
                 *error = QStringLiteral("The file holds no inventory.");
-            return false;
+            return std::nullopt;
         }
         // Every node the tree reaches, kept aside: a refused tree has its child lists cut, and
         // what hangs in its nodes' data must still be let go of.
@@ -305,14 +313,17 @@ bool AssetDocument::loadDataRepresentation(const QByteArray& data, QString* erro
             if (error)
                 *error = QStringLiteral("The inventory in the file is damaged: %1.")
                              .arg(QString::fromStdString(problem));
-            return false;
+            return std::nullopt;
         }
         cleanTree(root);
     }
-    defaultBlankImage_ = blank;
-    olds_.setRootNode(root);
+    return Decoded{std::move(root), std::move(blank)};
+}
+
+void AssetDocument::install(Decoded decoded) {
+    defaultBlankImage_ = std::move(decoded.blank);
+    olds_.setRootNode(decoded.root);
     edited_ = false;
-    return true;
 }
 
 AssetDocument::SaveResult AssetDocument::saveToFile(const QString& path, OnChange onChange) {
@@ -326,8 +337,18 @@ AssetDocument::SaveResult AssetDocument::saveToFile(const QString& path, OnChang
 }
 
 bool AssetDocument::readFromFile(const QString& path, QString* error) {
-    return readGuarded(
-        path, [this](const QByteArray& data, QString* e) { return loadDataRepresentation(data, e); }, error);
+    // Decoded in place from the mapped file, which is let go of before the tree is installed.
+    std::optional<Decoded> decoded;
+    if (!readGuarded(
+            path,
+            [&](QByteArrayView data, QString* e) {
+                decoded = decode(data, e);
+                return decoded.has_value();
+            },
+            error))
+        return false;
+    install(std::move(*decoded));
+    return true;
 }
 
 // --- Tree commands -------------------------------------------------------------------------

@@ -13,8 +13,10 @@
 #include "platform/guardedfile.h"
 #include "platform/services.h"
 
+#include <QByteArrayView>
 #include <QObject>
 #include <chrono>
+#include <optional>
 
 namespace tallymere {
 
@@ -86,6 +88,14 @@ Q_SIGNALS:
 private:
     // The document's objects coded into an archive, which then gives its bytes.
     void encode(platform::KeyedArchiver& archiver) const;
+    // The tree and the blank picture a document's bytes hold, checked; the bytes and every table
+    // of the reading are let go of before the tree is shown (install), which builds its totals.
+    struct Decoded {
+        NodePtr root;
+        Value blank;
+    };
+    std::optional<Decoded> decode(QByteArrayView data, QString* error);
+    void install(Decoded decoded);
 
     Preferences preferences_;
     OutlineDatasource olds_;

@@ -7,7 +7,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <map>
+#include <string_view>
 
 namespace tallymere {
 
@@ -19,16 +19,52 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// Field names and math codes repeat in every asset of a document: equal texts read share one
-// QString instead of each field holding a copy. Bounded, so a file of many names holds no more.
-QString sharedText(const std::string& text) {
-    thread_local std::map<std::string, QString, std::less<>> seen;
-    if (const auto it = seen.find(text); it != seen.end())
-        return it->second;
-    if (seen.size() >= 256)
-        seen.clear();
-    return seen.emplace(text, qs(text)).first->second;
-}
+// Field names and math codes repeat in every asset of a document: the fields with the same two
+// share one Names. The last few pairs met are kept, so the fields of a file of many names are
+// still right, only no longer shared.
+class KnownNames {
+public:
+    using Names = AssetField::Names;
+    // Texts read from a document.
+    std::shared_ptr<const Names> find(std::string_view name, std::string_view code) {
+        for (const Known& k : known_)
+            if (k.read && k.name == name && k.code == code)
+                return k.names;
+        std::string name8(name), code8(code);
+        const QString n = qs(name8), c = qs(code8);
+        return add(true, std::move(name8), std::move(code8), n, c);
+    }
+    // Texts given as they are (a null text stays null).
+    std::shared_ptr<const Names> find(const QString& name, const QString& code) {
+        auto same = [](const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; };
+        for (const Known& k : known_)
+            if (same(k.names->name, name) && same(k.names->code, code))
+                return k.names;
+        return add(false, {}, {}, name, code);
+    }
+    static KnownNames& shared() {
+        thread_local KnownNames known;
+        return known;
+    }
+
+private:
+    struct Known {
+        bool read; // made from a document's texts, which name and code hold
+        std::string name;
+        std::string code;
+        std::shared_ptr<const Names> names;
+    };
+    std::shared_ptr<const Names> add(bool read, std::string name8, std::string code8, QString name,
+                                     QString code) {
+        const MathCode mathCode = mathCodeNamed(code);
+        auto names = std::make_shared<const Names>(Names{std::move(name), std::move(code), mathCode});
+        if (known_.size() >= 64)
+            known_.erase(known_.begin());
+        known_.push_back({read, std::move(name8), std::move(code8), names});
+        return names;
+    }
+    std::vector<Known> known_;
+};
 
 // The integer at the start of a text, clamped to 32 bits.
 std::int64_t leadingInt(const QString& text) {
@@ -117,11 +153,16 @@ QString sqlType(const QString& code) {
 
 // --- User-defined fields --------------------------------------------------------------------
 
+AssetField::AssetField() {
+    static const auto none = std::make_shared<const Names>();
+    names_ = none;
+}
+
 AssetField::AssetField(QString name, Value value, QString mathCode)
-    : name_(std::move(name)), codeName_(std::move(mathCode)), code_(mathCodeNamed(codeName_)) {
-    if (code_ == MathCode::String)
+    : names_(KnownNames::shared().find(name, mathCode)) {
+    if (names_->mathCode == MathCode::String)
         string_ = std::move(value);
-    else if (code_ == MathCode::CalDate)
+    else if (names_->mathCode == MathCode::CalDate)
         date_ = std::move(value);
     else
         number_ = std::move(value);
@@ -131,36 +172,40 @@ AssetField::Ptr AssetField::fieldWithData(QString name, Value value, QString mat
     return std::make_shared<AssetField>(std::move(name), std::move(value), std::move(mathCode));
 }
 
+void AssetField::setFieldName(QString n) {
+    names_ = KnownNames::shared().find(n, names_->code);
+}
+
 void AssetField::setFieldMathCode(QString c) {
-    codeName_ = std::move(c);
-    code_ = mathCodeNamed(codeName_);
+    names_ = KnownNames::shared().find(names_->name, c);
 }
 
 const Value& AssetField::value() const {
-    if (code_ == MathCode::String)
+    if (mathCode() == MathCode::String)
         return string_;
-    if (code_ == MathCode::CalDate)
+    if (mathCode() == MathCode::CalDate)
         return date_;
     return number_;
 }
 
 void AssetField::encodeWithCoder(platform::KeyedArchiver& coder) const {
-    coder.encodeObject("fieldName", Value(name_.toStdString()));
+    coder.encodeObject("fieldName", Value(fieldName().toStdString()));
     coder.encodeObject("fieldStringValue", string_);
     coder.encodeObject("fieldNumberValue", number_);
     coder.encodeObject("fieldDateValue", date_);
-    coder.encodeObject("fieldMathCode", Value(codeName_.toStdString()));
+    coder.encodeObject("fieldMathCode", Value(fieldMathCode().toStdString()));
 }
 
 void AssetField::initWithCoder(platform::KeyedUnarchiver& coder) {
-    name_ = sharedText(coder.decodeObject("fieldName").toString());
+    const Value name = coder.decodeObject("fieldName");
     const Value s = coder.decodeObject("fieldStringValue");
     string_ = s.type() == Value::Type::String ? s : Value();
     const Value n = coder.decodeObject("fieldNumberValue");
     number_ = n.isNumber() ? n : Value();
     const Value d = coder.decodeObject("fieldDateValue");
     date_ = d.type() == Value::Type::Date ? d : Value();
-    setFieldMathCode(sharedText(coder.decodeObject("fieldMathCode").toString()));
+    const Value code = coder.decodeObject("fieldMathCode");
+    names_ = KnownNames::shared().find(std::string_view(name.toString()), std::string_view(code.toString()));
 }
 
 Value defaultFieldValue(const QString& code, const platform::CalendarDate& now) {

@@ -37,22 +37,22 @@ public:
     static constexpr const char* className = "AssetField";
     using Ptr = std::shared_ptr<AssetField>;
 
-    AssetField() = default;
+    AssetField();
     // initWithData:value:mathCode: puts the value into the slot the code chooses.
     AssetField(QString name, Value value, QString mathCode);
     static Ptr fieldWithData(QString name, Value value, QString mathCode);
 
-    const QString& fieldName() const { return name_; }
-    void setFieldName(QString n) { name_ = std::move(n); }
+    const QString& fieldName() const { return names_->name; }
+    void setFieldName(QString n);
     const Value& fieldStringValue() const { return string_; }
     void setFieldStringValue(Value v) { string_ = std::move(v); }
     const Value& fieldNumberValue() const { return number_; }
     void setFieldNumberValue(Value v) { number_ = std::move(v); }
     const Value& fieldDateValue() const { return date_; }
     void setFieldDateValue(Value v) { date_ = std::move(v); }
-    const QString& fieldMathCode() const { return codeName_; }
+    const QString& fieldMathCode() const { return names_->code; }
     void setFieldMathCode(QString c);
-    MathCode mathCode() const { return code_; }
+    MathCode mathCode() const { return names_->mathCode; }
 
     // The value of the slot the math code chooses (null when empty).
     const Value& value() const;
@@ -61,13 +61,19 @@ public:
     void encodeWithCoder(platform::KeyedArchiver& coder) const override;
     void initWithCoder(platform::KeyedUnarchiver& coder) override;
 
+    // The name and the math code, shared by the fields that have the same two: the assets of an
+    // inventory carry the same few fields hundreds of thousands of times.
+    struct Names {
+        QString name;
+        QString code;
+        MathCode mathCode = MathCode::Unknown;
+    };
+
 private:
-    QString name_;
+    std::shared_ptr<const Names> names_;
     Value string_;
     Value number_;
     Value date_;
-    QString codeName_;
-    MathCode code_ = MathCode::Unknown;
 };
 
 // The value of a newly added field of the code: empty text, now, false, 0 or 0.0.

@@ -36,6 +36,93 @@ void eraseIf(Map& map, typename Map::iterator it, bool empty) {
         map.erase(it);
 }
 
+// Entries by node in one array, with an open-addressing index over it: counting a large
+// inventory makes an entry for every asset, and a table node of its own for each would cost an
+// allocation per asset (and as many frees when the totals are counted again).
+template <class Entry>
+class NodeTable {
+public:
+    Entry* find(const ZVNode* n) {
+        const std::size_t i = slotOf(n);
+        return i == npos ? nullptr : &entries_[index_[i] - 1].second;
+    }
+    // The entry of n, made empty when there is none.
+    Entry& operator[](const ZVNode* n) {
+        if (Entry* e = find(n))
+            return *e;
+        if ((entries_.size() + 1) * 2 > index_.size())
+            rehash(std::max<std::size_t>(64, index_.size() * 2));
+        entries_.emplace_back(n, Entry{});
+        place(entries_.size());
+        return entries_.back().second;
+    }
+    void erase(const ZVNode* n) {
+        std::size_t i = slotOf(n);
+        if (i == npos)
+            return;
+        const std::uint32_t at = index_[i];
+        // Backward-shift deletion: the entries after the hole that may move into it do.
+        for (std::size_t j = (i + 1) & mask(); index_[j] != 0; j = (j + 1) & mask()) {
+            const std::size_t home = start(entries_[index_[j] - 1].first);
+            const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!stays) {
+                index_[i] = index_[j];
+                i = j;
+            }
+        }
+        index_[i] = 0;
+        // The last entry fills the place of the erased one.
+        if (at != entries_.size()) {
+            const std::size_t last = slotOf(entries_.back().first);
+            entries_[at - 1] = std::move(entries_.back());
+            index_[last] = at;
+        }
+        entries_.pop_back();
+    }
+    void reserve(std::size_t n) {
+        entries_.reserve(n);
+        std::size_t size = 64;
+        while (size < 2 * n)
+            size *= 2;
+        if (size > index_.size())
+            rehash(size);
+    }
+
+private:
+    static constexpr std::size_t npos = ~std::size_t{0};
+    std::size_t mask() const { return index_.size() - 1; }
+    std::size_t start(const ZVNode* n) const {
+        auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(n));
+        h = (h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ULL;
+        return static_cast<std::size_t>(h ^ (h >> 32)) & mask();
+    }
+    std::size_t slotOf(const ZVNode* n) const {
+        if (index_.empty())
+            return npos;
+        for (std::size_t i = start(n);; i = (i + 1) & mask()) {
+            if (index_[i] == 0)
+                return npos;
+            if (entries_[index_[i] - 1].first == n)
+                return i;
+        }
+    }
+    // Puts the entry at position at (counted from 1) into the index.
+    void place(std::size_t at) {
+        std::size_t i = start(entries_[at - 1].first);
+        while (index_[i] != 0)
+            i = (i + 1) & mask();
+        index_[i] = static_cast<std::uint32_t>(at);
+    }
+    void rehash(std::size_t size) {
+        index_.assign(size, 0);
+        for (std::size_t at = 1; at <= entries_.size(); ++at)
+            place(at);
+    }
+
+    std::vector<std::pair<const ZVNode*, Entry>> entries_;
+    std::vector<std::uint32_t> index_; // positions in entries_ plus one; 0 for a free slot
+};
+
 } // namespace
 
 const std::array<QString, methodWedges>& methodWedgeLabels() {
@@ -198,13 +285,19 @@ struct InventoryTotals::State {
         std::uint64_t node = 0;
         AssetFigures figures;
     };
-    std::unordered_map<const ZVNode*, Below> below; // the totals under every group
-    std::unordered_map<const ZVNode*, Own> own;     // the figures of every asset
+    // The totals under every group (in a map: references to them are handed out and stay
+    // valid), the figures of every asset.
+    std::unordered_map<const ZVNode*, Below> below;
+    NodeTable<Own> own;
 
     int keyOf(const AssetField& f, std::size_t position) {
         if (position < recentKeys.size()) {
             const FieldPair& recent = keys[static_cast<std::size_t>(recentKeys[position])];
-            if (recent.fieldName == f.fieldName() && recent.fieldMathCode == f.fieldMathCode())
+            // Names read from a document share their text, so most compare by address.
+            auto same = [](const QString& a, const QString& b) {
+                return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+            };
+            if (same(recent.fieldName, f.fieldName()) && same(recent.fieldMathCode, f.fieldMathCode()))
                 return recentKeys[position];
         }
         const auto [it, added] =
@@ -302,16 +395,23 @@ struct InventoryTotals::State {
         }
     };
 
-    template <class Map>
-    static auto* find(Map& map, const ZVNode& n) {
+    static Below* find(std::unordered_map<const ZVNode*, Below>& map, const ZVNode& n) {
         auto it = map.find(&n);
         if (it == map.end())
-            return static_cast<decltype(&it->second)>(nullptr);
+            return nullptr;
         if (it->second.node != n.serial()) {
             map.erase(it);
-            return static_cast<decltype(&it->second)>(nullptr);
+            return nullptr;
         }
         return &it->second;
+    }
+    static Own* find(NodeTable<Own>& table, const ZVNode& n) {
+        Own* entry = table.find(&n);
+        if (entry && entry->node != n.serial()) {
+            table.erase(&n);
+            return nullptr;
+        }
+        return entry;
     }
 
     GroupTotals& belowOf(const ZVNode& n) {
@@ -323,8 +423,9 @@ struct InventoryTotals::State {
     }
 
     // Counts the subtree of top (top included, as the groups above it see it), making the
-    // entries of every node in it.
-    GroupTotals countSubtree(const ZVNode& top) {
+    // entries of every node in it. Fresh: the tables hold nothing yet (a rebuild), so there are
+    // no entries of a node's former kind to drop.
+    GroupTotals countSubtree(const ZVNode& top, bool fresh = false) {
         struct Frame {
             const ZVNode* node;
             std::size_t next = 0;
@@ -344,7 +445,8 @@ struct InventoryTotals::State {
                     entry.node = child->serial();
                     entry.figures = figuresOf(*child);
                     frame.totals.add(*this, entry.figures);
-                    below.erase(child);
+                    if (!fresh)
+                        below.erase(child);
                 } else {
                     stack.push_back(Frame{child, 0, {}});
                 }
@@ -359,7 +461,7 @@ struct InventoryTotals::State {
                 entry.node = done.node->serial();
                 entry.figures = figuresOf(*done.node);
                 add(seen, entry.figures, 1);
-            } else {
+            } else if (!fresh) {
                 own.erase(done.node);
             }
             below[done.node] = {done.node->serial(), std::move(under)};
@@ -432,7 +534,7 @@ void InventoryTotals::rebuild(const NodePtr& root) {
                 stack.push_back(c.get());
     }
     d->own.reserve(nodes);
-    d->countSubtree(*root_);
+    d->countSubtree(*root_, true);
 }
 
 const GroupTotals& InventoryTotals::of(const ZVNode& node) const {

@@ -85,7 +85,7 @@ QByteArray LoanDocument::dataRepresentation() {
     return platform::archiveBytes(archiver);
 }
 
-bool LoanDocument::loadDataRepresentation(const QByteArray& data, QString* error) {
+bool LoanDocument::loadDataRepresentation(QByteArrayView data, QString* error) {
     const platform::Bytes bytes(data.begin(), data.end());
     std::string why;
     auto unarchiver = platform::KeyedUnarchiver::open(bytes, &why);
@@ -147,8 +147,7 @@ LoanDocument::SaveResult LoanDocument::saveToFile(const QString& path, OnChange 
 
 bool LoanDocument::readFromFile(const QString& path, QString* error) {
     if (!readGuarded(
-            path, [this](const QByteArray& data, QString* e) { return loadDataRepresentation(data, e); },
-            error))
+            path, [this](QByteArrayView data, QString* e) { return loadDataRepresentation(data, e); }, error))
         return false;
     markSaved();
     return true;

@@ -91,7 +91,7 @@ public:
     // --- File (keyed archive with the root keys "Items" and "Solver") -------------------------
     QByteArray dataRepresentation();
     // All or nothing: a file that cannot be read leaves the document as it was.
-    bool loadDataRepresentation(const QByteArray& data, QString* error);
+    bool loadDataRepresentation(QByteArrayView data, QString* error);
     // Saving holds the file's lock (platform::FileLock) while it writes. A file that another
     // program changed since this document read or wrote it is not overwritten unless asked
     // for: the result then says changedElsewhere, and the file is left as it is.

@@ -118,7 +118,9 @@ public:
     KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
 
     // Keyed access inside the object being decoded (at the top level: "$top"). A key is looked
-    // up as it is given: no text is made for it.
+    // up as it is given: no text is made for it. The reader keeps only the objects that are
+    // referenced more than once: a value decoded is its caller's, and what it holds (a list's
+    // items, a text) lives only as long as the caller keeps the value.
     bool containsValue(std::string_view key) const;
     ArchiveValue decodeObject(std::string_view key);
     std::int64_t decodeInt(std::string_view key);

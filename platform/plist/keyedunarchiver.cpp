@@ -2,6 +2,7 @@
 
 #include "platform/plist/internal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -86,13 +87,26 @@ public:
         plist::internal::forEachItem(array, f);
     }
 
+    // f(key, value) for each entry of a dictionary; the key is null when libplist gives none.
     template <class F>
-    static void forEachKey(Node dict, F&& f) {
-        plist::internal::forEachEntry(dict, [&](const char* key, plist_t) {
-            if (key)
-                f(std::string_view(key));
+    static void forEachEntry(Node dict, F&& f) {
+        plist::internal::forEachEntry(dict, [&](const char* key, plist_t item) {
+            f(key, item);
             return true;
         });
+    }
+
+    template <class F>
+    static void forEachKey(Node dict, F&& f) {
+        forEachEntry(dict, [&](const char* key, Node) {
+            if (key)
+                f(std::string_view(key));
+        });
+    }
+
+    template <class F>
+    static void forEachValue(Node dict, F&& f) {
+        forEachEntry(dict, [&](const char*, Node item) { f(item); });
     }
 
     static std::string text(Node n) { return plist::internal::stringOf(n); }
@@ -200,6 +214,12 @@ public:
         }
     }
 
+    template <class F>
+    void forEachValue(const Node& dict, F&& f) const {
+        for (std::uint64_t i = dict.count; i < 2 * dict.count; ++i)
+            f(plist_.object(plist_.ref(dict, i)));
+    }
+
     std::string text(const Node& n) const { return plist_.text(n); }
     bool textEquals(const Node& n, std::string_view s) const { return plist_.textEquals(n, s); }
     std::uint64_t integer(const Node& n) const { return plist_.integer(n); }
@@ -285,7 +305,7 @@ public:
         if (src.objectCount() == 0)
             return "The keyed archive is damaged ($objects is empty).";
         state.assign(src.objectCount(), State::New);
-        decoded.resize(src.objectCount());
+        countUses(top);
         frames.push_back({top, 0});
         return std::nullopt;
     }
@@ -321,7 +341,8 @@ public:
     std::int64_t nextGenerated() override { return frames.back().generated++; }
 
 private:
-    enum class State : std::uint8_t { New, InProgress, Done };
+    // Done: decoded and kept; Released: decoded and handed to its one user, not kept.
+    enum class State : std::uint8_t { New, InProgress, Done, Released };
 
     // How the objects of one class decode, settled the first time the class is met.
     struct ClassInfo {
@@ -429,21 +450,61 @@ private:
         return ok;
     }
 
+    // How often each object is referenced, counted up to two, in one pass over the objects
+    // before any is decoded. An object referenced once is handed to its one user and not kept:
+    // a document's millions of values then need no table of decoded objects, only what is shared
+    // (records their children point back to, class descriptions, repeated text) is kept.
+    void countUses(const Node& top) {
+        uses.assign(src.objectCount(), 0);
+        auto use = [&](std::uint64_t uid, int times) {
+            if (uid < uses.size())
+                uses[uid] = static_cast<std::uint8_t>(std::min(2, uses[uid] + times));
+        };
+        auto count = [&](const Node& value, int times) {
+            std::uint64_t uid = 0;
+            if (asUid(value, uid)) {
+                use(uid, times);
+            } else if (Source::kind(value) == Kind::Array) {
+                src.forEachItem(value, [&](const Node& item) {
+                    if (asUid(item, uid))
+                        use(uid, times);
+                    return true;
+                });
+            }
+        };
+        // What "$top" names can be asked for any number of times: always kept.
+        src.forEachValue(top, [&](const Node& v) { count(v, 2); });
+        for (std::size_t i = 0; i < src.objectCount(); ++i) {
+            const Node o = src.object(i);
+            if (Source::kind(o) == Kind::Dict)
+                src.forEachValue(o, [&](const Node& v) { count(v, 1); });
+        }
+        kept.reserve(static_cast<std::size_t>(std::count(uses.begin(), uses.end(), std::uint8_t{2})));
+    }
+
     ArchiveValue decodeUid(std::uint64_t uid) {
         if (uid == 0)
             return {};
-        if (uid >= decoded.size()) {
+        if (uid >= state.size()) {
             fail("A reference points past the end of the archive's objects.");
             return {};
         }
         switch (state[uid]) {
         case State::Done:
-            return decoded[uid];
+            return kept.at(uid);
         case State::InProgress:
-            // Only records are registered before their contents are decoded; a container that
-            // (directly or not) contains itself has no value to return.
+            // A record is known before its contents are decoded; a container that (directly or
+            // not) contains itself has no value to return.
+            for (auto r = reading.rbegin(); r != reading.rend(); ++r)
+                if (r->first == uid)
+                    return r->second;
             fail("A container of the archive contains itself.");
             return {};
+        case State::Released:
+            // Asked for again through its one reference (a record reading one key twice): decoded
+            // once more and kept from now on, so that no object is decoded more than twice.
+            uses[uid] = 2;
+            break;
         case State::New:
             break;
         }
@@ -455,11 +516,14 @@ private:
         state[uid] = State::InProgress;
         ArchiveValue value = decodeNode(uid, src.object(static_cast<std::size_t>(uid)));
         --depth;
-        if (state[uid] == State::InProgress) {
-            decoded[uid] = std::move(value);
-            state[uid] = State::Done;
+        if (state[uid] == State::Done) // a kept record, kept before its contents were read
+            return value;
+        if (uses[uid] < 2) {
+            state[uid] = State::Released;
+            return value;
         }
-        return decoded[uid];
+        state[uid] = State::Done;
+        return kept.insert_or_assign(uid, std::move(value)).first->second;
     }
 
     ArchiveValue decodeNode(std::uint64_t uid, const Node& node) {
@@ -502,14 +566,19 @@ private:
         std::shared_ptr<Archivable> record = factory();
         if (!record)
             return {};
-        // Registered before its contents are read, so a reference back to it (a child's parent)
+        // Known before its contents are read, so a reference back to it (a child's parent)
         // returns this same object.
-        decoded[uid] = ArchiveValue(record);
-        state[uid] = State::Done;
+        ArchiveValue value(std::move(record));
+        if (uses[uid] >= 2) {
+            kept.insert_or_assign(uid, value);
+            state[uid] = State::Done;
+        }
+        reading.emplace_back(uid, value);
+        const plist::internal::PopOnExit<std::pair<std::uint64_t, ArchiveValue>> popRecord{reading};
         frames.push_back({node, 0});
         const plist::internal::PopOnExit<Frame> pop{frames};
-        record->initWithCoder(*self);
-        return decoded[uid];
+        value.objectPointer()->initWithCoder(*self);
+        return value;
     }
 
     // One of the Foundation classes the archive knows (isFoundation).
@@ -603,7 +672,9 @@ private:
 
     Source src;
     std::vector<State> state;
-    std::vector<ArchiveValue> decoded;
+    std::vector<std::uint8_t> uses; // references to each object, counted up to two (countUses)
+    std::unordered_map<std::uint64_t, ArchiveValue> kept;        // decoded objects referenced more than once
+    std::vector<std::pair<std::uint64_t, ArchiveValue>> reading; // records whose contents are being read
     std::unordered_map<std::uint64_t, ClassInfo> classInfo;
     std::uint64_t lastClassUid = 0;
     const ClassInfo* lastClass = nullptr;

@@ -58,38 +58,140 @@ const std::string& SharedString::none() {
 }
 
 ArchiveValue::ArchiveValue(std::shared_ptr<Archivable> v) {
-    if (v)
-        v_ = std::move(v);
+    if (v) {
+        tagged_ = tag(Type::Object);
+        new (&p_.object) std::shared_ptr<Archivable>(std::move(v));
+    }
 }
 
-ArchiveValue::ArchiveValue(std::shared_ptr<const Array> v) {
-    v_ = v ? std::move(v) : std::make_shared<const Array>();
+ArchiveValue::ArchiveValue(std::shared_ptr<const Array> v) : tagged_(tag(Type::Array)) {
+    new (&p_.array) std::shared_ptr<const Array>(v ? std::move(v) : std::make_shared<const Array>());
 }
 
-ArchiveValue::ArchiveValue(std::shared_ptr<const Dictionary> v) {
-    v_ = v ? std::move(v) : std::make_shared<const Dictionary>();
+ArchiveValue::ArchiveValue(std::shared_ptr<const Dictionary> v) : tagged_(tag(Type::Dictionary)) {
+    new (&p_.dictionary)
+        std::shared_ptr<const Dictionary>(v ? std::move(v) : std::make_shared<const Dictionary>());
 }
 
 ArchiveValue ArchiveValue::fromData(Bytes v) {
     ArchiveValue value;
-    value.v_ = std::make_shared<const Bytes>(std::move(v));
+    value.tagged_ = tag(Type::Data);
+    new (&value.p_.data) std::shared_ptr<const Bytes>(std::make_shared<const Bytes>(std::move(v)));
     return value;
+}
+
+ArchiveValue::ArchiveValue(const ArchiveValue& other) : tagged_(other.tagged_) {
+    switch (type()) {
+    case Type::String:
+        new (&p_.string) SharedString(other.p_.string);
+        break;
+    case Type::Data:
+        new (&p_.data) std::shared_ptr<const Bytes>(other.p_.data);
+        break;
+    case Type::Array:
+        new (&p_.array) std::shared_ptr<const Array>(other.p_.array);
+        break;
+    case Type::Dictionary:
+        new (&p_.dictionary) std::shared_ptr<const Dictionary>(other.p_.dictionary);
+        break;
+    case Type::Object:
+        new (&p_.object) std::shared_ptr<Archivable>(other.p_.object);
+        break;
+    case Type::Null:
+    case Type::Bool:
+    case Type::Integer:
+    case Type::Real:
+    case Type::Date:
+        p_.scalar = other.p_.scalar;
+        break;
+    }
+    if (SharedString::Block* b = classBlock())
+        b->owners.fetch_add(1, std::memory_order_relaxed);
+}
+
+ArchiveValue& ArchiveValue::operator=(const ArchiveValue& other) {
+    if (this != &other)
+        *this = ArchiveValue(other);
+    return *this;
+}
+
+void ArchiveValue::takePayload(ArchiveValue& other) noexcept {
+    switch (other.type()) {
+    case Type::String:
+        new (&p_.string) SharedString(std::move(other.p_.string));
+        other.p_.string.~SharedString();
+        break;
+    case Type::Data:
+        new (&p_.data) std::shared_ptr<const Bytes>(std::move(other.p_.data));
+        other.p_.data.~shared_ptr();
+        break;
+    case Type::Array:
+        new (&p_.array) std::shared_ptr<const Array>(std::move(other.p_.array));
+        other.p_.array.~shared_ptr();
+        break;
+    case Type::Dictionary:
+        new (&p_.dictionary) std::shared_ptr<const Dictionary>(std::move(other.p_.dictionary));
+        other.p_.dictionary.~shared_ptr();
+        break;
+    case Type::Object:
+        new (&p_.object) std::shared_ptr<Archivable>(std::move(other.p_.object));
+        other.p_.object.~shared_ptr();
+        break;
+    case Type::Null:
+    case Type::Bool:
+    case Type::Integer:
+    case Type::Real:
+    case Type::Date:
+        p_.scalar = other.p_.scalar;
+        break;
+    }
+    new (&other.p_.scalar) Scalar{{0}, 0};
+}
+
+void ArchiveValue::clear() noexcept {
+    switch (type()) {
+    case Type::String:
+        p_.string.~SharedString();
+        break;
+    case Type::Data:
+        p_.data.~shared_ptr();
+        break;
+    case Type::Array:
+        p_.array.~shared_ptr();
+        break;
+    case Type::Dictionary:
+        p_.dictionary.~shared_ptr();
+        break;
+    case Type::Object:
+        p_.object.~shared_ptr();
+        break;
+    default:
+        break;
+    }
+    SharedString::adoptBlock(classBlock()); // lets go of the class name
+    tagged_ = 0;
+    new (&p_.scalar) Scalar{{0}, 0};
 }
 
 ArchiveValue& ArchiveValue::setClassName(const std::string& name) {
     const SharedString* known = knownClassName(name);
-    className_ = known ? *known : SharedString(name);
+    return setClassName(known ? *known : SharedString(name));
+}
+
+ArchiveValue& ArchiveValue::setClassName(SharedString name) {
+    SharedString::adoptBlock(classBlock());
+    tagged_ = reinterpret_cast<std::uintptr_t>(name.releaseBlock()) | (tagged_ & kTypeBits);
     return *this;
 }
 
 bool ArchiveValue::toBool() const {
     switch (type()) {
     case Type::Bool:
-        return std::get<bool>(v_);
+        return p_.scalar.boolean;
     case Type::Integer:
-        return std::get<std::int64_t>(v_) != 0;
+        return p_.scalar.integer != 0;
     case Type::Real:
-        return std::get<double>(v_) != 0;
+        return p_.scalar.real != 0;
     default:
         return false;
     }
@@ -98,11 +200,11 @@ bool ArchiveValue::toBool() const {
 std::int64_t ArchiveValue::toInteger() const {
     switch (type()) {
     case Type::Bool:
-        return std::get<bool>(v_) ? 1 : 0;
+        return p_.scalar.boolean ? 1 : 0;
     case Type::Integer:
-        return std::get<std::int64_t>(v_);
+        return p_.scalar.integer;
     case Type::Real:
-        return realToInteger(std::get<double>(v_));
+        return realToInteger(p_.scalar.real);
     default:
         return 0;
     }
@@ -111,66 +213,53 @@ std::int64_t ArchiveValue::toInteger() const {
 double ArchiveValue::toReal() const {
     switch (type()) {
     case Type::Bool:
-        return std::get<bool>(v_) ? 1 : 0;
+        return p_.scalar.boolean ? 1 : 0;
     case Type::Integer:
-        return static_cast<double>(std::get<std::int64_t>(v_));
+        return static_cast<double>(p_.scalar.integer);
     case Type::Real:
-        return std::get<double>(v_);
+        return p_.scalar.real;
     default:
         return 0;
     }
 }
 
 const std::string& ArchiveValue::toString() const {
-    if (auto* s = std::get_if<SharedString>(&v_))
-        return s->str();
-    static const std::string none;
-    return none;
+    if (type() == Type::String)
+        return p_.string.str();
+    return SharedString::none();
 }
 
 SharedString ArchiveValue::toSharedString() const {
-    if (auto* s = std::get_if<SharedString>(&v_))
-        return *s;
+    if (type() == Type::String)
+        return p_.string;
     return {};
 }
 
 const Bytes& ArchiveValue::toData() const {
     static const Bytes empty;
-    if (auto* d = std::get_if<std::shared_ptr<const Bytes>>(&v_))
-        return **d;
-    return empty;
+    return type() == Type::Data ? *p_.data : empty;
 }
 
 ArchiveDate ArchiveValue::toDate() const {
-    if (auto* d = std::get_if<ArchiveDate>(&v_))
-        return *d;
-    return {};
+    return type() == Type::Date ? p_.scalar.date : ArchiveDate{};
 }
 
 const ArchiveValue::Array& ArchiveValue::toArray() const {
     static const Array empty;
-    if (auto* a = std::get_if<std::shared_ptr<const Array>>(&v_))
-        return **a;
-    return empty;
+    return type() == Type::Array ? *p_.array : empty;
 }
 
 const ArchiveValue::Dictionary& ArchiveValue::toDictionary() const {
     static const Dictionary empty;
-    if (auto* d = std::get_if<std::shared_ptr<const Dictionary>>(&v_))
-        return **d;
-    return empty;
+    return type() == Type::Dictionary ? *p_.dictionary : empty;
 }
 
 std::shared_ptr<const ArchiveValue::Array> ArchiveValue::sharedArray() const {
-    if (auto* a = std::get_if<std::shared_ptr<const Array>>(&v_))
-        return *a;
-    return nullptr;
+    return type() == Type::Array ? p_.array : nullptr;
 }
 
 std::shared_ptr<const ArchiveValue::Dictionary> ArchiveValue::sharedDictionary() const {
-    if (auto* d = std::get_if<std::shared_ptr<const Dictionary>>(&v_))
-        return *d;
-    return nullptr;
+    return type() == Type::Dictionary ? p_.dictionary : nullptr;
 }
 
 const ArchiveValue* ArchiveValue::find(std::string_view key) const {
@@ -181,9 +270,7 @@ const ArchiveValue* ArchiveValue::find(std::string_view key) const {
 }
 
 std::shared_ptr<Archivable> ArchiveValue::toObject() const {
-    if (auto* o = std::get_if<std::shared_ptr<Archivable>>(&v_))
-        return *o;
-    return nullptr;
+    return type() == Type::Object ? p_.object : nullptr;
 }
 
 bool ArchiveValue::operator==(const ArchiveValue& other) const {
@@ -193,30 +280,24 @@ bool ArchiveValue::operator==(const ArchiveValue& other) const {
     case Type::Null:
         return true;
     case Type::Bool:
-        return std::get<bool>(v_) == std::get<bool>(other.v_);
+        return p_.scalar.boolean == other.p_.scalar.boolean;
     case Type::Integer:
-        return std::get<std::int64_t>(v_) == std::get<std::int64_t>(other.v_);
+        return p_.scalar.integer == other.p_.scalar.integer;
     case Type::Real:
-        return std::get<double>(v_) == std::get<double>(other.v_);
+        return p_.scalar.real == other.p_.scalar.real;
     case Type::String:
-        return std::get<SharedString>(v_) == std::get<SharedString>(other.v_);
+        return p_.string == other.p_.string;
     case Type::Data:
         return toData() == other.toData();
     case Type::Date:
         return toDate() == other.toDate();
-    case Type::Array: {
+    case Type::Array:
         // Shared containers (a decoded archive shares them) compare without walking them again.
-        const auto& a = std::get<std::shared_ptr<const Array>>(v_);
-        const auto& b = std::get<std::shared_ptr<const Array>>(other.v_);
-        return a == b || *a == *b;
-    }
-    case Type::Dictionary: {
-        const auto& a = std::get<std::shared_ptr<const Dictionary>>(v_);
-        const auto& b = std::get<std::shared_ptr<const Dictionary>>(other.v_);
-        return a == b || *a == *b;
-    }
+        return p_.array == other.p_.array || *p_.array == *other.p_.array;
+    case Type::Dictionary:
+        return p_.dictionary == other.p_.dictionary || *p_.dictionary == *other.p_.dictionary;
     case Type::Object:
-        return toObject() == other.toObject();
+        return p_.object == other.p_.object;
     }
     return false;
 }

@@ -7,10 +7,10 @@
 #include <compare>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace platform {
@@ -71,10 +71,24 @@ public:
     }
 
 private:
+    friend class ArchiveValue;
+    // ArchiveValue keeps its type in the low bits of a block's address, free by its alignment.
     struct Block {
         std::atomic<std::size_t> owners{1};
         const std::string text;
     };
+    // The block with this text's share in it, taken out of the string (nullptr for empty text),
+    // and a string made again from such a block.
+    Block* releaseBlock() noexcept {
+        Block* b = block_;
+        block_ = nullptr;
+        return b;
+    }
+    static SharedString adoptBlock(Block* b) noexcept {
+        SharedString s;
+        s.block_ = b;
+        return s;
+    }
     void retain() const noexcept {
         if (block_)
             block_->owners.fetch_add(1, std::memory_order_relaxed);
@@ -99,25 +113,46 @@ public:
     // Dictionaries keep their keys in the order they were given or read.
     using Dictionary = std::vector<std::pair<SharedString, ArchiveValue>>;
 
-    ArchiveValue() = default; // null ("$null", a nil reference)
-    ArchiveValue(bool v) : v_(v) {}
-    ArchiveValue(int v) : v_(std::int64_t{v}) {}
-    ArchiveValue(std::int64_t v) : v_(v) {}
-    ArchiveValue(double v) : v_(v) {}
-    ArchiveValue(std::string v) : v_(SharedString(std::move(v))) {}
-    ArchiveValue(const char* v) : v_(SharedString(v)) {}
-    ArchiveValue(SharedString v) : v_(std::move(v)) {}
-    ArchiveValue(ArchiveDate v) : v_(v) {}
-    ArchiveValue(Array v) : v_(std::shared_ptr<const Array>(std::make_shared<Array>(std::move(v)))) {}
+    ArchiveValue() noexcept = default; // null ("$null", a nil reference)
+    ArchiveValue(bool v) { setScalar(Type::Bool).boolean = v; }
+    ArchiveValue(int v) { setScalar(Type::Integer).integer = v; }
+    ArchiveValue(std::int64_t v) { setScalar(Type::Integer).integer = v; }
+    ArchiveValue(double v) { setScalar(Type::Real).real = v; }
+    ArchiveValue(std::string v) : ArchiveValue(SharedString(std::move(v))) {}
+    ArchiveValue(const char* v) : ArchiveValue(SharedString(v)) {}
+    ArchiveValue(SharedString v) : tagged_(tag(Type::String)) { new (&p_.string) SharedString(std::move(v)); }
+    ArchiveValue(ArchiveDate v) { setScalar(Type::Date).date = v; }
+    ArchiveValue(Array v)
+        : ArchiveValue(std::shared_ptr<const Array>(std::make_shared<Array>(std::move(v)))) {}
     ArchiveValue(Dictionary v)
-        : v_(std::shared_ptr<const Dictionary>(std::make_shared<Dictionary>(std::move(v)))) {}
+        : ArchiveValue(std::shared_ptr<const Dictionary>(std::make_shared<Dictionary>(std::move(v)))) {}
     // Containers are never changed once made, so values can share them.
     ArchiveValue(std::shared_ptr<const Array> v);
     ArchiveValue(std::shared_ptr<const Dictionary> v);
     ArchiveValue(std::shared_ptr<Archivable> v);
     static ArchiveValue fromData(Bytes v);
 
-    Type type() const { return static_cast<Type>(v_.index()); }
+    ArchiveValue(const ArchiveValue& other);
+    ArchiveValue(ArchiveValue&& other) noexcept : tagged_(other.tagged_) {
+        takePayload(other);
+        other.tagged_ = 0;
+    }
+    ArchiveValue& operator=(const ArchiveValue& other);
+    ArchiveValue& operator=(ArchiveValue&& other) noexcept {
+        if (this != &other) {
+            clear();
+            tagged_ = other.tagged_;
+            takePayload(other);
+            other.tagged_ = 0;
+        }
+        return *this;
+    }
+    ~ArchiveValue() { clear(); }
+
+    Type type() const {
+        const std::uintptr_t t = tagged_ & kTypeBits;
+        return t == 0 ? static_cast<Type>(p_.scalar.kind) : static_cast<Type>(kPointerTypes[t]);
+    }
     bool isNull() const { return type() == Type::Null; }
     bool isNumber() const { return type() == Type::Integer || type() == Type::Real || type() == Type::Bool; }
 
@@ -139,10 +174,7 @@ public:
     std::shared_ptr<Archivable> toObject() const;
     // The record itself, without a share in it (for a walk over many values); nullptr for a
     // value of another type.
-    Archivable* objectPointer() const {
-        auto* o = std::get_if<std::shared_ptr<Archivable>>(&v_);
-        return o ? o->get() : nullptr;
-    }
+    Archivable* objectPointer() const { return type() == Type::Object ? p_.object.get() : nullptr; }
     template <class T>
     std::shared_ptr<T> toObjectOf() const {
         return std::dynamic_pointer_cast<T>(toObject());
@@ -150,23 +182,74 @@ public:
 
     // The class a container, string, data or date object was archived as ("NSMutableArray",
     // "NSMutableString" ...). Empty means the usual class of its type; the writer uses it when set.
-    const std::string& className() const { return className_.str(); }
-    ArchiveValue& setClassName(const std::string& name);
-    ArchiveValue& setClassName(SharedString name) {
-        className_ = std::move(name);
-        return *this;
+    const std::string& className() const {
+        const auto* b = classBlock();
+        return b ? b->text : SharedString::none();
     }
+    ArchiveValue& setClassName(const std::string& name);
+    ArchiveValue& setClassName(SharedString name);
     ArchiveValue& setClassName(const char* name) { return setClassName(std::string(name)); }
 
     // Deep comparison of values; objects compare by identity.
     bool operator==(const ArchiveValue& other) const;
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, double, SharedString, std::shared_ptr<const Bytes>,
-                 ArchiveDate, std::shared_ptr<const Array>, std::shared_ptr<const Dictionary>,
-                 std::shared_ptr<Archivable>>
-        v_;
-    SharedString className_;
+    // A value is three words (a document holds millions of them): the payload, and the block of
+    // its class name's text with, in the low bits of its address, the type of a payload that
+    // owns something (text, data, a container, a record). Other payloads (null, booleans,
+    // numbers, dates) are tagged 0 and name their type beside their eight bytes.
+    static constexpr std::uintptr_t kTypeBits = 0x7;
+    static_assert(alignof(SharedString::Block) > kTypeBits);
+    static constexpr std::uint8_t kPointerTypes[] = {0, 4, 5, 7, 8, 9}; // by tag: String ... Object
+    static std::uintptr_t tag(Type t) {
+        switch (t) {
+        case Type::String:
+            return 1;
+        case Type::Data:
+            return 2;
+        case Type::Array:
+            return 3;
+        case Type::Dictionary:
+            return 4;
+        case Type::Object:
+            return 5;
+        default:
+            return 0;
+        }
+    }
+    SharedString::Block* classBlock() const {
+        return reinterpret_cast<SharedString::Block*>(tagged_ & ~kTypeBits);
+    }
+    // Destroys the payload and lets go of the class name; the value is null afterwards.
+    void clear() noexcept;
+    // Moves other's payload (of the type this value's tag already names) into this value's
+    // storage; other's payload is null afterwards.
+    void takePayload(ArchiveValue& other) noexcept;
+
+    struct Scalar {
+        union {
+            bool boolean;
+            std::int64_t integer;
+            double real;
+            ArchiveDate date;
+        };
+        std::uint8_t kind = 0; // a Type
+    };
+    union Payload {
+        Payload() noexcept : scalar{{0}, 0} {}
+        ~Payload() {}
+        Scalar scalar;
+        SharedString string;
+        std::shared_ptr<const Bytes> data;
+        std::shared_ptr<const Array> array;
+        std::shared_ptr<const Dictionary> dictionary;
+        std::shared_ptr<Archivable> object;
+    } p_;
+    Scalar& setScalar(Type t) {
+        p_.scalar.kind = static_cast<std::uint8_t>(t);
+        return p_.scalar;
+    }
+    std::uintptr_t tagged_ = 0; // the class name's block | the type
 };
 
 } // namespace platform

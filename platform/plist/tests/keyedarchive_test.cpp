@@ -37,7 +37,8 @@ public:
         name = coder.decodeObject("name").toString();
         value = coder.decodeInt("value");
         parent = coder.decodeObject("parent").toObjectOf<TestNode>();
-        for (const ArchiveValue& c : coder.decodeObject("children").toArray())
+        const ArchiveValue list = coder.decodeObject("children");
+        for (const ArchiveValue& c : list.toArray())
             if (auto node = c.toObjectOf<TestNode>())
                 children.push_back(node);
         extra = coder.decodeObject("extra");
