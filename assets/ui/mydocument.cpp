@@ -40,7 +40,6 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace tallymere {
 
@@ -559,15 +558,11 @@ void MyDocument::buildPages() {
     QTabWidget made;
     pagesUi_->setupUi(&made);
     // Each page fills the tab the window keeps for it.
-    const std::pair<QWidget*, QWidget*> places[] = {{pagesUi_->reportPage, ui_->reportTab},
-                                                    {pagesUi_->chartsPage, ui_->chartsTab},
-                                                    {pagesUi_->settingsPage, ui_->settingsTab}};
-    for (const auto& [page, tab] : places) {
-        made.removeTab(made.indexOf(page));
-        auto* layout = new QVBoxLayout(tab);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(page);
-    }
+    platform::movePagesInto(made, [this](QWidget* page) -> QWidget* {
+        if (page == pagesUi_->reportPage)
+            return ui_->reportTab;
+        return page == pagesUi_->chartsPage ? ui_->chartsTab : ui_->settingsTab;
+    });
     pagesUi_->busyIndicator->hide();
     pagesUi_->chartTabView->setCurrentIndex(0);
     pagesUi_->blankImageIconView->setImage(doc_->defaultBlankImage());
@@ -576,11 +571,6 @@ void MyDocument::buildPages() {
     updatePieCharts();
     updateBarCharts();
     updateReportSelection();
-}
-
-Ui::MyDocumentPages& MyDocument::pages() {
-    buildPages();
-    return *pagesUi_;
 }
 
 // --- Outline ---------------------------------------------------------------------------------

@@ -139,7 +139,10 @@ private:
     void buildMenus();
     void connectControls();
     void connectPageControls();
-    Ui::MyDocumentPages& pages();
+    Ui::MyDocumentPages& pages() {
+        buildPages();
+        return *pagesUi_;
+    }
     void updateTitle();
     void updateCommands();
     void selectionDidChange();

@@ -12,6 +12,7 @@
 #include "platform/atomicfile.h"
 #include "platform/cformat.h"
 #include "platform/qt/documentprogram.h"
+#include "platform/qt/firstframe.h"
 #include "platform/services.h"
 #include "ui_exportpanel.h"
 #include "ui_historydrawer.h"
@@ -37,7 +38,6 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace quillo {
@@ -291,14 +291,9 @@ void MyDocument::buildPages() {
     QTabWidget made;
     pagesUi_->setupUi(&made);
     // Each page takes the place the window's tabs keep for it.
-    while (made.count() > 0) {
-        QWidget* page = made.widget(0);
-        made.removeTab(0);
-        auto* place = ui_->tabView->findChild<QWidget*>(page->objectName() + QStringLiteral("Place"));
-        auto* layout = new QVBoxLayout(place);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(page);
-    }
+    platform::movePagesInto(made, [this](QWidget* page) {
+        return ui_->tabView->findChild<QWidget*>(page->objectName() + QStringLiteral("Place"));
+    });
     pagesUi_->amortTable->setModel(amortModel_);
     pagesUi_->amortTable->verticalHeader()->hide();
     pagesUi_->amortTable->verticalHeader()->setDefaultSectionSize(
@@ -328,11 +323,6 @@ void MyDocument::buildPages() {
     syncToWidgets();
     refreshSchedule();
     refreshReports();
-}
-
-Ui::MyDocumentPages& MyDocument::pages() {
-    buildPages();
-    return *pagesUi_;
 }
 
 // --- Moving values -------------------------------------------------------------------------------

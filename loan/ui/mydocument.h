@@ -108,7 +108,10 @@ private:
     void buildMenus();
     void connectFields();
     void connectPageFields();
-    Ui::MyDocumentPages& pages();
+    Ui::MyDocumentPages& pages() {
+        buildPages();
+        return *pagesUi_;
+    }
     // Reads the widgets into the form, runs the action, writes the form back.
     template <class F>
     void act(F&& f);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace platform {
 
@@ -80,31 +81,39 @@ ArchiveValue ArchiveValue::fromData(Bytes v) {
     return value;
 }
 
-ArchiveValue::ArchiveValue(const ArchiveValue& other) : tagged_(other.tagged_) {
-    switch (type()) {
+template <class F>
+void ArchiveValue::forPayload(Type t, F&& f) {
+    switch (t) {
     case Type::String:
-        new (&p_.string) SharedString(other.p_.string);
+        f(&Payload::string);
         break;
     case Type::Data:
-        new (&p_.data) std::shared_ptr<const Bytes>(other.p_.data);
+        f(&Payload::data);
         break;
     case Type::Array:
-        new (&p_.array) std::shared_ptr<const Array>(other.p_.array);
+        f(&Payload::array);
         break;
     case Type::Dictionary:
-        new (&p_.dictionary) std::shared_ptr<const Dictionary>(other.p_.dictionary);
+        f(&Payload::dictionary);
         break;
     case Type::Object:
-        new (&p_.object) std::shared_ptr<Archivable>(other.p_.object);
+        f(&Payload::object);
         break;
     case Type::Null:
     case Type::Bool:
     case Type::Integer:
     case Type::Real:
     case Type::Date:
-        p_.scalar = other.p_.scalar;
+        f(&Payload::scalar);
         break;
     }
+}
+
+ArchiveValue::ArchiveValue(const ArchiveValue& other) : tagged_(other.tagged_) {
+    forPayload(type(), [&](auto member) {
+        using Member = std::remove_cvref_t<decltype(p_.*member)>;
+        new (&(p_.*member)) Member(other.p_.*member);
+    });
     if (SharedString::Block* b = classBlock())
         b->owners.fetch_add(1, std::memory_order_relaxed);
 }
@@ -116,58 +125,19 @@ ArchiveValue& ArchiveValue::operator=(const ArchiveValue& other) {
 }
 
 void ArchiveValue::takePayload(ArchiveValue& other) noexcept {
-    switch (other.type()) {
-    case Type::String:
-        new (&p_.string) SharedString(std::move(other.p_.string));
-        other.p_.string.~SharedString();
-        break;
-    case Type::Data:
-        new (&p_.data) std::shared_ptr<const Bytes>(std::move(other.p_.data));
-        other.p_.data.~shared_ptr();
-        break;
-    case Type::Array:
-        new (&p_.array) std::shared_ptr<const Array>(std::move(other.p_.array));
-        other.p_.array.~shared_ptr();
-        break;
-    case Type::Dictionary:
-        new (&p_.dictionary) std::shared_ptr<const Dictionary>(std::move(other.p_.dictionary));
-        other.p_.dictionary.~shared_ptr();
-        break;
-    case Type::Object:
-        new (&p_.object) std::shared_ptr<Archivable>(std::move(other.p_.object));
-        other.p_.object.~shared_ptr();
-        break;
-    case Type::Null:
-    case Type::Bool:
-    case Type::Integer:
-    case Type::Real:
-    case Type::Date:
-        p_.scalar = other.p_.scalar;
-        break;
-    }
+    forPayload(other.type(), [&](auto member) {
+        using Member = std::remove_cvref_t<decltype(p_.*member)>;
+        new (&(p_.*member)) Member(std::move(other.p_.*member));
+        (other.p_.*member).~Member();
+    });
     new (&other.p_.scalar) Scalar{{0}, 0};
 }
 
 void ArchiveValue::clear() noexcept {
-    switch (type()) {
-    case Type::String:
-        p_.string.~SharedString();
-        break;
-    case Type::Data:
-        p_.data.~shared_ptr();
-        break;
-    case Type::Array:
-        p_.array.~shared_ptr();
-        break;
-    case Type::Dictionary:
-        p_.dictionary.~shared_ptr();
-        break;
-    case Type::Object:
-        p_.object.~shared_ptr();
-        break;
-    default:
-        break;
-    }
+    forPayload(type(), [&](auto member) {
+        using Member = std::remove_cvref_t<decltype(p_.*member)>;
+        (p_.*member).~Member();
+    });
     SharedString::adoptBlock(classBlock()); // lets go of the class name
     tagged_ = 0;
     new (&p_.scalar) Scalar{{0}, 0};

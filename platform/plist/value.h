@@ -225,6 +225,9 @@ private:
     // Moves other's payload (of the type this value's tag already names) into this value's
     // storage; other's payload is null afterwards.
     void takePayload(ArchiveValue& other) noexcept;
+    // Calls f with the payload member (a pointer to it) that holds a value of type t.
+    template <class F>
+    static void forPayload(Type t, F&& f);
 
     struct Scalar {
         union {

@@ -3,8 +3,10 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 #include <utility>
@@ -100,6 +102,16 @@ void whenShownAndDrawn(QWidget* window, QObject* context, std::function<void()> 
                            else
                                then();
                        });
+}
+
+void movePagesInto(QTabWidget& made, const std::function<QWidget*(QWidget* page)>& placeFor) {
+    while (made.count() > 0) {
+        QWidget* page = made.widget(0);
+        made.removeTab(0);
+        auto* layout = new QVBoxLayout(placeFor(page));
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+    }
 }
 
 } // namespace platform

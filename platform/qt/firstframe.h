@@ -7,6 +7,7 @@
 
 class QLineEdit;
 class QObject;
+class QTabWidget;
 class QWidget;
 
 namespace platform {
@@ -26,5 +27,10 @@ void whenShownAndDrawn(QWidget* window, QObject* context, std::function<void()> 
 // picture plugins and the icon theme are read for it). A screen reader names the button
 // accessibleName when one is given.
 void enableClearButtonWhenDrawn(QLineEdit* field, const QString& accessibleName = {});
+
+// For tab pages made when first needed: moves each page of made (the tab widget a Designer form
+// of pages was set up on) into the widget placeFor names for it, which it then fills edge to edge.
+// A window keeps light stand-ins in its tabs until then.
+void movePagesInto(QTabWidget& made, const std::function<QWidget*(QWidget* page)>& placeFor);
 
 } // namespace platform
