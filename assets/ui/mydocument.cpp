@@ -199,7 +199,7 @@ int untitledCount = 0;
 
 MyDocument::MyDocument(platform::PreferencesStore& preferences, QWidget* parent)
     : QMainWindow(parent), doc_(std::make_unique<AssetDocument>(preferences)),
-      ui_(std::make_unique<Ui::MyDocument>()), scheduleUi_(std::make_unique<Ui::DepScheduleSheet>()) {
+      ui_(std::make_unique<Ui::MyDocument>()) {
     setAttribute(Qt::WA_DeleteOnClose);
     ui_->setupUi(this);
     setWindowIcon(programIcon());
@@ -266,18 +266,6 @@ MyDocument::MyDocument(platform::PreferencesStore& preferences, QWidget* parent)
         refreshFieldNameLists();
         updateViewer();
     });
-
-    // The depreciation schedule sheet.
-    scheduleSheet_ = new QDialog(this);
-    scheduleUi_->setupUi(scheduleSheet_);
-    scheduleSheet_->setWindowModality(Qt::WindowModal);
-    scheduleUi_->depScheduleTable->setModel(&doc_->dsds());
-    scheduleUi_->depScheduleTable->setItemDelegate(new ScheduleDelegate(scheduleUi_->depScheduleTable));
-    scheduleUi_->depScheduleTable->verticalHeader()->hide();
-    scheduleUi_->depScheduleTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    connect(scheduleUi_->closeScheduleButton, &QPushButton::clicked, scheduleSheet_, &QDialog::accept);
-    connect(scheduleUi_->printScheduleButton, &QPushButton::clicked, this,
-            [this] { printDepreciationSchedule(); });
 
     // Choice lists.
     ui_->assetDepreciationMethodButton->addItems(depreciationMethods());
@@ -1262,6 +1250,24 @@ void MyDocument::setCustomPreferenceFields() {
     updateViewer();
 }
 
+// The depreciation schedule sheet, made when first asked for.
+QDialog* MyDocument::depScheduleSheet() {
+    if (scheduleSheet_)
+        return scheduleSheet_;
+    scheduleUi_ = std::make_unique<Ui::DepScheduleSheet>();
+    scheduleSheet_ = new QDialog(this);
+    scheduleUi_->setupUi(scheduleSheet_);
+    scheduleSheet_->setWindowModality(Qt::WindowModal);
+    scheduleUi_->depScheduleTable->setModel(&doc_->dsds());
+    scheduleUi_->depScheduleTable->setItemDelegate(new ScheduleDelegate(scheduleUi_->depScheduleTable));
+    scheduleUi_->depScheduleTable->verticalHeader()->hide();
+    scheduleUi_->depScheduleTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    connect(scheduleUi_->closeScheduleButton, &QPushButton::clicked, scheduleSheet_, &QDialog::accept);
+    connect(scheduleUi_->printScheduleButton, &QPushButton::clicked, this,
+            [this] { printDepreciationSchedule(); });
+    return scheduleSheet_;
+}
+
 void MyDocument::showDepreciationSchedule() {
     const Nodes& selected = doc_->olds().selectedNodes();
     NodePtr asset = selected.size() == 1 && selected.front()->isLeaf() ? selected.front() : editorAsset();
@@ -1271,15 +1277,17 @@ void MyDocument::showDepreciationSchedule() {
     doc_->dsds().setCurrentNode(asset);
     if (methodOf(*asset) != methodBefore)
         noteChangeOutsideUndo();
+    QDialog* sheet = depScheduleSheet();
     scheduleUi_->scheduleNameField->setText(OutlineDatasource::nameText(*asset));
     scheduleUi_->scheduleIDField->setText(QString::fromStdString(asset->nodeID()));
     scheduleUi_->scheduleMethodField->setText(
         asset == editorAsset() ? ui_->assetDepreciationMethodButton->currentText() : methodOf(*asset));
-    scheduleSheet_->show();
-    scheduleSheet_->raise();
+    sheet->show();
+    sheet->raise();
 }
 
 bool MyDocument::printDepreciationSchedule(QPrinter* printer) {
+    depScheduleSheet();
     return printQuickAndDirty(scheduleUi_->depScheduleTable, printer, printer == nullptr);
 }
 
@@ -1635,7 +1643,8 @@ void MyDocument::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    scheduleSheet_->hide();
+    if (scheduleSheet_)
+        scheduleSheet_->hide();
     event->accept();
     Q_EMIT documentClosed(this);
 }

@@ -89,7 +89,7 @@ public:
     void setCustomPreferenceFields();
     void showDepreciationSchedule();
     bool printDepreciationSchedule(QPrinter* printer = nullptr);
-    QDialog* depScheduleSheet() const { return scheduleSheet_; }
+    QDialog* depScheduleSheet();
 
     // --- Report, charts, viewer ----------------------------------------------------------------
     void updateReportSelection();

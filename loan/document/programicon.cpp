@@ -1,6 +1,7 @@
 #include "loan/document/programicon.h"
 
-#include <QBuffer>
+#include "platform/pngencode.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -39,11 +40,8 @@ QImage programIcon(int side) {
 
 const platform::Bytes& programIconPng() {
     static const platform::Bytes png = [] {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        programIcon(128).save(&buffer, "PNG");
-        return platform::Bytes(bytes.begin(), bytes.end());
+        const QImage image = programIcon(128).convertToFormat(QImage::Format_RGBA8888);
+        return platform::encodePng(image.width(), image.height(), image.constBits(), image.bytesPerLine());
     }();
     return png;
 }

@@ -7,14 +7,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPalette>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -72,13 +76,94 @@ private:
     bool made_ = false;
 };
 
+// The close and float buttons of a drawer's title, drawn rather than read: a drawer is often
+// in a program's first window, and the style's own pictures are files whose reading loads the
+// picture plug-ins and the icon theme before that window's first frame.
+class DrawerButtonIcon : public QIconEngine {
+public:
+    explicit DrawerButtonIcon(bool close) : close_(close) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const QColor ink = QGuiApplication::palette().color(
+            mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
+        const qreal side = std::min(rect.width(), rect.height());
+        const QRectF box(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side,
+                         side);
+        const qreal margin = side * 0.25;
+        const QRectF mark = box.adjusted(margin, margin, -margin, -margin);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPen pen(ink, std::max(1.0, side / 10));
+        pen.setCapStyle(Qt::RoundCap);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        if (close_) {
+            painter->drawLine(mark.topLeft(), mark.bottomRight());
+            painter->drawLine(mark.topRight(), mark.bottomLeft());
+        } else {
+            // Two windows, one behind the other.
+            const qreal step = mark.width() / 4;
+            painter->drawRect(mark.adjusted(0, step, -step, 0));
+            painter->drawPolyline(QList<QPointF>{{mark.left() + step, mark.top() + step},
+                                                 {mark.left() + step, mark.top()},
+                                                 {mark.right(), mark.top()},
+                                                 {mark.right(), mark.bottom() - step},
+                                                 {mark.right() - step, mark.bottom() - step}});
+        }
+        painter->restore();
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        QPixmap pixmap(size * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return pixmap;
+    }
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new DrawerButtonIcon(close_); }
+
+private:
+    bool close_;
+};
+
 // The desktop's style, its standard pictures read when first needed.
 class DeferredIconsStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
                        const QWidget* widget) const override {
+        if (which == SP_DockWidgetCloseButton || which == SP_TitleBarNormalButton)
+            return QIcon(new DrawerButtonIcon(which == SP_DockWidgetCloseButton));
         return QIcon(new DeferredStandardIcon(baseStyle(), which, option, widget));
+    }
+    // A group box's frame, which the style draws from a picture file (loading the picture
+    // plug-ins at the first frame of any window with a group box), drawn here as lines.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_FrameGroupBox || !option) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        // Below the title, as the style places it.
+        constexpr int titleGap = 3;
+        const auto* box = qobject_cast<const QGroupBox*>(widget);
+        const int top = box && !box->isCheckable() && box->title().isEmpty()
+                            ? titleGap
+                            : std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
+                                       option->fontMetrics.height()) +
+                                  titleGap;
+        const QRectF frame = QRectF(option->rect.adjusted(0, top, 0, 0)).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QColor window = option->palette.color(QPalette::Window);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(window.darker(130));
+        painter->setBrush(window.darker(103));
+        painter->drawRoundedRect(frame, 2, 2);
+        painter->restore();
     }
 };
 

@@ -25,11 +25,22 @@ QByteArray wholeRecords(QByteArray data) {
     return data;
 }
 
+// At most maxBytes of an open file from where it stands, with room made for what the file holds
+// rather than for the largest it may be: an empty user atlas reads without a 100 MB buffer.
+QByteArray readUpTo(QFile& f, qint64 maxBytes) {
+    const qint64 want = std::min(maxBytes, std::max<qint64>(f.size() - f.pos(), 0) + 1);
+    QByteArray data = f.read(want);
+    // A file that grew since its size was asked gives the rest up to the bound.
+    if (data.size() == want && want < maxBytes)
+        data += f.read(maxBytes - want);
+    return data;
+}
+
 QByteArray readPrefix(const QString& path, qint64 maxBytes) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return f.read(maxBytes);
+    return readUpTo(f, maxBytes);
 }
 
 bool copyFile(const QString& from, const QString& to, qint64 maxBytes) {
@@ -175,7 +186,7 @@ bool AtlasEngine::Atlas_OpenAtlasFiles() {
                 }
             }
         }
-        const QByteArray bytes = file->read(kMaxAtlasBytes + 1);
+        const QByteArray bytes = readUpTo(*file, kMaxAtlasBytes + 1);
         QString why;
         if (bytes.size() > kMaxAtlasBytes)
             why = QStringLiteral("it is larger than any atlas");
@@ -539,7 +550,7 @@ bool AtlasEngine::reloadFiles() {
             return true;
         if (!f->seek(0))
             return false;
-        data = wholeRecords(f->read(kMaxAtlasBytes));
+        data = wholeRecords(readUpTo(*f, kMaxAtlasBytes));
         return true;
     };
     if (!reread(masterFile_.get(), master_) || !reread(userFile_.get(), user_))

@@ -2,6 +2,7 @@
 #include "loan/document/tests/fixture.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 namespace quillo::test {
@@ -29,6 +30,13 @@ TEST_F(FileTest, BlankRecord) {
     EXPECT_EQ(*s.reportImage, programIconPng());
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(s.reportImage->data()), 8),
               QByteArray("\x89PNG\r\n\x1a\n", 8));
+    // Read back by Qt's own reader, every pixel is the drawn icon's.
+    const QImage read = QImage::fromData(QByteArray(reinterpret_cast<const char*>(s.reportImage->data()),
+                                                    static_cast<qsizetype>(s.reportImage->size())),
+                                         "PNG");
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.convertToFormat(QImage::Format_RGBA8888),
+              programIcon(128).convertToFormat(QImage::Format_RGBA8888));
 }
 
 TEST_F(FileTest, NewDocumentRoundTrip) {
