@@ -9,9 +9,12 @@
 #include <QComboBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QtTest>
+#include <csignal>
+#include <unistd.h>
 
 using namespace salatrix;
 using namespace salatrix::testing;
@@ -53,6 +56,14 @@ private Q_SLOTS:
         const quint16 port = freePort();
         QProcess gpsfake;
         gpsfake.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // gpsfake starts a gpsd of its own: both run in a process group of their own, ended
+        // together however the test ends, so no gpsd outlives the test holding its output.
+        gpsfake.setChildProcessModifier([] { ::setpgid(0, 0); });
+        const auto endGroup = [&gpsfake](int signal) {
+            if (gpsfake.processId() > 0)
+                ::kill(-static_cast<pid_t>(gpsfake.processId()), signal);
+        };
+        const auto killed = qScopeGuard([&] { endGroup(SIGKILL); });
         gpsfake.start(QStringLiteral("gpsfake"), {"-q", "-c", "0.2", "-P", QString::number(port),
                                                   QStringLiteral(ZV_TEST_DATA_DIR "/data/london.nmea")});
         QVERIFY2(gpsfake.waitForStarted(), "gpsfake (gpsd-clients) is not installed");
@@ -80,7 +91,7 @@ private Q_SLOTS:
         sheet->reject();
 
         // gpsd goes away: the commands go off again.
-        gpsfake.terminate();
+        endGroup(SIGTERM);
         QVERIFY(gpsfake.waitForFinished(10000));
         QTRY_VERIFY_WITH_TIMEOUT(!find->isEnabled(), 10000);
     }
