@@ -10,6 +10,7 @@
 #include "loan/document/preferences.h"
 #include "platform/fakes/fakes.h"
 
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -162,5 +163,48 @@ BENCHMARK(BM_EditOneRow)
     ->ArgsProduct({{0, 1}, {390, 780, 1560}})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// Solving a loan of 400 years of weekly payments (the schedule's cap of 20001 rows) as
+// `quillo solve` does, then saving it as `quillo solve --save` does, in the same iterations:
+// "ratio" is solve and save over the solve alone, "save_ms" the save's part. The command's own
+// figures also hold its start, the same with the save and without.
+void BM_SolveAndSave(benchmark::State& state) {
+    Setup setup(0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("loan.loan"));
+    double solving = 0, saving = 0;
+    size_t rows = 0;
+    for (auto _ : state) {
+        quillo::LoanDocument doc(setup.prefs);
+        doc.setCustomPreferenceFields();
+        quillo::LoanForm& f = doc.editForm();
+        f.principalField.setDouble(100000);
+        f.interestRateField.setDouble(5);
+        f.paymentsPerYearField.setDouble(52);
+        f.tpyicField.setDouble(52);
+        f.periodField.setDouble(400);
+        f.startDateField = platform::CalendarDate::fromLocal(2024, 6, 3);
+        auto t0 = Clock::now();
+        if (doc.calculate()) {
+            state.SkipWithError("the loan was refused");
+            return;
+        }
+        const double solve = seconds(t0);
+        t0 = Clock::now();
+        if (!doc.saveToFile(path)) {
+            state.SkipWithError("the save failed");
+            return;
+        }
+        const double save = seconds(t0);
+        solving += solve;
+        saving += save;
+        rows = doc.items().size();
+        state.SetIterationTime(solve + save);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["save_ms"] = saving * 1e3 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = (solving + saving) / solving;
+}
+BENCHMARK(BM_SolveAndSave)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -126,6 +126,8 @@ std::string toXml(plist_t root);
 // megabytes, and touching them a small page at a time costs more than writing them.
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* p, std::size_t bytes);
+// Unmaps the blocks freeLarge kept for reuse on this thread.
+void releaseFreedBlocks();
 
 template <class T>
 struct LargeAllocator {

@@ -383,7 +383,10 @@ struct KeyedArchiver::Impl {
 KeyedArchiver::KeyedArchiver() : d(std::make_unique<Impl>()) {
     d->self = this;
 }
-KeyedArchiver::~KeyedArchiver() = default;
+KeyedArchiver::~KeyedArchiver() {
+    d.reset();
+    plist::internal::releaseFreedBlocks();
+}
 
 void KeyedArchiver::encodeObject(std::string_view key, const ArchiveValue& value) {
     if (d->finished)
