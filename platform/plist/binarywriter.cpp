@@ -127,8 +127,9 @@ public:
             }
         return nullptr;
     }
+    int writers = 0;
     bool keep(void* p, std::size_t length) {
-        if (count_ == kBlocks || bytes_ + length > kBytes)
+        if (writers == 0 || count_ == kBlocks || bytes_ + length > kBytes)
             return false;
         blocks_[count_++] = {p, length};
         bytes_ += length;
@@ -183,6 +184,17 @@ void freeLarge(void* p, std::size_t bytes) {
 
 void releaseFreedBlocks() {
     freedBlocks.release();
+}
+
+FreedBlocksScope::FreedBlocksScope() {
+    ++freedBlocks.writers;
+}
+FreedBlocksScope::FreedBlocksScope(const FreedBlocksScope&) {
+    ++freedBlocks.writers;
+}
+FreedBlocksScope::~FreedBlocksScope() {
+    if (--freedBlocks.writers == 0)
+        freedBlocks.release();
 }
 
 // Hashes of the keys of the recent leaves.

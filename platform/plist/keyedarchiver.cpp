@@ -383,10 +383,7 @@ struct KeyedArchiver::Impl {
 KeyedArchiver::KeyedArchiver() : d(std::make_unique<Impl>()) {
     d->self = this;
 }
-KeyedArchiver::~KeyedArchiver() {
-    d.reset();
-    plist::internal::releaseFreedBlocks();
-}
+KeyedArchiver::~KeyedArchiver() = default;
 
 void KeyedArchiver::encodeObject(std::string_view key, const ArchiveValue& value) {
     if (d->finished)
