@@ -10,6 +10,9 @@
 #include "loan/document/preferences.h"
 #include "platform/fakes/fakes.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -162,5 +165,91 @@ BENCHMARK(BM_EditOneRow)
     ->ArgsProduct({{0, 1}, {390, 780, 1560}})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// Solving a loan of 400 years of weekly payments (the schedule's cap of 20001 rows) as
+// `quillo solve` does, then saving it as `quillo solve --save` does, in the same iterations:
+// "ratio" is solve and save over the solve alone, "save_ms" the save's part. The command's own
+// figures also hold its start, the same with the save and without.
+void BM_SolveAndSave(benchmark::State& state) {
+    Setup setup(0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("loan.loan"));
+    double solving = 0, saving = 0;
+    size_t rows = 0;
+    for (auto _ : state) {
+        quillo::LoanDocument doc(setup.prefs);
+        doc.setCustomPreferenceFields();
+        quillo::LoanForm& f = doc.editForm();
+        f.principalField.setDouble(100000);
+        f.interestRateField.setDouble(5);
+        f.paymentsPerYearField.setDouble(52);
+        f.tpyicField.setDouble(52);
+        f.periodField.setDouble(400);
+        f.startDateField = platform::CalendarDate::fromLocal(2024, 6, 3);
+        auto t0 = Clock::now();
+        if (doc.calculate()) {
+            state.SkipWithError("the loan was refused");
+            return;
+        }
+        const double solve = seconds(t0);
+        t0 = Clock::now();
+        if (!doc.saveToFile(path)) {
+            state.SkipWithError("the save failed");
+            return;
+        }
+        const double save = seconds(t0);
+        solving += solve;
+        saving += save;
+        rows = doc.items().size();
+        state.SetIterationTime(solve + save);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["save_ms"] = saving * 1e3 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = (solving + saving) / solving;
+}
+BENCHMARK(BM_SolveAndSave)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same loan through the command, as a user runs it: `quillo solve` and `quillo solve --save`
+// in turn, each a whole process with its start. "ratio" is the time with the save over the time
+// without (goal: within 2).
+void BM_SolveCommandSave(benchmark::State& state) {
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    const QStringList solve = {
+        QStringLiteral("solve"),     QStringLiteral("--principal"), QStringLiteral("100000"),
+        QStringLiteral("--rate"),    QStringLiteral("5"),           QStringLiteral("--ppy"),
+        QStringLiteral("52"),        QStringLiteral("--tpyic"),     QStringLiteral("52"),
+        QStringLiteral("--period"),  QStringLiteral("400"),         QStringLiteral("--start"),
+        QStringLiteral("2024-06-03")};
+    const QStringList save =
+        solve + QStringList{QStringLiteral("--save"), dir.filePath(QStringLiteral("loan.loan"))};
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        QElapsedTimer t;
+        t.start();
+        p.start(QStringLiteral(QUILLO_BIN), args);
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return -1.0;
+        return static_cast<double>(t.nsecsElapsed()) / 1e9;
+    };
+    double without = 0, with = 0;
+    for (auto _ : state) {
+        const double a = run(solve);
+        const double b = run(save);
+        if (a < 0 || b < 0) {
+            state.SkipWithError("quillo solve failed");
+            return;
+        }
+        without += a;
+        with += b;
+        state.SetIterationTime(b);
+    }
+    state.counters["solve_ms"] = without * 1e3 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = with / without;
+}
+BENCHMARK(BM_SolveCommandSave)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -109,15 +109,66 @@ private:
 
 } // namespace
 
+namespace {
+
+// Blocks given back while a list is written, kept for the next table that asks for the same
+// length: the tables grow by doubling, one after another, so a block one of them lets go is
+// often just what the next needs, and its pages are already there.
+class FreedBlocks {
+public:
+    ~FreedBlocks() { release(); }
+    void* take(std::size_t length) {
+        for (std::size_t i = 0; i < count_; ++i)
+            if (blocks_[i].length == length) {
+                void* p = blocks_[i].p;
+                bytes_ -= length;
+                blocks_[i] = blocks_[--count_];
+                return p;
+            }
+        return nullptr;
+    }
+    int writers = 0;
+    bool keep(void* p, std::size_t length) {
+        if (writers == 0 || count_ == kBlocks || bytes_ + length > kBytes)
+            return false;
+        blocks_[count_++] = {p, length};
+        bytes_ += length;
+        return true;
+    }
+    void release() {
+        for (std::size_t i = 0; i < count_; ++i)
+            ::munmap(blocks_[i].p, blocks_[i].length);
+        count_ = 0;
+        bytes_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kBlocks = 8;
+    static constexpr std::size_t kBytes = std::size_t{64} << 20;
+    struct Block {
+        void* p;
+        std::size_t length;
+    };
+    Block blocks_[kBlocks] = {};
+    std::size_t count_ = 0;
+    std::size_t bytes_ = 0;
+};
+
+thread_local FreedBlocks freedBlocks;
+
+} // namespace
+
 void* allocateLarge(std::size_t bytes) {
     if (bytes < kLargeBlock)
         return ::operator new(bytes);
-    void* p =
-        ::mmap(nullptr, mappedLength(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::size_t length = mappedLength(bytes);
+    if (void* kept = freedBlocks.take(length))
+        return kept;
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-    (void)::madvise(p, mappedLength(bytes), MADV_HUGEPAGE);
+    (void)::madvise(p, length, MADV_HUGEPAGE);
 #endif
     return p;
 }
@@ -127,8 +178,23 @@ void freeLarge(void* p, std::size_t bytes) {
         return;
     if (bytes < kLargeBlock)
         ::operator delete(p);
-    else
+    else if (!freedBlocks.keep(p, mappedLength(bytes)))
         ::munmap(p, mappedLength(bytes));
+}
+
+void releaseFreedBlocks() {
+    freedBlocks.release();
+}
+
+FreedBlocksScope::FreedBlocksScope() {
+    ++freedBlocks.writers;
+}
+FreedBlocksScope::FreedBlocksScope(const FreedBlocksScope&) {
+    ++freedBlocks.writers;
+}
+FreedBlocksScope::~FreedBlocksScope() {
+    if (--freedBlocks.writers == 0)
+        freedBlocks.release();
 }
 
 // Hashes of the keys of the recent leaves.
@@ -430,6 +496,7 @@ bool BinaryWriter::finish(Ref top, Sink& sink) {
     trailer.put(tableAt, 8);
     const bool ok = pieces.flush();
     *this = BinaryWriter();
+    releaseFreedBlocks();
     return ok;
 }
 

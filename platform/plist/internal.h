@@ -126,6 +126,16 @@ std::string toXml(plist_t root);
 // megabytes, and touching them a small page at a time costs more than writing them.
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* p, std::size_t bytes);
+// While a writer is alive on a thread, the large blocks freed there are kept for the next
+// table of the same length that asks (see binarywriter.cpp); the last writer to go unmaps them.
+struct FreedBlocksScope {
+    FreedBlocksScope();
+    FreedBlocksScope(const FreedBlocksScope&);
+    FreedBlocksScope& operator=(const FreedBlocksScope&) { return *this; }
+    ~FreedBlocksScope();
+};
+// Unmaps the blocks kept for reuse on this thread.
+void releaseFreedBlocks();
 
 template <class T>
 struct LargeAllocator {
@@ -206,6 +216,7 @@ private:
     void marker(unsigned kind, std::uint64_t length);
     void put(std::uint64_t v, unsigned size);
 
+    FreedBlocksScope scope_; // first, so that the tables below are freed while it lasts
     LargeVector<std::uint8_t> out_;
     LargeVector<std::uint64_t> offsets_; // per object; containers get theirs when finished
     LargeVector<Container> containers_;

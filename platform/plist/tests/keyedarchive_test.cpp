@@ -229,6 +229,25 @@ TEST(KeyedArchiveTest, LargeArchivesRoundTrip) {
     EXPECT_FALSE(reader->failed()) << reader->error();
 }
 
+TEST(KeyedArchiveTest, ArchivesWithTablesOfMegabytesRoundTrip) {
+    // The writer's tables pass a megabyte and are given back as they grow; a block given back is
+    // reused, dirty, by the next table of its length, here also by a second archive made while
+    // another coder still lives.
+    ArchiveValue::Array rows;
+    for (int i = 0; i < 200000; ++i)
+        rows.emplace_back(i * 0.5 + 0.25);
+    rows.emplace_back(0.25); // equal to the first
+    const ArchiveValue value(rows);
+    KeyedArchiver alive;
+    for (int pass = 0; pass < 2; ++pass) {
+        const Bytes data = KeyedArchiver::archivedData({{"rows", value}});
+        auto reader = openOrFail(data);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->decodeObject("rows"), value) << "pass " << pass;
+        EXPECT_FALSE(reader->failed()) << reader->error();
+    }
+}
+
 TEST(KeyedArchiveTest, ClassNamesOfContainersAndStringsRoundTrip) {
     const std::vector<ArchiveValue> values = {
         ArchiveValue(ArchiveValue::Array{1, 2}).setClassName("NSMutableArray"),
