@@ -542,14 +542,12 @@ void MyDocument::connectPageControls() {
 void MyDocument::buildPages() {
     if (pagesUi_)
         return;
-    pagesUi_ = std::make_unique<Ui::MyDocumentPages>();
-    QTabWidget made;
-    pagesUi_->setupUi(&made);
     // Each page fills the tab the window keeps for it.
-    platform::movePagesInto(made, [this](QWidget* page) -> QWidget* {
-        if (page == pagesUi_->reportPage)
+    pagesUi_ = platform::makePages<Ui::MyDocumentPages>([this](QWidget* page) -> QWidget* {
+        const QString name = page->objectName();
+        if (name == QLatin1String("reportPage"))
             return ui_->reportTab;
-        return page == pagesUi_->chartsPage ? ui_->chartsTab : ui_->settingsTab;
+        return name == QLatin1String("chartsPage") ? ui_->chartsTab : ui_->settingsTab;
     });
     pagesUi_->busyIndicator->hide();
     pagesUi_->chartTabView->setCurrentIndex(0);

@@ -287,11 +287,8 @@ MyDocument::~MyDocument() {
 void MyDocument::buildPages() {
     if (pagesUi_)
         return;
-    pagesUi_ = std::make_unique<Ui::MyDocumentPages>();
-    QTabWidget made;
-    pagesUi_->setupUi(&made);
     // Each page takes the place the window's tabs keep for it.
-    platform::movePagesInto(made, [this](QWidget* page) {
+    pagesUi_ = platform::makePages<Ui::MyDocumentPages>([this](QWidget* page) {
         return ui_->tabView->findChild<QWidget*>(page->objectName() + QStringLiteral("Place"));
     });
     pagesUi_->amortTable->setModel(amortModel_);

@@ -104,7 +104,10 @@ void whenShownAndDrawn(QWidget* window, QObject* context, std::function<void()> 
                        });
 }
 
-void movePagesInto(QTabWidget& made, const std::function<QWidget*(QWidget* page)>& placeFor) {
+void placePages(const std::function<void(QTabWidget* made)>& setupUi,
+                const std::function<QWidget*(QWidget* page)>& placeFor) {
+    QTabWidget made;
+    setupUi(&made);
     while (made.count() > 0) {
         QWidget* page = made.widget(0);
         made.removeTab(0);

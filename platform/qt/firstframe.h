@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class QObject;
@@ -28,9 +29,16 @@ void whenShownAndDrawn(QWidget* window, QObject* context, std::function<void()> 
 // accessibleName when one is given.
 void enableClearButtonWhenDrawn(QLineEdit* field, const QString& accessibleName = {});
 
-// For tab pages made when first needed: moves each page of made (the tab widget a Designer form
-// of pages was set up on) into the widget placeFor names for it, which it then fills edge to edge.
-// A window keeps light stand-ins in its tabs until then.
-void movePagesInto(QTabWidget& made, const std::function<QWidget*(QWidget* page)>& placeFor);
+// For tab pages made when first needed: sets up a Designer form of tab pages on a tab widget of
+// its own and moves each page into the widget placeFor names for it, which it then fills edge to
+// edge. A window keeps light stand-ins in its tabs until then.
+void placePages(const std::function<void(QTabWidget* made)>& setupUi,
+                const std::function<QWidget*(QWidget* page)>& placeFor);
+template <class Form>
+std::unique_ptr<Form> makePages(const std::function<QWidget*(QWidget* page)>& placeFor) {
+    auto form = std::make_unique<Form>();
+    placePages([&form](QTabWidget* made) { form->setupUi(made); }, placeFor);
+    return form;
+}
 
 } // namespace platform

@@ -1,5 +1,5 @@
-// "Start at login": an autostart entry in the user's ~/.config/autostart, as the desktops of
-// the freedesktop autostart specification read it.
+// "Start at login": an autostart entry in the user's ~/.config/autostart, which the freedesktop
+// desktops read at login.
 #pragma once
 
 #include <QString>
